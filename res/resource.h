@@ -1,0 +1,8 @@
+#ifndef PELCOR_RESOURCE_H
+#define PELCOR_RESOURCE_H
+
+#define IDS_WINDOW_TITLE 103
+#define IDS_WINDOW_CLASS 109
+#define IDI_APP 129
+
+#endif
