@@ -1,0 +1,152 @@
+// Control and inspection of the simulated machine behind the host Win32
+// layer: monitors and colour depth, the reported OS version, scripted input,
+// fault injection, and the accounting of GDI objects and kernel handles.
+//
+// The layer is single-threaded apart from message queues, which are kept per
+// thread as Win32 keeps them.
+#ifndef HOSTWIN32_SIMULATION_H
+#define HOSTWIN32_SIMULATION_H
+
+#include <windows.h>
+
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace hostwin32 {
+
+struct MachineConfig {
+  // Monitor rectangles in virtual-screen coordinates, in enumeration order.
+  std::vector<RECT> monitors = {{0, 0, 1920, 1080}};
+  // Index of the primary monitor in `monitors`; it must lie at (0, 0).
+  int primary = 0;
+  int bitsPerPixel = 32;
+  DWORD majorVersion = 10;
+  DWORD minorVersion = 0;
+  bool versionQueryFails = false;
+  // Windows 95 and NT 4.0 have no EnumDisplayMonitors or GetMonitorInfoA.
+  bool hasMonitorApi = true;
+};
+
+// Resets the whole machine, and starts a new process on it.
+void StartMachine(const MachineConfig& config);
+// Ends the current process the way Windows does at exit: its windows,
+// classes and kernel handles go away without any message. A new process
+// then starts on the same machine, whose named mutexes survive.
+void StartNewProcess();
+
+HINSTANCE ModuleInstance();
+
+// ---- named kernel objects held by other processes ----
+void HoldMutexInOtherProcess(const std::string& name);
+int OpenKernelHandles();  // of the current process
+
+// ---- scripted input, delivered when a message loop finds its queue empty ----
+enum class InputKind { Key, LeftClick, Close, Repaint, Call };
+struct InputEvent {
+  InputKind kind;
+  int monitor;                 // the target is the window covering this monitor
+  WPARAM key;                  // for Key
+  std::function<void()> call;  // for Call: runs inside the message loop
+};
+InputEvent PressKey(int monitor, WPARAM key);
+InputEvent ClickLeft(int monitor);
+InputEvent CloseWithAltF4(int monitor);
+InputEvent Repaint(int monitor);
+InputEvent RunDuringLoop(std::function<void()> call);
+void QueueInput(const std::vector<InputEvent>& events);
+// The exit code GetMessageA reports when its queue is empty and no scripted
+// input is left, since a simulated loop cannot wait for the user.
+const int kStarvedLoopExitCode = 0x5EED;
+bool LoopStarved();
+int UndeliveredInput();
+
+// ---- fault injection ----
+enum class Api {
+  CreateMutexA,
+  CreateWindowExA,
+  CreateCompatibleDC,
+  CreateCompatibleBitmap,
+  CreatePalette,
+  LoadBitmapA,
+  GetMonitorInfoA,
+};
+const Api kInjectableApis[] = {Api::CreateMutexA,           Api::CreateWindowExA, Api::CreateCompatibleDC,
+                               Api::CreateCompatibleBitmap, Api::CreatePalette,   Api::LoadBitmapA,
+                               Api::GetMonitorInfoA};
+const char* ApiName(Api api);
+// Makes the nth call (counting from 1 within the current process) fail.
+void FailCall(Api api, int nth);
+void FailEveryCall(Api api);
+int CallCount(Api api);
+
+// ---- windows ----
+struct WindowInfo {
+  HWND hwnd;
+  std::string className;
+  std::string title;
+  DWORD style;
+  DWORD exStyle;
+  RECT rect;
+  bool visible;
+  bool maximized;
+};
+std::vector<WindowInfo> Windows();  // live windows, in creation order
+int RegisteredClassCount();
+
+// ---- pixels ----
+struct Image {
+  int width = 0;
+  int height = 0;
+  std::vector<COLORREF> pixels;  // row-major, colours as the display shows them
+  COLORREF At(int x, int y) const { return pixels[static_cast<std::size_t>(y) * width + x]; }
+};
+Image WindowImage(HWND hwnd);
+Image BitmapImage(HBITMAP bitmap);
+// A memory DC at the display's depth with a bitmap of the given size, for
+// drawing steps tested on their own. Free it with DestroyTestCanvas.
+HDC CreateTestCanvas(int width, int height);
+void DestroyTestCanvas(HDC hdc);
+Image CanvasImage(HDC hdc);
+
+// ---- GDI accounting ----
+struct DcSelection {
+  HGDIOBJ pen;
+  HGDIOBJ brush;
+  HGDIOBJ bitmap;
+  HPALETTE palette;
+  bool operator==(const DcSelection& other) const {
+    return pen == other.pen && brush == other.brush && bitmap == other.bitmap && palette == other.palette;
+  }
+};
+DcSelection Selection(HDC hdc);
+struct GdiCounts {
+  int pens = 0;
+  int brushes = 0;
+  int bitmaps = 0;
+  int palettes = 0;
+  int memoryDCs = 0;
+  int windowDCs = 0;
+  int total() const { return pens + brushes + bitmaps + palettes + memoryDCs + windowDCs; }
+};
+// Objects the process created and has not deleted. Class background brushes
+// belong to their registered class and are not counted.
+GdiCounts LiveGdiObjects();
+int CreatedGdiObjects();
+// Misuse that Windows tolerates silently but that is a fault in the program:
+// deleting an object still selected into a DC, using a deleted handle.
+int GdiMisuse();
+
+// Every API call the process made, in order, with short arguments where they
+// matter ("SelectPalette window", "ResizePalette 128").
+const std::vector<std::string>& CallLog();
+void ClearCallLog();
+std::vector<std::string> CallsMatching(const std::string& fragment);
+
+// The palette currently selected into a DC, with its entries.
+std::vector<PALETTEENTRY> PaletteEntries(HPALETTE palette);
+
+}  // namespace hostwin32
+
+#endif

@@ -1,0 +1,296 @@
+// The software rasteriser: colour reduction to the surface's depth and the
+// drawing calls. Shapes follow GDI's rules: a box leaves out its right and
+// bottom edges, LineTo leaves out its end point, and a wide pen is centred on
+// the outline.
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+
+#include "state.h"
+
+namespace hostwin32 {
+
+namespace {
+
+// The twenty colours a palette display reserves for the system.
+const COLORREF kStaticColors[20] = {
+    RGB(0, 0, 0),       RGB(128, 0, 0),     RGB(0, 128, 0),     RGB(128, 128, 0),   RGB(0, 0, 128),
+    RGB(128, 0, 128),   RGB(0, 128, 128),   RGB(192, 192, 192), RGB(192, 220, 192), RGB(166, 202, 240),
+    RGB(255, 251, 240), RGB(160, 160, 164), RGB(128, 128, 128), RGB(255, 0, 0),     RGB(0, 255, 0),
+    RGB(255, 255, 0),   RGB(0, 0, 255),     RGB(255, 0, 255),   RGB(0, 255, 255),   RGB(255, 255, 255),
+};
+
+const COLORREF kPaletteRgbFlag = 0x02000000;
+
+int Distance(COLORREF a, COLORREF b) {
+  const int red = GetRValue(a) - GetRValue(b);
+  const int green = GetGValue(a) - GetGValue(b);
+  const int blue = GetBValue(a) - GetBValue(b);
+  return red * red + green * green + blue * blue;
+}
+
+template <typename Range, typename ToColor>
+COLORREF Nearest(COLORREF color, const Range& candidates, ToColor toColor) {
+  COLORREF best = 0;
+  int bestDistance = -1;
+  for (const auto& candidate : candidates) {
+    const COLORREF option = toColor(candidate);
+    const int distance = Distance(color, option);
+    if (bestDistance < 0 || distance < bestDistance) {
+      best = option;
+      bestDistance = distance;
+    }
+  }
+  return best;
+}
+
+BYTE Expand(int value, int bits) {
+  const int reduced = value >> (8 - bits);
+  return static_cast<BYTE>((reduced << (8 - bits)) | (reduced >> (2 * bits - 8)));
+}
+
+void FillBox(Surface& surface, int left, int top, int right, int bottom, COLORREF color) {
+  left = std::max(left, 0);
+  top = std::max(top, 0);
+  right = std::min(right, surface.width);
+  bottom = std::min(bottom, surface.height);
+  for (int y = top; y < bottom; ++y) {
+    std::fill_n(&surface.At(left, y), std::max(right - left, 0), color);
+  }
+}
+
+struct DrawingTools {
+  Surface* surface = nullptr;
+  bool outline = false;
+  int penWidth = 1;
+  COLORREF penColor = 0;
+  bool fill = false;
+  COLORREF fillColor = 0;
+};
+
+DrawingTools ToolsOf(DeviceContext* dc) {
+  DrawingTools tools;
+  tools.surface = TargetSurface(dc);
+  if (tools.surface == nullptr) {
+    return tools;
+  }
+  if (const Pen* pen = LookUpAs<Pen>(dc->pen, GdiKind::Pen)) {
+    tools.outline = pen->style != PS_NULL;
+    tools.penWidth = pen->width;
+    tools.penColor = ResolveColor(dc, pen->color, tools.surface->bitsPerPixel);
+  }
+  if (const Brush* brush = LookUpAs<Brush>(dc->brush, GdiKind::Brush)) {
+    tools.fill = brush->style == BS_SOLID;
+    tools.fillColor = ResolveColor(dc, brush->color, tools.surface->bitsPerPixel);
+  }
+  return tools;
+}
+
+// The pixels a pen of `width` covers around an outline pixel line: half of
+// the pen before the line and the rest, including the line, after it.
+int PenBefore(int width) { return width / 2; }
+int PenAfter(int width) { return width - 1 - width / 2; }
+
+void Normalise(int& left, int& top, int& right, int& bottom) {
+  if (left > right) std::swap(left, right);
+  if (top > bottom) std::swap(top, bottom);
+}
+
+}  // namespace
+
+Surface* TargetSurface(DeviceContext* dc) {
+  if (dc == nullptr) {
+    return nullptr;
+  }
+  if (dc->kind == GdiKind::WindowDC) {
+    Window* window = LookUpWindow(dc->window);
+    return window != nullptr ? &window->surface : nullptr;
+  }
+  Bitmap* bitmap = LookUpAs<Bitmap>(dc->bitmap, GdiKind::Bitmap);
+  return bitmap != nullptr ? &bitmap->surface : nullptr;
+}
+
+COLORREF ResolveColor(DeviceContext* dc, COLORREF color, int bitsPerPixel) {
+  const COLORREF rgb = color & 0x00FFFFFF;
+  if (bitsPerPixel == 1) {
+    return GetRValue(rgb) + GetGValue(rgb) + GetBValue(rgb) >= 384 ? RGB(255, 255, 255) : RGB(0, 0, 0);
+  }
+  if (bitsPerPixel <= 8) {
+    const Palette* palette = dc != nullptr ? LookUpAs<Palette>(dc->palette, GdiKind::Palette) : nullptr;
+    if ((color & kPaletteRgbFlag) != 0 && palette != nullptr && !palette->stock && !palette->entries.empty()) {
+      return Nearest(rgb, palette->entries,
+                     [](const PALETTEENTRY& entry) { return RGB(entry.peRed, entry.peGreen, entry.peBlue); });
+    }
+    return Nearest(rgb, kStaticColors, [](COLORREF option) { return option; });
+  }
+  if (bitsPerPixel <= 16) {
+    return RGB(Expand(GetRValue(rgb), 5), Expand(GetGValue(rgb), 6), Expand(GetBValue(rgb), 5));
+  }
+  return rgb;
+}
+
+}  // namespace hostwin32
+
+using namespace hostwin32;
+
+BOOL WINAPI Rectangle(HDC hdc, int left, int top, int right, int bottom) {
+  Log("Rectangle");
+  DrawingTools tools = ToolsOf(LookUpDC(hdc));
+  if (tools.surface == nullptr) {
+    return FALSE;
+  }
+  Normalise(left, top, right, bottom);
+  if (right - left < 1 || bottom - top < 1) {
+    return TRUE;
+  }
+  if (!tools.outline) {
+    // Without an outline the fill takes the outline's place, one pixel
+    // short on the right and bottom.
+    if (tools.fill) FillBox(*tools.surface, left, top, right - 1, bottom - 1, tools.fillColor);
+    return TRUE;
+  }
+  if (tools.fill) {
+    FillBox(*tools.surface, left + 1, top + 1, right - 1, bottom - 1, tools.fillColor);
+  }
+  const int before = PenBefore(tools.penWidth);
+  const int after = PenAfter(tools.penWidth);
+  const int lastX = right - 1;
+  const int lastY = bottom - 1;
+  Surface& surface = *tools.surface;
+  FillBox(surface, left - before, top - before, lastX + after + 1, top + after + 1, tools.penColor);
+  FillBox(surface, left - before, lastY - before, lastX + after + 1, lastY + after + 1, tools.penColor);
+  FillBox(surface, left - before, top - before, left + after + 1, lastY + after + 1, tools.penColor);
+  FillBox(surface, lastX - before, top - before, lastX + after + 1, lastY + after + 1, tools.penColor);
+  return TRUE;
+}
+
+// The ellipse inscribed in the box, with its outline on the box's first and
+// last pixel rows and columns. Distances are measured from pixel centres.
+BOOL WINAPI Ellipse(HDC hdc, int left, int top, int right, int bottom) {
+  Log("Ellipse");
+  DrawingTools tools = ToolsOf(LookUpDC(hdc));
+  if (tools.surface == nullptr) {
+    return FALSE;
+  }
+  Normalise(left, top, right, bottom);
+  if (right - left < 1 || bottom - top < 1) {
+    return TRUE;
+  }
+  const double centreX = (left + right - 1) / 2.0;
+  const double centreY = (top + bottom - 1) / 2.0;
+  const double radiusX = (right - left - 1) / 2.0;
+  const double radiusY = (bottom - top - 1) / 2.0;
+  const double halfPen = tools.outline ? tools.penWidth / 2.0 : 0.5;
+  auto inside = [&](int x, int y, double grow) {
+    const double rx = radiusX + grow;
+    const double ry = radiusY + grow;
+    if (rx <= 0 || ry <= 0) return false;
+    const double dx = (x - centreX) / rx;
+    const double dy = (y - centreY) / ry;
+    return dx * dx + dy * dy <= 1.0;
+  };
+  const int reach = tools.outline ? tools.penWidth : 1;
+  for (int y = top - reach; y < bottom + reach; ++y) {
+    for (int x = left - reach; x < right + reach; ++x) {
+      if (!tools.surface->Contains(x, y)) continue;
+      if (tools.outline && inside(x, y, halfPen) && !inside(x, y, -halfPen)) {
+        tools.surface->At(x, y) = tools.penColor;
+      } else if (tools.fill && inside(x, y, -halfPen)) {
+        tools.surface->At(x, y) = tools.fillColor;
+      }
+    }
+  }
+  return TRUE;
+}
+
+BOOL WINAPI MoveToEx(HDC hdc, int x, int y, LPPOINT previous) {
+  Log("MoveToEx");
+  DeviceContext* dc = LookUpDC(hdc);
+  if (dc == nullptr) {
+    return FALSE;
+  }
+  if (previous != nullptr) {
+    *previous = dc->position;
+  }
+  dc->position = {x, y};
+  return TRUE;
+}
+
+// Bresenham's line from the current position, leaving out the end point.
+BOOL WINAPI LineTo(HDC hdc, int x, int y) {
+  Log("LineTo");
+  DeviceContext* dc = LookUpDC(hdc);
+  DrawingTools tools = ToolsOf(dc);
+  if (tools.surface == nullptr) {
+    return FALSE;
+  }
+  int x0 = dc->position.x;
+  int y0 = dc->position.y;
+  dc->position = {x, y};
+  if (!tools.outline) {
+    return TRUE;
+  }
+  const int dx = std::abs(x - x0);
+  const int dy = -std::abs(y - y0);
+  const int stepX = x0 < x ? 1 : -1;
+  const int stepY = y0 < y ? 1 : -1;
+  const int before = PenBefore(tools.penWidth);
+  int error = dx + dy;
+  while (x0 != x || y0 != y) {
+    FillBox(*tools.surface, x0 - before, y0 - before, x0 - before + tools.penWidth, y0 - before + tools.penWidth,
+            tools.penColor);
+    const int doubled = 2 * error;
+    if (doubled >= dy) {
+      error += dy;
+      x0 += stepX;
+    }
+    if (doubled <= dx) {
+      error += dx;
+      y0 += stepY;
+    }
+  }
+  return TRUE;
+}
+
+int WINAPI FillRect(HDC hdc, const RECT* rect, HBRUSH brushHandle) {
+  Log("FillRect");
+  DeviceContext* dc = LookUpDC(hdc);
+  Surface* surface = TargetSurface(dc);
+  const Brush* brush = LookUpAs<Brush>(brushHandle, GdiKind::Brush);
+  if (surface == nullptr || rect == nullptr || brush == nullptr) {
+    if (brushHandle != nullptr && brush == nullptr) ++TheProcess().gdiMisuse;
+    return 0;
+  }
+  if (brush->style == BS_SOLID) {
+    FillBox(*surface, rect->left, rect->top, rect->right, rect->bottom,
+            ResolveColor(dc, brush->color, surface->bitsPerPixel));
+  }
+  return 1;
+}
+
+BOOL WINAPI BitBlt(HDC dest, int x, int y, int width, int height, HDC source, int sourceX, int sourceY,
+                   DWORD rop) {
+  Log("BitBlt");
+  DeviceContext* destDC = LookUpDC(dest);
+  DeviceContext* sourceDC = LookUpDC(source);
+  Surface* to = TargetSurface(destDC);
+  Surface* from = TargetSurface(sourceDC);
+  if (to == nullptr || from == nullptr || rop != SRCCOPY) {
+    return FALSE;
+  }
+  const bool sameDepth = to->bitsPerPixel == from->bitsPerPixel;
+  for (int row = 0; row < height; ++row) {
+    for (int column = 0; column < width; ++column) {
+      const int fromX = sourceX + column;
+      const int fromY = sourceY + row;
+      const int toX = x + column;
+      const int toY = y + row;
+      if (!from->Contains(fromX, fromY) || !to->Contains(toX, toY)) {
+        continue;
+      }
+      const COLORREF pixel = from->At(fromX, fromY);
+      to->At(toX, toY) = sameDepth ? pixel : ResolveColor(destDC, pixel, to->bitsPerPixel);
+    }
+  }
+  return TRUE;
+}

@@ -1,0 +1,477 @@
+// GDI objects: handles, creation, selection, deletion and accounting.
+#include <algorithm>
+#include <cstring>
+
+#include "state.h"
+
+namespace hostwin32 {
+
+namespace {
+
+// Handle values are never reused, so a stale handle is always caught.
+HGDIOBJ NextHandle() {
+  Process& process = TheProcess();
+  process.nextGdiHandle += 8;
+  return reinterpret_cast<HGDIOBJ>(process.nextGdiHandle);
+}
+
+template <typename T>
+T* NewObject(GdiKind kind, HGDIOBJ* handle) {
+  auto object = std::make_unique<T>();
+  object->kind = kind;
+  T* raw = object.get();
+  *handle = AddGdiObject(std::move(object));
+  return raw;
+}
+
+void AddStock(int index, std::unique_ptr<GdiObject> object) {
+  object->stock = true;
+  const HGDIOBJ handle = NextHandle();
+  TheProcess().gdiObjects[reinterpret_cast<std::uintptr_t>(handle)] = std::move(object);
+  TheProcess().stockObjects[index] = handle;
+}
+
+std::unique_ptr<GdiObject> StockPen(int style, COLORREF color) {
+  auto pen = std::make_unique<Pen>();
+  pen->kind = GdiKind::Pen;
+  pen->style = style;
+  pen->color = color;
+  return pen;
+}
+
+std::unique_ptr<GdiObject> StockBrush(UINT style, COLORREF color) {
+  auto brush = std::make_unique<Brush>();
+  brush->kind = GdiKind::Brush;
+  brush->style = style;
+  brush->color = color;
+  return brush;
+}
+
+// The stock bitmap of a new memory DC: one monochrome pixel.
+const int kStockBitmap = 1000;
+
+const char* DcKindName(const DeviceContext* dc) { return dc->kind == GdiKind::WindowDC ? "window" : "memory"; }
+
+void Select(HGDIOBJ& slot, HGDIOBJ handle) {
+  if (GdiObject* previous = LookUp(slot)) {
+    --previous->selections;
+  }
+  slot = handle;
+  if (GdiObject* next = LookUp(handle)) {
+    ++next->selections;
+  }
+}
+
+std::unique_ptr<DeviceContext> NewDC(GdiKind kind) {
+  auto dc = std::make_unique<DeviceContext>();
+  dc->kind = kind;
+  return dc;
+}
+
+HDC AddDC(std::unique_ptr<DeviceContext> dc, bool memory) {
+  DeviceContext* raw = dc.get();
+  HDC handle = static_cast<HDC>(AddGdiObject(std::move(dc)));
+  Select(raw->pen, GetStockObject(BLACK_PEN));
+  Select(raw->brush, GetStockObject(WHITE_BRUSH));
+  HGDIOBJ palette = raw->palette;
+  Select(palette, GetStockObject(DEFAULT_PALETTE));
+  raw->palette = static_cast<HPALETTE>(palette);
+  if (memory) {
+    Select(raw->bitmap, TheProcess().stockObjects[kStockBitmap]);
+  }
+  return handle;
+}
+
+void ReleaseSelections(DeviceContext* dc) {
+  Select(dc->pen, nullptr);
+  Select(dc->brush, nullptr);
+  HGDIOBJ palette = dc->palette;
+  Select(palette, nullptr);
+  dc->palette = nullptr;
+  if (Bitmap* bitmap = LookUpAs<Bitmap>(dc->bitmap, GdiKind::Bitmap)) {
+    bitmap->selectedInto = nullptr;
+  }
+  Select(dc->bitmap, nullptr);
+}
+
+}  // namespace
+
+void ResetStockObjects() {
+  AddStock(WHITE_BRUSH, StockBrush(BS_SOLID, RGB(255, 255, 255)));
+  AddStock(BLACK_BRUSH, StockBrush(BS_SOLID, RGB(0, 0, 0)));
+  AddStock(NULL_BRUSH, StockBrush(BS_NULL, 0));
+  AddStock(WHITE_PEN, StockPen(PS_SOLID, RGB(255, 255, 255)));
+  AddStock(BLACK_PEN, StockPen(PS_SOLID, RGB(0, 0, 0)));
+  AddStock(NULL_PEN, StockPen(PS_NULL, 0));
+  auto palette = std::make_unique<Palette>();
+  palette->kind = GdiKind::Palette;
+  AddStock(DEFAULT_PALETTE, std::move(palette));
+  auto bitmap = std::make_unique<Bitmap>();
+  bitmap->kind = GdiKind::Bitmap;
+  bitmap->surface.bitsPerPixel = 1;
+  bitmap->surface.Resize(1, 1);
+  AddStock(kStockBitmap, std::move(bitmap));
+}
+
+GdiObject* LookUp(HGDIOBJ handle) {
+  Process& process = TheProcess();
+  auto found = process.gdiObjects.find(reinterpret_cast<std::uintptr_t>(handle));
+  return found != process.gdiObjects.end() ? found->second.get() : nullptr;
+}
+
+DeviceContext* LookUpDC(HDC hdc) {
+  GdiObject* object = LookUp(hdc);
+  if (object == nullptr || (object->kind != GdiKind::MemoryDC && object->kind != GdiKind::WindowDC)) {
+    if (hdc != nullptr) {
+      ++TheProcess().gdiMisuse;
+    }
+    return nullptr;
+  }
+  return static_cast<DeviceContext*>(object);
+}
+
+HGDIOBJ AddGdiObject(std::unique_ptr<GdiObject> object) {
+  const HGDIOBJ handle = NextHandle();
+  TheProcess().gdiObjects[reinterpret_cast<std::uintptr_t>(handle)] = std::move(object);
+  ++TheProcess().createdGdiObjects;
+  return handle;
+}
+
+void RemoveGdiObject(HGDIOBJ handle) { TheProcess().gdiObjects.erase(reinterpret_cast<std::uintptr_t>(handle)); }
+
+HDC CreateWindowDC(HWND hwnd) {
+  auto dc = NewDC(GdiKind::WindowDC);
+  dc->window = hwnd;
+  return AddDC(std::move(dc), false);
+}
+
+void ReleaseWindowDC(HDC hdc) {
+  if (DeviceContext* dc = LookUpDC(hdc)) {
+    ReleaseSelections(dc);
+    RemoveGdiObject(hdc);
+  }
+}
+
+DcSelection Selection(HDC hdc) {
+  DeviceContext* dc = LookUpDC(hdc);
+  if (dc == nullptr) {
+    return {nullptr, nullptr, nullptr, nullptr};
+  }
+  return {dc->pen, dc->brush, dc->bitmap, dc->palette};
+}
+
+GdiCounts LiveGdiObjects() {
+  GdiCounts counts;
+  for (const auto& entry : TheProcess().gdiObjects) {
+    const GdiObject* object = entry.second.get();
+    if (object->stock) {
+      continue;
+    }
+    switch (object->kind) {
+      case GdiKind::Pen:
+        ++counts.pens;
+        break;
+      case GdiKind::Brush:
+        if (!static_cast<const Brush*>(object)->classBackground) {
+          ++counts.brushes;
+        }
+        break;
+      case GdiKind::Bitmap:
+        ++counts.bitmaps;
+        break;
+      case GdiKind::Palette:
+        ++counts.palettes;
+        break;
+      case GdiKind::MemoryDC:
+        ++counts.memoryDCs;
+        break;
+      case GdiKind::WindowDC:
+        ++counts.windowDCs;
+        break;
+    }
+  }
+  return counts;
+}
+
+int CreatedGdiObjects() { return TheProcess().createdGdiObjects; }
+int GdiMisuse() { return TheProcess().gdiMisuse; }
+
+std::vector<PALETTEENTRY> PaletteEntries(HPALETTE palette) {
+  Palette* object = LookUpAs<Palette>(palette, GdiKind::Palette);
+  return object != nullptr ? object->entries : std::vector<PALETTEENTRY>();
+}
+
+Image BitmapImage(HBITMAP bitmap) {
+  Image image;
+  if (Bitmap* object = LookUpAs<Bitmap>(bitmap, GdiKind::Bitmap)) {
+    image.width = object->surface.width;
+    image.height = object->surface.height;
+    image.pixels = object->surface.pixels;
+  }
+  return image;
+}
+
+HDC CreateTestCanvas(int width, int height) {
+  HDC hdc = CreateCompatibleDC(nullptr);
+  HBITMAP bitmap = nullptr;
+  HGDIOBJ handle = nullptr;
+  Bitmap* object = NewObject<Bitmap>(GdiKind::Bitmap, &handle);
+  object->surface.bitsPerPixel = TheMachine().config.bitsPerPixel;
+  object->surface.Resize(width, height);
+  bitmap = static_cast<HBITMAP>(handle);
+  SelectObject(hdc, bitmap);
+  return hdc;
+}
+
+void DestroyTestCanvas(HDC hdc) {
+  DeviceContext* dc = LookUpDC(hdc);
+  if (dc == nullptr) {
+    return;
+  }
+  HGDIOBJ bitmap = dc->bitmap;
+  DeleteDC(hdc);
+  DeleteObject(bitmap);
+}
+
+Image CanvasImage(HDC hdc) {
+  DeviceContext* dc = LookUpDC(hdc);
+  return dc != nullptr ? BitmapImage(static_cast<HBITMAP>(dc->bitmap)) : Image();
+}
+
+}  // namespace hostwin32
+
+using namespace hostwin32;
+
+HGDIOBJ WINAPI GetStockObject(int index) {
+  auto found = TheProcess().stockObjects.find(index);
+  return found != TheProcess().stockObjects.end() ? found->second : nullptr;
+}
+
+HDC WINAPI CreateCompatibleDC(HDC) {
+  Log("CreateCompatibleDC");
+  if (InjectedFailure(Api::CreateCompatibleDC)) {
+    return nullptr;
+  }
+  return AddDC(NewDC(GdiKind::MemoryDC), true);
+}
+
+BOOL WINAPI DeleteDC(HDC hdc) {
+  Log("DeleteDC");
+  DeviceContext* dc = LookUpDC(hdc);
+  if (dc == nullptr || dc->kind != GdiKind::MemoryDC) {
+    return FALSE;
+  }
+  ReleaseSelections(dc);
+  RemoveGdiObject(hdc);
+  return TRUE;
+}
+
+HBITMAP WINAPI CreateCompatibleBitmap(HDC hdc, int width, int height) {
+  Log("CreateCompatibleBitmap " + std::to_string(width) + "x" + std::to_string(height));
+  DeviceContext* dc = LookUpDC(hdc);
+  if (InjectedFailure(Api::CreateCompatibleBitmap) || dc == nullptr || width < 0 || height < 0) {
+    return nullptr;
+  }
+  int depth = TheMachine().config.bitsPerPixel;
+  if (dc->kind == GdiKind::MemoryDC) {
+    depth = LookUpAs<Bitmap>(dc->bitmap, GdiKind::Bitmap)->surface.bitsPerPixel;
+  }
+  // A bitmap is limited to what one allocation of 32-bit pixels can address.
+  const std::uint64_t bytes = static_cast<std::uint64_t>(width) * static_cast<std::uint64_t>(height) * 4;
+  if (bytes > (std::uint64_t{1} << 32)) {
+    return nullptr;
+  }
+  HGDIOBJ handle = nullptr;
+  Bitmap* bitmap = NewObject<Bitmap>(GdiKind::Bitmap, &handle);
+  bitmap->surface.bitsPerPixel = depth;
+  bitmap->surface.Resize(width == 0 || height == 0 ? 1 : width, width == 0 || height == 0 ? 1 : height);
+  return static_cast<HBITMAP>(handle);
+}
+
+HPEN WINAPI CreatePen(int style, int width, COLORREF color) {
+  Log("CreatePen " + std::to_string(width));
+  HGDIOBJ handle = nullptr;
+  Pen* pen = NewObject<Pen>(GdiKind::Pen, &handle);
+  pen->style = style;
+  pen->width = width < 1 ? 1 : width;
+  pen->color = color;
+  return static_cast<HPEN>(handle);
+}
+
+HBRUSH WINAPI CreateSolidBrush(COLORREF color) {
+  Log("CreateSolidBrush");
+  HGDIOBJ handle = nullptr;
+  Brush* brush = NewObject<Brush>(GdiKind::Brush, &handle);
+  brush->style = BS_SOLID;
+  brush->color = color;
+  return static_cast<HBRUSH>(handle);
+}
+
+HBRUSH WINAPI CreateBrushIndirect(const LOGBRUSH* logBrush) {
+  Log("CreateBrushIndirect");
+  if (logBrush == nullptr || (logBrush->lbStyle != BS_SOLID && logBrush->lbStyle != BS_NULL)) {
+    return nullptr;
+  }
+  HGDIOBJ handle = nullptr;
+  Brush* brush = NewObject<Brush>(GdiKind::Brush, &handle);
+  brush->style = logBrush->lbStyle;
+  brush->color = logBrush->lbColor;
+  return static_cast<HBRUSH>(handle);
+}
+
+HGDIOBJ WINAPI SelectObject(HDC hdc, HGDIOBJ handle) {
+  Log("SelectObject");
+  DeviceContext* dc = LookUpDC(hdc);
+  GdiObject* object = LookUp(handle);
+  if (dc == nullptr || object == nullptr) {
+    ++TheProcess().gdiMisuse;
+    return nullptr;
+  }
+  HGDIOBJ previous = nullptr;
+  switch (object->kind) {
+    case GdiKind::Pen:
+      previous = dc->pen;
+      Select(dc->pen, handle);
+      return previous;
+    case GdiKind::Brush:
+      previous = dc->brush;
+      Select(dc->brush, handle);
+      return previous;
+    case GdiKind::Bitmap: {
+      Bitmap* bitmap = static_cast<Bitmap*>(object);
+      if (dc->kind != GdiKind::MemoryDC || (bitmap->selectedInto != nullptr && bitmap->selectedInto != hdc)) {
+        return nullptr;
+      }
+      previous = dc->bitmap;
+      if (Bitmap* old = LookUpAs<Bitmap>(previous, GdiKind::Bitmap)) {
+        old->selectedInto = nullptr;
+      }
+      Select(dc->bitmap, handle);
+      bitmap->selectedInto = hdc;
+      return previous;
+    }
+    default:
+      ++TheProcess().gdiMisuse;
+      return nullptr;
+  }
+}
+
+BOOL WINAPI DeleteObject(HGDIOBJ handle) {
+  Log("DeleteObject");
+  GdiObject* object = LookUp(handle);
+  if (object == nullptr || object->kind == GdiKind::MemoryDC || object->kind == GdiKind::WindowDC) {
+    ++TheProcess().gdiMisuse;
+    return FALSE;
+  }
+  if (object->stock) {
+    return TRUE;
+  }
+  if (object->selections > 0) {
+    ++TheProcess().gdiMisuse;
+    return FALSE;
+  }
+  RemoveGdiObject(handle);
+  return TRUE;
+}
+
+int WINAPI GetObjectA(HANDLE handle, int size, LPVOID buffer) {
+  Log("GetObjectA");
+  Bitmap* bitmap = LookUpAs<Bitmap>(handle, GdiKind::Bitmap);
+  if (bitmap == nullptr || buffer == nullptr || size < static_cast<int>(sizeof(BITMAP))) {
+    return 0;
+  }
+  BITMAP info = {};
+  info.bmType = 0;
+  info.bmWidth = bitmap->surface.width;
+  info.bmHeight = bitmap->surface.height;
+  info.bmBitsPixel = static_cast<WORD>(bitmap->surface.bitsPerPixel);
+  info.bmPlanes = 1;
+  info.bmWidthBytes = ((info.bmWidth * info.bmBitsPixel + 15) / 16) * 2;
+  std::memcpy(buffer, &info, sizeof(info));
+  return sizeof(BITMAP);
+}
+
+int WINAPI GetDeviceCaps(HDC hdc, int index) {
+  Log("GetDeviceCaps");
+  if (LookUpDC(hdc) == nullptr) {
+    return 0;
+  }
+  switch (index) {
+    case BITSPIXEL:
+      return TheMachine().config.bitsPerPixel;
+    case PLANES:
+      return 1;
+    default:
+      return 0;
+  }
+}
+
+HPALETTE WINAPI CreatePalette(const LOGPALETTE* logPalette) {
+  Log("CreatePalette");
+  if (InjectedFailure(Api::CreatePalette) || logPalette == nullptr || logPalette->palNumEntries == 0 ||
+      logPalette->palVersion != 0x300) {
+    return nullptr;
+  }
+  HGDIOBJ handle = nullptr;
+  Palette* palette = NewObject<Palette>(GdiKind::Palette, &handle);
+  palette->entries.assign(logPalette->palPalEntry, logPalette->palPalEntry + logPalette->palNumEntries);
+  return static_cast<HPALETTE>(handle);
+}
+
+BOOL WINAPI ResizePalette(HPALETTE handle, UINT entries) {
+  Log("ResizePalette " + std::to_string(entries));
+  Palette* palette = LookUpAs<Palette>(handle, GdiKind::Palette);
+  if (palette == nullptr || palette->stock || entries == 0 || entries > 1024) {
+    return FALSE;
+  }
+  palette->entries.resize(entries, PALETTEENTRY{0, 0, 0, 0});
+  return TRUE;
+}
+
+UINT WINAPI SetPaletteEntries(HPALETTE handle, UINT start, UINT count, const PALETTEENTRY* entries) {
+  Log("SetPaletteEntries " + std::to_string(start) + " " + std::to_string(count));
+  Palette* palette = LookUpAs<Palette>(handle, GdiKind::Palette);
+  if (palette == nullptr || palette->stock || entries == nullptr || start >= palette->entries.size()) {
+    return 0;
+  }
+  const UINT set = std::min<UINT>(count, static_cast<UINT>(palette->entries.size()) - start);
+  std::copy(entries, entries + set, palette->entries.begin() + start);
+  return set;
+}
+
+UINT WINAPI GetPaletteEntries(HPALETTE handle, UINT start, UINT count, LPPALETTEENTRY entries) {
+  Palette* palette = LookUpAs<Palette>(handle, GdiKind::Palette);
+  if (palette == nullptr || start >= palette->entries.size()) {
+    return 0;
+  }
+  const UINT got = std::min<UINT>(count, static_cast<UINT>(palette->entries.size()) - start);
+  if (entries != nullptr) {
+    std::copy(palette->entries.begin() + start, palette->entries.begin() + start + got, entries);
+  }
+  return got;
+}
+
+HPALETTE WINAPI SelectPalette(HDC hdc, HPALETTE palette, BOOL forceBackground) {
+  DeviceContext* dc = LookUpDC(hdc);
+  Log(std::string("SelectPalette ") + (dc != nullptr ? DcKindName(dc) : "invalid") +
+      (forceBackground ? " background" : ""));
+  if (dc == nullptr || LookUpAs<Palette>(palette, GdiKind::Palette) == nullptr) {
+    ++TheProcess().gdiMisuse;
+    return nullptr;
+  }
+  HGDIOBJ previous = dc->palette;
+  HGDIOBJ slot = dc->palette;
+  Select(slot, palette);
+  dc->palette = static_cast<HPALETTE>(slot);
+  return static_cast<HPALETTE>(previous);
+}
+
+UINT WINAPI RealizePalette(HDC hdc) {
+  DeviceContext* dc = LookUpDC(hdc);
+  Log(std::string("RealizePalette ") + (dc != nullptr ? DcKindName(dc) : "invalid"));
+  if (dc == nullptr) {
+    return static_cast<UINT>(-1);
+  }
+  Palette* palette = LookUpAs<Palette>(dc->palette, GdiKind::Palette);
+  return palette != nullptr ? static_cast<UINT>(palette->entries.size()) : 0;
+}

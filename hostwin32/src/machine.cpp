@@ -1,0 +1,176 @@
+// The simulated machine and process, fault injection and the call log.
+#include <algorithm>
+
+#include "state.h"
+
+namespace hostwin32 {
+
+namespace {
+
+Machine g_machine;
+std::unique_ptr<Process> g_process = std::make_unique<Process>();
+
+HINSTANCE const kModuleInstance = reinterpret_cast<HINSTANCE>(static_cast<std::uintptr_t>(0x400000));
+
+}  // namespace
+
+Machine& TheMachine() { return g_machine; }
+Process& TheProcess() { return *g_process; }
+
+void Surface::Resize(int newWidth, int newHeight) {
+  width = newWidth > 0 ? newWidth : 0;
+  height = newHeight > 0 ? newHeight : 0;
+  pixels.assign(static_cast<std::size_t>(width) * static_cast<std::size_t>(height), RGB(0, 0, 0));
+}
+
+void StartMachine(const MachineConfig& config) {
+  g_machine = Machine();
+  g_machine.config = config;
+  g_process = std::make_unique<Process>();
+  ResetStockObjects();
+}
+
+void StartNewProcess() {
+  for (const auto& handle : g_process->kernelHandles) {
+    auto mutex = g_machine.mutexes.find(handle.second);
+    if (mutex != g_machine.mutexes.end() && --mutex->second.references <= 0) {
+      g_machine.mutexes.erase(mutex);
+    }
+  }
+  g_process = std::make_unique<Process>();
+  ResetStockObjects();
+}
+
+HINSTANCE ModuleInstance() { return kModuleInstance; }
+
+void HoldMutexInOtherProcess(const std::string& name) { ++g_machine.mutexes[name].references; }
+
+int OpenKernelHandles() { return static_cast<int>(g_process->kernelHandles.size()); }
+
+void Log(const std::string& entry) { g_process->callLog.push_back(entry); }
+const std::vector<std::string>& CallLog() { return g_process->callLog; }
+void ClearCallLog() { g_process->callLog.clear(); }
+std::vector<std::string> CallsMatching(const std::string& fragment) {
+  std::vector<std::string> matches;
+  for (const std::string& entry : g_process->callLog) {
+    if (entry.find(fragment) != std::string::npos) {
+      matches.push_back(entry);
+    }
+  }
+  return matches;
+}
+
+const char* ApiName(Api api) {
+  switch (api) {
+    case Api::CreateMutexA:
+      return "CreateMutexA";
+    case Api::CreateWindowExA:
+      return "CreateWindowExA";
+    case Api::CreateCompatibleDC:
+      return "CreateCompatibleDC";
+    case Api::CreateCompatibleBitmap:
+      return "CreateCompatibleBitmap";
+    case Api::CreatePalette:
+      return "CreatePalette";
+    case Api::LoadBitmapA:
+      return "LoadBitmapA";
+    case Api::GetMonitorInfoA:
+      return "GetMonitorInfoA";
+  }
+  return "?";
+}
+
+void FailCall(Api api, int nth) { g_process->failingCalls[api].push_back(nth); }
+void FailEveryCall(Api api) { g_process->failEvery[api] = true; }
+int CallCount(Api api) { return g_process->callCounts[api]; }
+
+bool InjectedFailure(Api api) {
+  const int call = ++g_process->callCounts[api];
+  if (g_process->failEvery[api]) {
+    return true;
+  }
+  const std::vector<int>& failing = g_process->failingCalls[api];
+  return std::find(failing.begin(), failing.end(), call) != failing.end();
+}
+
+InputEvent PressKey(int monitor, WPARAM key) { return {InputKind::Key, monitor, key, nullptr}; }
+InputEvent ClickLeft(int monitor) { return {InputKind::LeftClick, monitor, 0, nullptr}; }
+InputEvent CloseWithAltF4(int monitor) { return {InputKind::Close, monitor, 0, nullptr}; }
+InputEvent Repaint(int monitor) { return {InputKind::Repaint, monitor, 0, nullptr}; }
+InputEvent RunDuringLoop(std::function<void()> call) { return {InputKind::Call, -1, 0, std::move(call)}; }
+
+void QueueInput(const std::vector<InputEvent>& events) {
+  g_process->input.insert(g_process->input.end(), events.begin(), events.end());
+}
+bool LoopStarved() { return g_process->loopStarved; }
+int UndeliveredInput() { return g_process->undeliveredInput; }
+
+}  // namespace hostwin32
+
+using hostwin32::TheMachine;
+using hostwin32::TheProcess;
+
+DWORD WINAPI GetLastError() { return TheProcess().lastError; }
+void WINAPI SetLastError(DWORD error) { TheProcess().lastError = error; }
+
+HANDLE WINAPI CreateMutexA(LPSECURITY_ATTRIBUTES, BOOL, LPCSTR name) {
+  hostwin32::Log("CreateMutexA");
+  if (hostwin32::InjectedFailure(hostwin32::Api::CreateMutexA)) {
+    SetLastError(8);  // ERROR_NOT_ENOUGH_MEMORY
+    return nullptr;
+  }
+  const std::string key = name != nullptr ? name : "";
+  auto& mutexes = TheMachine().mutexes;
+  const bool existed = !key.empty() && mutexes.count(key) != 0;
+  ++mutexes[key].references;
+  hostwin32::Process& process = TheProcess();
+  const std::uintptr_t handle = process.nextKernelHandle += 4;
+  process.kernelHandles[handle] = key;
+  SetLastError(existed ? ERROR_ALREADY_EXISTS : ERROR_SUCCESS);
+  return reinterpret_cast<HANDLE>(handle);
+}
+
+HANDLE WINAPI OpenMutexA(DWORD, BOOL, LPCSTR name) {
+  hostwin32::Log("OpenMutexA");
+  const std::string key = name != nullptr ? name : "";
+  auto& mutexes = TheMachine().mutexes;
+  if (mutexes.count(key) == 0) {
+    SetLastError(2);  // ERROR_FILE_NOT_FOUND
+    return nullptr;
+  }
+  ++mutexes[key].references;
+  hostwin32::Process& process = TheProcess();
+  const std::uintptr_t handle = process.nextKernelHandle += 4;
+  process.kernelHandles[handle] = key;
+  return reinterpret_cast<HANDLE>(handle);
+}
+
+BOOL WINAPI CloseHandle(HANDLE handle) {
+  hostwin32::Log("CloseHandle");
+  hostwin32::Process& process = TheProcess();
+  auto found = process.kernelHandles.find(reinterpret_cast<std::uintptr_t>(handle));
+  if (found == process.kernelHandles.end()) {
+    SetLastError(6);  // ERROR_INVALID_HANDLE
+    return FALSE;
+  }
+  auto mutex = TheMachine().mutexes.find(found->second);
+  if (mutex != TheMachine().mutexes.end() && --mutex->second.references <= 0) {
+    TheMachine().mutexes.erase(mutex);
+  }
+  process.kernelHandles.erase(found);
+  return TRUE;
+}
+
+BOOL WINAPI GetVersionExA(LPOSVERSIONINFOA info) {
+  hostwin32::Log("GetVersionExA");
+  const hostwin32::MachineConfig& config = TheMachine().config;
+  if (info == nullptr || info->dwOSVersionInfoSize != sizeof(OSVERSIONINFOA) || config.versionQueryFails) {
+    return FALSE;
+  }
+  info->dwMajorVersion = config.majorVersion;
+  info->dwMinorVersion = config.minorVersion;
+  info->dwBuildNumber = 0;
+  info->dwPlatformId = config.majorVersion >= 5 ? 2 : 1;
+  info->szCSDVersion[0] = '\0';
+  return TRUE;
+}

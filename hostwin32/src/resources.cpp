@@ -1,0 +1,283 @@
+// The program's resources, read from the same files under res/ that the
+// resource compiler builds into the exe: resource.h for the identifiers and
+// pelcor.rc for the string table and the files of icons and bitmaps.
+#include <cstdint>
+#include <cstring>
+#include <fstream>
+#include <map>
+#include <sstream>
+
+#include "state.h"
+
+#ifndef HOSTWIN32_RESOURCE_DIR
+#error "HOSTWIN32_RESOURCE_DIR must name the folder that holds pelcor.rc"
+#endif
+
+namespace hostwin32 {
+
+namespace {
+
+struct ResourceTable {
+  bool loaded = false;
+  std::map<UINT, std::string> strings;
+  std::map<UINT, std::string> iconFiles;
+  std::map<UINT, std::string> bitmapFiles;
+};
+
+std::string ResourcePath(const std::string& file) { return std::string(HOSTWIN32_RESOURCE_DIR) + "/" + file; }
+
+std::string ReadFile(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream contents;
+  contents << in.rdbuf();
+  return contents.str();
+}
+
+std::string Trim(const std::string& text) {
+  const std::size_t first = text.find_first_not_of(" \t\r\n");
+  const std::size_t last = text.find_last_not_of(" \t\r\n");
+  return first == std::string::npos ? std::string() : text.substr(first, last - first + 1);
+}
+
+// A quoted rc string: "" stands for one quote.
+std::string Unquote(const std::string& text) {
+  std::string result;
+  for (std::size_t i = 1; i + 1 < text.size(); ++i) {
+    result += text[i];
+    if (text[i] == '"' && text[i + 1] == '"') ++i;
+  }
+  return result;
+}
+
+bool ParseId(const std::string& token, const std::map<std::string, UINT>& defines, UINT& id) {
+  auto found = defines.find(token);
+  if (found != defines.end()) {
+    id = found->second;
+    return true;
+  }
+  char* end = nullptr;
+  const unsigned long value = std::strtoul(token.c_str(), &end, 0);
+  if (token.empty() || *end != '\0') return false;
+  id = static_cast<UINT>(value);
+  return true;
+}
+
+std::map<std::string, UINT> ParseDefines(const std::string& header) {
+  std::map<std::string, UINT> defines;
+  std::istringstream lines(header);
+  std::string line;
+  while (std::getline(lines, line)) {
+    std::istringstream words(line);
+    std::string directive, name, value;
+    words >> directive >> name >> value;
+    UINT id = 0;
+    if (directive == "#define" && ParseId(value, {}, id)) defines[name] = id;
+  }
+  return defines;
+}
+
+ResourceTable& Table() {
+  static ResourceTable table;
+  if (table.loaded) return table;
+  table.loaded = true;
+  const std::map<std::string, UINT> defines = ParseDefines(ReadFile(ResourcePath("resource.h")));
+  std::istringstream lines(ReadFile(ResourcePath("pelcor.rc")));
+  std::string line;
+  bool inStringTable = false;
+  while (std::getline(lines, line)) {
+    line = Trim(line);
+    if (line.empty() || line[0] == '#' || line.rfind("//", 0) == 0) continue;
+    std::istringstream words(line);
+    std::string first, second;
+    words >> first >> second;
+    if (first == "STRINGTABLE") {
+      inStringTable = true;
+      continue;
+    }
+    if (inStringTable) {
+      if (first == "END" || first == "}") inStringTable = false;
+      UINT id = 0;
+      const std::size_t quote = line.find('"');
+      if (quote != std::string::npos && ParseId(first, defines, id)) {
+        table.strings[id] = Unquote(Trim(line.substr(quote)));
+      }
+      continue;
+    }
+    UINT id = 0;
+    const std::size_t quote = line.find('"');
+    if (quote == std::string::npos || !ParseId(first, defines, id)) continue;
+    const std::string file = Unquote(Trim(line.substr(quote)));
+    if (second == "ICON") table.iconFiles[id] = file;
+    if (second == "BITMAP") table.bitmapFiles[id] = file;
+  }
+  return table;
+}
+
+std::uint32_t Read32(const std::string& data, std::size_t at) {
+  std::uint32_t value = 0;
+  for (int i = 3; i >= 0; --i) value = (value << 8) | static_cast<unsigned char>(data[at + i]);
+  return value;
+}
+
+std::uint16_t Read16(const std::string& data, std::size_t at) {
+  return static_cast<std::uint16_t>(static_cast<unsigned char>(data[at]) |
+                                    (static_cast<unsigned char>(data[at + 1]) << 8));
+}
+
+// Decodes a Windows bitmap file: 8 bits per pixel, plain or run-length
+// encoded, or 24 bits per pixel. Colours come out as RGB.
+bool DecodeBitmapFile(const std::string& data, int& width, int& height, std::vector<COLORREF>& pixels) {
+  if (data.size() < 54 || data[0] != 'B' || data[1] != 'M') return false;
+  const std::uint32_t offset = Read32(data, 10);
+  const std::uint32_t headerSize = Read32(data, 14);
+  width = static_cast<std::int32_t>(Read32(data, 18));
+  const std::int32_t rawHeight = static_cast<std::int32_t>(Read32(data, 22));
+  const int bits = Read16(data, 28);
+  const std::uint32_t compression = Read32(data, 30);
+  std::uint32_t colorsUsed = Read32(data, 46);
+  const bool bottomUp = rawHeight > 0;
+  height = bottomUp ? rawHeight : -rawHeight;
+  if (width <= 0 || height <= 0 || width > 4096 || height > 4096 || offset > data.size()) return false;
+  std::vector<COLORREF> table;
+  if (bits == 8) {
+    if (colorsUsed == 0) colorsUsed = 256;
+    const std::size_t tableAt = 14 + headerSize;
+    if (tableAt + 4 * colorsUsed > data.size()) return false;
+    for (std::uint32_t i = 0; i < colorsUsed; ++i) {
+      const std::size_t at = tableAt + 4 * i;
+      table.push_back(RGB(static_cast<unsigned char>(data[at + 2]), static_cast<unsigned char>(data[at + 1]),
+                          static_cast<unsigned char>(data[at])));
+    }
+  }
+  pixels.assign(static_cast<std::size_t>(width) * height, RGB(0, 0, 0));
+  auto put = [&](int x, int row, COLORREF color) {
+    const int y = bottomUp ? height - 1 - row : row;
+    if (x >= 0 && x < width && y >= 0 && y < height) pixels[static_cast<std::size_t>(y) * width + x] = color;
+  };
+  auto entry = [&](unsigned index) { return index < table.size() ? table[index] : RGB(0, 0, 0); };
+  if (bits == 8 && compression == 1) {  // BI_RLE8
+    std::size_t at = offset;
+    int x = 0, row = 0;
+    while (at + 1 < data.size()) {
+      const unsigned count = static_cast<unsigned char>(data[at]);
+      const unsigned value = static_cast<unsigned char>(data[at + 1]);
+      at += 2;
+      if (count > 0) {
+        for (unsigned i = 0; i < count; ++i) put(x++, row, entry(value));
+      } else if (value == 0) {
+        x = 0;
+        ++row;
+      } else if (value == 1) {
+        break;
+      } else if (value == 2) {
+        if (at + 1 >= data.size()) return false;
+        x += static_cast<unsigned char>(data[at]);
+        row += static_cast<unsigned char>(data[at + 1]);
+        at += 2;
+      } else {
+        if (at + value > data.size()) return false;
+        for (unsigned i = 0; i < value; ++i) put(x++, row, entry(static_cast<unsigned char>(data[at + i])));
+        at += value + (value & 1);
+      }
+    }
+    return true;
+  }
+  if (compression != 0 || (bits != 8 && bits != 24)) return false;
+  const std::size_t stride = ((static_cast<std::size_t>(width) * bits + 31) / 32) * 4;
+  if (offset + stride * height > data.size()) return false;
+  for (int row = 0; row < height; ++row) {
+    const std::size_t rowAt = offset + stride * row;
+    for (int x = 0; x < width; ++x) {
+      if (bits == 8) {
+        put(x, row, entry(static_cast<unsigned char>(data[rowAt + x])));
+      } else {
+        const std::size_t at = rowAt + 3 * static_cast<std::size_t>(x);
+        put(x, row,
+            RGB(static_cast<unsigned char>(data[at + 2]), static_cast<unsigned char>(data[at + 1]),
+                static_cast<unsigned char>(data[at])));
+      }
+    }
+  }
+  return true;
+}
+
+UINT ResourceId(LPCSTR name) { return static_cast<UINT>(reinterpret_cast<std::uintptr_t>(name)); }
+
+bool IsIntResource(LPCSTR name) { return (reinterpret_cast<std::uintptr_t>(name) >> 16) == 0; }
+
+}  // namespace
+
+bool LoadResourceString(UINT id, std::string& text) {
+  auto found = Table().strings.find(id);
+  if (found == Table().strings.end()) return false;
+  text = found->second;
+  return true;
+}
+
+bool HasIcon(UINT id) {
+  auto found = Table().iconFiles.find(id);
+  if (found == Table().iconFiles.end()) return false;
+  const std::string data = ReadFile(ResourcePath(found->second));
+  return data.size() > 6 && data[0] == 0 && data[1] == 0 && data[2] == 1 && data[3] == 0;
+}
+
+bool LoadResourceBitmap(UINT id, Surface& surface) {
+  auto found = Table().bitmapFiles.find(id);
+  if (found == Table().bitmapFiles.end()) return false;
+  int width = 0, height = 0;
+  std::vector<COLORREF> pixels;
+  if (!DecodeBitmapFile(ReadFile(ResourcePath(found->second)), width, height, pixels)) return false;
+  surface.width = width;
+  surface.height = height;
+  surface.pixels = std::move(pixels);
+  return true;
+}
+
+}  // namespace hostwin32
+
+using namespace hostwin32;
+
+int WINAPI LoadStringA(HINSTANCE instance, UINT id, LPSTR buffer, int bufferMax) {
+  Log("LoadStringA " + std::to_string(id));
+  std::string text;
+  if (buffer == nullptr || bufferMax <= 0) return 0;
+  if (instance != ModuleInstance() || !LoadResourceString(id, text)) {
+    buffer[0] = '\0';
+    return 0;
+  }
+  const std::size_t length = std::min(text.size(), static_cast<std::size_t>(bufferMax - 1));
+  std::memcpy(buffer, text.data(), length);
+  buffer[length] = '\0';
+  return static_cast<int>(length);
+}
+
+HICON WINAPI LoadIconA(HINSTANCE instance, LPCSTR name) {
+  Log("LoadIconA");
+  if (instance != ModuleInstance() || !IsIntResource(name) || !HasIcon(ResourceId(name))) return nullptr;
+  return reinterpret_cast<HICON>(static_cast<std::uintptr_t>(0x60000 + ResourceId(name)));
+}
+
+HCURSOR WINAPI LoadCursorA(HINSTANCE instance, LPCSTR name) {
+  Log("LoadCursorA");
+  if (instance != nullptr || name != IDC_ARROW) return nullptr;
+  return reinterpret_cast<HCURSOR>(static_cast<std::uintptr_t>(0x70000 + 32512));
+}
+
+// Like a bitmap loaded on Windows, the result is compatible with the display:
+// its colours are reduced to the display's depth.
+HBITMAP WINAPI LoadBitmapA(HINSTANCE instance, LPCSTR name) {
+  Log("LoadBitmapA " + std::to_string(ResourceId(name)));
+  Surface surface;
+  if (InjectedFailure(Api::LoadBitmapA) || instance != ModuleInstance() || !IsIntResource(name) ||
+      !LoadResourceBitmap(ResourceId(name), surface)) {
+    return nullptr;
+  }
+  auto bitmap = std::make_unique<Bitmap>();
+  bitmap->kind = GdiKind::Bitmap;
+  bitmap->surface = std::move(surface);
+  bitmap->surface.bitsPerPixel = TheMachine().config.bitsPerPixel;
+  for (COLORREF& pixel : bitmap->surface.pixels) {
+    pixel = ResolveColor(nullptr, pixel, bitmap->surface.bitsPerPixel);
+  }
+  return static_cast<HBITMAP>(AddGdiObject(std::move(bitmap)));
+}

@@ -1,0 +1,170 @@
+// Internal state of the simulated machine and process.
+#ifndef HOSTWIN32_STATE_H
+#define HOSTWIN32_STATE_H
+
+#include <windows.h>
+
+#include <cstdint>
+#include <deque>
+#include <map>
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "hostwin32/simulation.h"
+
+namespace hostwin32 {
+
+// A block of pixels: a bitmap's or a window's client area. Colours are kept
+// as the display shows them, already reduced to the surface's depth.
+struct Surface {
+  int width = 0;
+  int height = 0;
+  int bitsPerPixel = 32;
+  std::vector<COLORREF> pixels;
+
+  void Resize(int newWidth, int newHeight);
+  bool Contains(int x, int y) const { return x >= 0 && y >= 0 && x < width && y < height; }
+  COLORREF& At(int x, int y) { return pixels[static_cast<std::size_t>(y) * width + x]; }
+};
+
+enum class GdiKind { Pen, Brush, Bitmap, Palette, MemoryDC, WindowDC };
+
+struct GdiObject {
+  GdiKind kind;
+  bool stock = false;
+  int selections = 0;  // how many DCs hold it selected
+  virtual ~GdiObject() = default;
+};
+
+struct Pen : GdiObject {
+  int style = PS_SOLID;
+  int width = 1;
+  COLORREF color = 0;
+};
+
+struct Brush : GdiObject {
+  UINT style = BS_SOLID;
+  COLORREF color = 0;
+  bool classBackground = false;
+};
+
+struct Bitmap : GdiObject {
+  Surface surface;
+  HDC selectedInto = nullptr;
+};
+
+struct Palette : GdiObject {
+  std::vector<PALETTEENTRY> entries;
+};
+
+struct DeviceContext : GdiObject {
+  HWND window = nullptr;  // window DCs draw onto the window's surface
+  HGDIOBJ pen = nullptr;
+  HGDIOBJ brush = nullptr;
+  HGDIOBJ bitmap = nullptr;  // memory DCs only
+  HPALETTE palette = nullptr;
+  POINT position = {0, 0};
+};
+
+struct WindowClass {
+  std::string name;
+  WNDCLASSEXA info;
+};
+
+struct Window {
+  HWND handle = nullptr;
+  std::string className;
+  std::string title;
+  WNDPROC proc = nullptr;
+  HBRUSH background = nullptr;
+  DWORD style = 0;
+  DWORD exStyle = 0;
+  RECT rect = {0, 0, 0, 0};
+  bool visible = false;
+  bool maximized = false;
+  bool destroying = false;
+  bool needsPaint = false;
+  bool needsErase = false;
+  LONG_PTR userData = 0;
+  std::thread::id thread;
+  Surface surface;
+};
+
+struct MessageQueue {
+  std::deque<MSG> posted;
+  bool quitPosted = false;
+  int quitCode = 0;
+};
+
+struct KernelMutex {
+  int references = 0;
+};
+
+struct Machine {
+  MachineConfig config;
+  std::map<std::string, KernelMutex> mutexes;
+};
+
+struct Process {
+  std::map<std::uintptr_t, std::unique_ptr<GdiObject>> gdiObjects;
+  std::uintptr_t nextGdiHandle = 0x10000;
+  std::map<int, HGDIOBJ> stockObjects;
+  int createdGdiObjects = 0;
+  int gdiMisuse = 0;
+
+  std::map<std::string, WindowClass> classes;  // keyed by upper-case name
+  std::map<std::uintptr_t, std::unique_ptr<Window>> windows;
+  std::uintptr_t nextWindowHandle = 0x20000;
+
+  std::map<std::thread::id, MessageQueue> queues;
+  std::deque<InputEvent> input;
+  bool loopStarved = false;
+  int undeliveredInput = 0;
+
+  std::map<std::uintptr_t, std::string> kernelHandles;  // handle -> mutex name
+  std::uintptr_t nextKernelHandle = 0x30000;
+  DWORD lastError = 0;
+
+  std::map<Api, int> callCounts;
+  std::map<Api, std::vector<int>> failingCalls;
+  std::map<Api, bool> failEvery;
+
+  std::vector<std::string> callLog;
+};
+
+Machine& TheMachine();
+Process& TheProcess();
+
+void Log(const std::string& entry);
+// Counts the call and tells whether an injected fault makes it fail.
+bool InjectedFailure(Api api);
+
+// GDI internals shared by the drawing code and the window manager.
+GdiObject* LookUp(HGDIOBJ handle);
+template <typename T>
+T* LookUpAs(HGDIOBJ handle, GdiKind kind) {
+  GdiObject* object = LookUp(handle);
+  return object != nullptr && object->kind == kind ? static_cast<T*>(object) : nullptr;
+}
+DeviceContext* LookUpDC(HDC hdc);
+HGDIOBJ AddGdiObject(std::unique_ptr<GdiObject> object);
+void RemoveGdiObject(HGDIOBJ handle);
+HDC CreateWindowDC(HWND hwnd);
+void ReleaseWindowDC(HDC hdc);
+Surface* TargetSurface(DeviceContext* dc);
+COLORREF ResolveColor(DeviceContext* dc, COLORREF color, int bitsPerPixel);
+void ResetStockObjects();
+
+Window* LookUpWindow(HWND hwnd);
+const RECT* MonitorContaining(int x, int y);
+
+// The resources of the program, read from the files under res/.
+bool LoadResourceString(UINT id, std::string& text);
+bool HasIcon(UINT id);
+bool LoadResourceBitmap(UINT id, Surface& surface);
+
+}  // namespace hostwin32
+
+#endif
