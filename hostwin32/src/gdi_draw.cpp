@@ -6,7 +6,7 @@
 #include <cmath>
 #include <cstdlib>
 
-#include "state.h"
+#include "raster.h"
 
 namespace hostwin32 {
 
@@ -49,6 +49,8 @@ BYTE Expand(int value, int bits) {
   return static_cast<BYTE>((reduced << (8 - bits)) | (reduced >> (2 * bits - 8)));
 }
 
+}  // namespace
+
 void FillBox(Surface& surface, int left, int top, int right, int bottom, COLORREF color) {
   left = std::max(left, 0);
   top = std::max(top, 0);
@@ -58,15 +60,6 @@ void FillBox(Surface& surface, int left, int top, int right, int bottom, COLORRE
     std::fill_n(&surface.At(left, y), std::max(right - left, 0), color);
   }
 }
-
-struct DrawingTools {
-  Surface* surface = nullptr;
-  bool outline = false;
-  int penWidth = 1;
-  COLORREF penColor = 0;
-  bool fill = false;
-  COLORREF fillColor = 0;
-};
 
 DrawingTools ToolsOf(DeviceContext* dc) {
   DrawingTools tools;
@@ -86,8 +79,6 @@ DrawingTools ToolsOf(DeviceContext* dc) {
   return tools;
 }
 
-// The pixels a pen of `width` covers around an outline pixel line: half of
-// the pen before the line and the rest, including the line, after it.
 int PenBefore(int width) { return width / 2; }
 int PenAfter(int width) { return width - 1 - width / 2; }
 
@@ -95,8 +86,6 @@ void Normalise(int& left, int& top, int& right, int& bottom) {
   if (left > right) std::swap(left, right);
   if (top > bottom) std::swap(top, bottom);
 }
-
-}  // namespace
 
 Surface* TargetSurface(DeviceContext* dc) {
   if (dc == nullptr) {
@@ -161,45 +150,6 @@ BOOL WINAPI Rectangle(HDC hdc, int left, int top, int right, int bottom) {
   FillBox(surface, left - before, lastY - before, lastX + after + 1, lastY + after + 1, tools.penColor);
   FillBox(surface, left - before, top - before, left + after + 1, lastY + after + 1, tools.penColor);
   FillBox(surface, lastX - before, top - before, lastX + after + 1, lastY + after + 1, tools.penColor);
-  return TRUE;
-}
-
-// The ellipse inscribed in the box, with its outline on the box's first and
-// last pixel rows and columns. Distances are measured from pixel centres.
-BOOL WINAPI Ellipse(HDC hdc, int left, int top, int right, int bottom) {
-  Log("Ellipse");
-  DrawingTools tools = ToolsOf(LookUpDC(hdc));
-  if (tools.surface == nullptr) {
-    return FALSE;
-  }
-  Normalise(left, top, right, bottom);
-  if (right - left < 1 || bottom - top < 1) {
-    return TRUE;
-  }
-  const double centreX = (left + right - 1) / 2.0;
-  const double centreY = (top + bottom - 1) / 2.0;
-  const double radiusX = (right - left - 1) / 2.0;
-  const double radiusY = (bottom - top - 1) / 2.0;
-  const double halfPen = tools.outline ? tools.penWidth / 2.0 : 0.5;
-  auto inside = [&](int x, int y, double grow) {
-    const double rx = radiusX + grow;
-    const double ry = radiusY + grow;
-    if (rx <= 0 || ry <= 0) return false;
-    const double dx = (x - centreX) / rx;
-    const double dy = (y - centreY) / ry;
-    return dx * dx + dy * dy <= 1.0;
-  };
-  const int reach = tools.outline ? tools.penWidth : 1;
-  for (int y = top - reach; y < bottom + reach; ++y) {
-    for (int x = left - reach; x < right + reach; ++x) {
-      if (!tools.surface->Contains(x, y)) continue;
-      if (tools.outline && inside(x, y, halfPen) && !inside(x, y, -halfPen)) {
-        tools.surface->At(x, y) = tools.penColor;
-      } else if (tools.fill && inside(x, y, -halfPen)) {
-        tools.surface->At(x, y) = tools.fillColor;
-      }
-    }
-  }
   return TRUE;
 }
 
