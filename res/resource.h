@@ -4,5 +4,7 @@
 #define IDS_WINDOW_TITLE 103
 #define IDS_WINDOW_CLASS 109
 #define IDI_APP 129
+#define IDB_LOGO_SMALL 129
+#define IDB_LOGO_LARGE 131
 
 #endif
