@@ -29,7 +29,9 @@ void RememberMonitorWindow(PatternWindow* window) {
   g_monitorWindows = node;
 }
 
-bool IsEmpty(const RECT& rect) { return rect.right <= rect.left || rect.bottom <= rect.top; }
+bool IsEmpty(const RECT& rect) {
+  return rect.right <= rect.left || rect.bottom <= rect.top;
+}
 
 }  // namespace
 

@@ -73,7 +73,9 @@ void PatternWindow::SelectRampPalette(HDC paintDC) {
   RealizePalette(memDC);
 }
 
-void PatternWindow::CopyCanvas(HDC paintDC) { BitBlt(paintDC, 0, 0, width, height, memDC, 0, 0, SRCCOPY); }
+void PatternWindow::CopyCanvas(HDC paintDC) {
+  BitBlt(paintDC, 0, 0, width, height, memDC, 0, 0, SRCCOPY);
+}
 
 void PatternWindow::ReleaseCanvas() {
   if (palette != nullptr) {

@@ -7,7 +7,9 @@ const int kRampCount = 4;
 const int kRampPaletteSize = kRampLevels * kRampCount;
 
 // The k-th of 32 evenly spaced intensities from 0 to 255.
-BYTE RampLevel(int k) { return static_cast<BYTE>((255 * k) / (kRampLevels - 1)); }
+BYTE RampLevel(int k) {
+  return static_cast<BYTE>((255 * k) / (kRampLevels - 1));
+}
 
 }  // namespace
 

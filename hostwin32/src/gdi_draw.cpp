@@ -79,8 +79,12 @@ DrawingTools ToolsOf(DeviceContext* dc) {
   return tools;
 }
 
-int PenBefore(int width) { return width / 2; }
-int PenAfter(int width) { return width - 1 - width / 2; }
+int PenBefore(int width) {
+  return width / 2;
+}
+int PenAfter(int width) {
+  return width - 1 - width / 2;
+}
 
 void Normalise(int& left, int& top, int& right, int& bottom) {
   if (left > right) std::swap(left, right);
@@ -106,7 +110,8 @@ COLORREF ResolveColor(DeviceContext* dc, COLORREF color, int bitsPerPixel) {
   }
   if (bitsPerPixel <= 8) {
     const Palette* palette = dc != nullptr ? LookUpAs<Palette>(dc->palette, GdiKind::Palette) : nullptr;
-    if ((color & kPaletteRgbFlag) != 0 && palette != nullptr && !palette->stock && !palette->entries.empty()) {
+    if ((color & kPaletteRgbFlag) != 0 && palette != nullptr && !palette->stock &&
+        !palette->entries.empty()) {
       return Nearest(rgb, palette->entries,
                      [](const PALETTEENTRY& entry) { return RGB(entry.peRed, entry.peGreen, entry.peBlue); });
     }
@@ -187,8 +192,8 @@ BOOL WINAPI LineTo(HDC hdc, int x, int y) {
   const int before = PenBefore(tools.penWidth);
   int error = dx + dy;
   while (x0 != x || y0 != y) {
-    FillBox(*tools.surface, x0 - before, y0 - before, x0 - before + tools.penWidth, y0 - before + tools.penWidth,
-            tools.penColor);
+    FillBox(*tools.surface, x0 - before, y0 - before, x0 - before + tools.penWidth,
+            y0 - before + tools.penWidth, tools.penColor);
     const int doubled = 2 * error;
     if (doubled >= dy) {
       error += dy;

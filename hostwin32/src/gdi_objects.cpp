@@ -50,7 +50,9 @@ std::unique_ptr<GdiObject> StockBrush(UINT style, COLORREF color) {
 // The stock bitmap of a new memory DC: one monochrome pixel.
 const int kStockBitmap = 1000;
 
-const char* DcKindName(const DeviceContext* dc) { return dc->kind == GdiKind::WindowDC ? "window" : "memory"; }
+const char* DcKindName(const DeviceContext* dc) {
+  return dc->kind == GdiKind::WindowDC ? "window" : "memory";
+}
 
 void Select(HGDIOBJ& slot, HGDIOBJ handle) {
   if (GdiObject* previous = LookUp(slot)) {
@@ -137,7 +139,9 @@ HGDIOBJ AddGdiObject(std::unique_ptr<GdiObject> object) {
   return handle;
 }
 
-void RemoveGdiObject(HGDIOBJ handle) { TheProcess().gdiObjects.erase(reinterpret_cast<std::uintptr_t>(handle)); }
+void RemoveGdiObject(HGDIOBJ handle) {
+  TheProcess().gdiObjects.erase(reinterpret_cast<std::uintptr_t>(handle));
+}
 
 HDC CreateWindowDC(HWND hwnd) {
   auto dc = NewDC(GdiKind::WindowDC);
@@ -193,8 +197,12 @@ GdiCounts LiveGdiObjects() {
   return counts;
 }
 
-int CreatedGdiObjects() { return TheProcess().createdGdiObjects; }
-int GdiMisuse() { return TheProcess().gdiMisuse; }
+int CreatedGdiObjects() {
+  return TheProcess().createdGdiObjects;
+}
+int GdiMisuse() {
+  return TheProcess().gdiMisuse;
+}
 
 std::vector<PALETTEENTRY> PaletteEntries(HPALETTE palette) {
   Palette* object = LookUpAs<Palette>(palette, GdiKind::Palette);

@@ -14,8 +14,12 @@ HINSTANCE const kModuleInstance = reinterpret_cast<HINSTANCE>(static_cast<std::u
 
 }  // namespace
 
-Machine& TheMachine() { return g_machine; }
-Process& TheProcess() { return *g_process; }
+Machine& TheMachine() {
+  return g_machine;
+}
+Process& TheProcess() {
+  return *g_process;
+}
 
 void Surface::Resize(int newWidth, int newHeight) {
   width = newWidth > 0 ? newWidth : 0;
@@ -41,15 +45,27 @@ void StartNewProcess() {
   ResetStockObjects();
 }
 
-HINSTANCE ModuleInstance() { return kModuleInstance; }
+HINSTANCE ModuleInstance() {
+  return kModuleInstance;
+}
 
-void HoldMutexInOtherProcess(const std::string& name) { ++g_machine.mutexes[name].references; }
+void HoldMutexInOtherProcess(const std::string& name) {
+  ++g_machine.mutexes[name].references;
+}
 
-int OpenKernelHandles() { return static_cast<int>(g_process->kernelHandles.size()); }
+int OpenKernelHandles() {
+  return static_cast<int>(g_process->kernelHandles.size());
+}
 
-void Log(const std::string& entry) { g_process->callLog.push_back(entry); }
-const std::vector<std::string>& CallLog() { return g_process->callLog; }
-void ClearCallLog() { g_process->callLog.clear(); }
+void Log(const std::string& entry) {
+  g_process->callLog.push_back(entry);
+}
+const std::vector<std::string>& CallLog() {
+  return g_process->callLog;
+}
+void ClearCallLog() {
+  g_process->callLog.clear();
+}
 std::vector<std::string> CallsMatching(const std::string& fragment) {
   std::vector<std::string> matches;
   for (const std::string& entry : g_process->callLog) {
@@ -80,9 +96,15 @@ const char* ApiName(Api api) {
   return "?";
 }
 
-void FailCall(Api api, int nth) { g_process->failingCalls[api].push_back(nth); }
-void FailEveryCall(Api api) { g_process->failEvery[api] = true; }
-int CallCount(Api api) { return g_process->callCounts[api]; }
+void FailCall(Api api, int nth) {
+  g_process->failingCalls[api].push_back(nth);
+}
+void FailEveryCall(Api api) {
+  g_process->failEvery[api] = true;
+}
+int CallCount(Api api) {
+  return g_process->callCounts[api];
+}
 
 bool InjectedFailure(Api api) {
   const int call = ++g_process->callCounts[api];
@@ -93,25 +115,43 @@ bool InjectedFailure(Api api) {
   return std::find(failing.begin(), failing.end(), call) != failing.end();
 }
 
-InputEvent PressKey(int monitor, WPARAM key) { return {InputKind::Key, monitor, key, nullptr}; }
-InputEvent ClickLeft(int monitor) { return {InputKind::LeftClick, monitor, 0, nullptr}; }
-InputEvent CloseWithAltF4(int monitor) { return {InputKind::Close, monitor, 0, nullptr}; }
-InputEvent Repaint(int monitor) { return {InputKind::Repaint, monitor, 0, nullptr}; }
-InputEvent RunDuringLoop(std::function<void()> call) { return {InputKind::Call, -1, 0, std::move(call)}; }
+InputEvent PressKey(int monitor, WPARAM key) {
+  return {InputKind::Key, monitor, key, nullptr};
+}
+InputEvent ClickLeft(int monitor) {
+  return {InputKind::LeftClick, monitor, 0, nullptr};
+}
+InputEvent CloseWithAltF4(int monitor) {
+  return {InputKind::Close, monitor, 0, nullptr};
+}
+InputEvent Repaint(int monitor) {
+  return {InputKind::Repaint, monitor, 0, nullptr};
+}
+InputEvent RunDuringLoop(std::function<void()> call) {
+  return {InputKind::Call, -1, 0, std::move(call)};
+}
 
 void QueueInput(const std::vector<InputEvent>& events) {
   g_process->input.insert(g_process->input.end(), events.begin(), events.end());
 }
-bool LoopStarved() { return g_process->loopStarved; }
-int UndeliveredInput() { return g_process->undeliveredInput; }
+bool LoopStarved() {
+  return g_process->loopStarved;
+}
+int UndeliveredInput() {
+  return g_process->undeliveredInput;
+}
 
 }  // namespace hostwin32
 
 using hostwin32::TheMachine;
 using hostwin32::TheProcess;
 
-DWORD WINAPI GetLastError() { return TheProcess().lastError; }
-void WINAPI SetLastError(DWORD error) { TheProcess().lastError = error; }
+DWORD WINAPI GetLastError() {
+  return TheProcess().lastError;
+}
+void WINAPI SetLastError(DWORD error) {
+  TheProcess().lastError = error;
+}
 
 HANDLE WINAPI CreateMutexA(LPSECURITY_ATTRIBUTES, BOOL, LPCSTR name) {
   hostwin32::Log("CreateMutexA");

@@ -24,7 +24,9 @@ struct ResourceTable {
   std::map<UINT, std::string> bitmapFiles;
 };
 
-std::string ResourcePath(const std::string& file) { return std::string(HOSTWIN32_RESOURCE_DIR) + "/" + file; }
+std::string ResourcePath(const std::string& file) {
+  return std::string(HOSTWIN32_RESOURCE_DIR) + "/" + file;
+}
 
 std::string ReadFile(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
@@ -201,9 +203,13 @@ bool DecodeBitmapFile(const std::string& data, int& width, int& height, std::vec
   return true;
 }
 
-UINT ResourceId(LPCSTR name) { return static_cast<UINT>(reinterpret_cast<std::uintptr_t>(name)); }
+UINT ResourceId(LPCSTR name) {
+  return static_cast<UINT>(reinterpret_cast<std::uintptr_t>(name));
+}
 
-bool IsIntResource(LPCSTR name) { return (reinterpret_cast<std::uintptr_t>(name) >> 16) == 0; }
+bool IsIntResource(LPCSTR name) {
+  return (reinterpret_cast<std::uintptr_t>(name) >> 16) == 0;
+}
 
 }  // namespace
 

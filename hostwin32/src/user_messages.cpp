@@ -5,7 +5,9 @@ namespace hostwin32 {
 
 namespace {
 
-MessageQueue& QueueOf(std::thread::id thread) { return TheProcess().queues[thread]; }
+MessageQueue& QueueOf(std::thread::id thread) {
+  return TheProcess().queues[thread];
+}
 
 HWND WindowOnMonitor(int monitor) {
   const std::vector<RECT>& monitors = TheMachine().config.monitors;
@@ -112,7 +114,9 @@ BOOL WINAPI GetMessageA(LPMSG msg, HWND, UINT, UINT) {
   }
 }
 
-BOOL WINAPI TranslateMessage(const MSG*) { return FALSE; }
+BOOL WINAPI TranslateMessage(const MSG*) {
+  return FALSE;
+}
 
 LRESULT WINAPI DispatchMessageA(const MSG* msg) {
   if (msg == nullptr) {

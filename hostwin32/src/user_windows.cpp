@@ -15,7 +15,8 @@ std::string UpperCase(const char* text) {
 }
 
 LRESULT Send(Window* window, UINT message, WPARAM wParam, LPARAM lParam) {
-  return window != nullptr && window->proc != nullptr ? window->proc(window->handle, message, wParam, lParam) : 0;
+  return window != nullptr && window->proc != nullptr ? window->proc(window->handle, message, wParam, lParam)
+                                                      : 0;
 }
 
 void Place(Window* window, const RECT& rect) {
@@ -42,13 +43,15 @@ std::vector<WindowInfo> Windows() {
   std::vector<WindowInfo> result;
   for (const auto& entry : TheProcess().windows) {
     const Window& window = *entry.second;
-    result.push_back({window.handle, window.className, window.title, window.style, window.exStyle, window.rect,
-                      window.visible, window.maximized});
+    result.push_back({window.handle, window.className, window.title, window.style, window.exStyle,
+                      window.rect, window.visible, window.maximized});
   }
   return result;
 }
 
-int RegisteredClassCount() { return static_cast<int>(TheProcess().classes.size()); }
+int RegisteredClassCount() {
+  return static_cast<int>(TheProcess().classes.size());
+}
 
 Image WindowImage(HWND hwnd) {
   Image image;
@@ -66,7 +69,8 @@ using namespace hostwin32;
 
 ATOM WINAPI RegisterClassExA(const WNDCLASSEXA* windowClass) {
   Log("RegisterClassExA");
-  if (windowClass == nullptr || windowClass->cbSize != sizeof(WNDCLASSEXA) || windowClass->lpfnWndProc == nullptr) {
+  if (windowClass == nullptr || windowClass->cbSize != sizeof(WNDCLASSEXA) ||
+      windowClass->lpfnWndProc == nullptr) {
     return 0;
   }
   const std::string key = UpperCase(windowClass->lpszClassName);
@@ -135,7 +139,9 @@ BOOL WINAPI DestroyWindow(HWND hwnd) {
   return TRUE;
 }
 
-BOOL WINAPI IsWindow(HWND hwnd) { return LookUpWindow(hwnd) != nullptr ? TRUE : FALSE; }
+BOOL WINAPI IsWindow(HWND hwnd) {
+  return LookUpWindow(hwnd) != nullptr ? TRUE : FALSE;
+}
 
 BOOL WINAPI ShowWindow(HWND hwnd, int command) {
   Log("ShowWindow " + std::to_string(command));

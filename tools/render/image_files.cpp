@@ -1,11 +1,11 @@
 #include "tools/render/image_files.h"
 
+#include <unistd.h>
 #include <zlib.h>
 
 #include <algorithm>
 #include <cctype>
 #include <cstdio>
-#include <unistd.h>
 
 namespace {
 
@@ -16,7 +16,8 @@ std::string LowerCase(std::string text) {
 }
 
 bool EndsWith(const std::string& text, const std::string& suffix) {
-  return text.size() >= suffix.size() && text.compare(text.size() - suffix.size(), suffix.size(), suffix) == 0;
+  return text.size() >= suffix.size() &&
+         text.compare(text.size() - suffix.size(), suffix.size(), suffix) == 0;
 }
 
 void AppendRgb(std::string& out, COLORREF pixel) {

@@ -44,7 +44,8 @@ bool ParseSize(const std::string& text, Options& options, std::string& error) {
     return false;
   }
   if (width < 1 || height < 1 || width > kMaximumSide || height > kMaximumSide) {
-    error = "--size must be between 1 and " + std::to_string(kMaximumSide) + " pixels a side, got '" + text + "'";
+    error =
+        "--size must be between 1 and " + std::to_string(kMaximumSide) + " pixels a side, got '" + text + "'";
     return false;
   }
   options.width = static_cast<int>(width);
@@ -104,11 +105,13 @@ int main(int argc, char** argv) {
   Options options;
   std::string error;
   if (!ParseArguments(argc, argv, options, error)) {
-    return Fail(error + " (usage: pelcor-render --size WIDTHxHEIGHT [--bpp 8|16|24|32] [--out FILE] [--layout])");
+    return Fail(error +
+                " (usage: pelcor-render --size WIDTHxHEIGHT [--bpp 8|16|24|32] [--out FILE] [--layout])");
   }
   const Rendering rendering = RenderMonitor(options.width, options.height, options.bitsPerPixel);
   if (!rendering.painted) {
-    std::fprintf(stderr, "pelcor-render: the canvas of %dx%d could not be built\n", options.width, options.height);
+    std::fprintf(stderr, "pelcor-render: the canvas of %dx%d could not be built\n", options.width,
+                 options.height);
     return 1;
   }
   if (!options.out.empty() &&

@@ -27,7 +27,9 @@ Rendering RenderMonitor(int width, int height, int bitsPerPixel) {
 }
 
 std::string LayoutJson(const GridLayout& layout, int landscape) {
-  auto field = [](const char* name, int value) { return std::string("\"") + name + "\": " + std::to_string(value); };
+  auto field = [](const char* name, int value) {
+    return std::string("\"") + name + "\": " + std::to_string(value);
+  };
   return "{" + field("columns", layout.columns) + ", " + field("rows", layout.rows) + ", " +
          field("cellWidth", layout.cellWidth) + ", " + field("cellHeight", layout.cellHeight) + ", " +
          field("marginLeft", layout.marginLeft) + ", " + field("marginRight", layout.marginRight) + ", " +

@@ -1,0 +1,129 @@
+#include <gtest/gtest.h>
+
+#include "simulated_desktop.h"
+
+namespace {
+
+using testing_desktop::CountMismatches;
+using testing_desktop::kBlack;
+using testing_desktop::kWhite;
+
+// A pattern window's layout for a canvas, without a real window.
+PatternWindow LaidOut(int width, int height) {
+  PatternWindow window;
+  window.Reset();
+  window.width = width;
+  window.height = height;
+  window.landscape = width >= height ? 1 : 0;
+  window.ComputeLayout();
+  return window;
+}
+
+bool OnGridLine(const PatternWindow& w, int x, int y) {
+  const bool column = x >= w.marginLeft && (x - w.marginLeft) % w.cellWidth == 0;
+  const bool row = y >= w.marginTop && (y - w.marginTop) % w.cellHeight == 0;
+  return column || row;
+}
+
+// The 10-pixel frame pen is centred on the outline of the whole canvas: 5
+// pixels show at the left and top, 6 at the right and bottom.
+bool InFrame(const PatternWindow& w, int x, int y) {
+  return x < 5 || y < 5 || x >= w.width - 6 || y >= w.height - 6;
+}
+
+class FrameAndGrid : public ::testing::TestWithParam<std::pair<int, int>> {
+ protected:
+  void SetUp() override { hostwin32::StartMachine(hostwin32::MachineConfig()); }
+};
+
+TEST_P(FrameAndGrid, FrameIsABlackCanvasWithAWhiteBand) {
+  const PatternWindow w = LaidOut(GetParam().first, GetParam().second);
+  HDC canvas = hostwin32::CreateTestCanvas(w.width, w.height);
+  PatternWindow(w).DrawFrame(canvas);
+  std::string first;
+  EXPECT_EQ(CountMismatches(
+                hostwin32::CanvasImage(canvas),
+                [&](int x, int y) { return InFrame(w, x, y) ? kWhite : kBlack; }, &first),
+            0)
+      << first;
+  hostwin32::DestroyTestCanvas(canvas);
+}
+
+TEST_P(FrameAndGrid, GridLinesLieOnEveryCellEdgeAcrossTheWholeCanvas) {
+  const PatternWindow w = LaidOut(GetParam().first, GetParam().second);
+  HDC canvas = hostwin32::CreateTestCanvas(w.width, w.height);
+  PatternWindow(w).DrawGrid(canvas);
+  std::string first;
+  EXPECT_EQ(CountMismatches(
+                hostwin32::CanvasImage(canvas),
+                [&](int x, int y) { return OnGridLine(w, x, y) ? kWhite : kBlack; }, &first),
+            0)
+      << first;
+  hostwin32::DestroyTestCanvas(canvas);
+}
+
+TEST_P(FrameAndGrid, StepsLeaveTheDcAsTheyFoundItAndLeakNothing) {
+  PatternWindow w = LaidOut(GetParam().first, GetParam().second);
+  HDC canvas = hostwin32::CreateTestCanvas(w.width, w.height);
+  const hostwin32::DcSelection before = hostwin32::Selection(canvas);
+  const hostwin32::GdiCounts live = hostwin32::LiveGdiObjects();
+  w.DrawFrame(canvas);
+  w.DrawGrid(canvas);
+  EXPECT_TRUE(hostwin32::Selection(canvas) == before);
+  EXPECT_EQ(hostwin32::LiveGdiObjects().total(), live.total());
+  EXPECT_EQ(hostwin32::GdiMisuse(), 0);
+  hostwin32::DestroyTestCanvas(canvas);
+}
+
+INSTANTIATE_TEST_SUITE_P(Sizes, FrameAndGrid,
+                         ::testing::Values(std::make_pair(1024, 768), std::make_pair(1366, 768),
+                                           std::make_pair(1024, 600), std::make_pair(1024, 1024),
+                                           std::make_pair(944, 531), std::make_pair(768, 1366),
+                                           std::make_pair(41, 23)));
+
+// Where the lines fall: counts and last lines from the worked examples.
+struct LineCase {
+  int width;
+  int height;
+  std::vector<int> firstColumns;
+  int columnLines;
+  int lastColumn;
+  int rowLines;
+  int lastRow;
+};
+
+TEST(GridLines, CountsAndPositions) {
+  const LineCase cases[] = {
+      {1024, 768, {0, 64, 128}, 16, 960, 12, 704},    {1366, 768, {11, 59, 107}, 29, 1355, 16, 720},
+      {1024, 600, {0, 33, 66}, 32, 1023, 19, 597},    {2560, 1080, {20, 80, 140}, 43, 2540, 18, 1020},
+      {1024, 1024, {2, 87, 172}, 13, 1022, 13, 1022}, {944, 531, {8, 37, 66}, 33, 936, 19, 526},
+  };
+  hostwin32::StartMachine(hostwin32::MachineConfig());
+  for (const LineCase& c : cases) {
+    PatternWindow w = LaidOut(c.width, c.height);
+    HDC canvas = hostwin32::CreateTestCanvas(w.width, w.height);
+    w.DrawGrid(canvas);
+    const hostwin32::Image image = hostwin32::CanvasImage(canvas);
+    // A column is a grid line when it is white from top to bottom.
+    std::vector<int> columns;
+    std::vector<int> rows;
+    for (int x = 0; x < image.width; ++x) {
+      bool whole = true;
+      for (int y = 0; y < image.height && whole; ++y) whole = image.At(x, y) == kWhite;
+      if (whole) columns.push_back(x);
+    }
+    for (int y = 0; y < image.height; ++y) {
+      bool whole = true;
+      for (int x = 0; x < image.width && whole; ++x) whole = image.At(x, y) == kWhite;
+      if (whole) rows.push_back(y);
+    }
+    ASSERT_EQ(static_cast<int>(columns.size()), c.columnLines) << c.width << "x" << c.height;
+    ASSERT_EQ(static_cast<int>(rows.size()), c.rowLines) << c.width << "x" << c.height;
+    EXPECT_EQ(std::vector<int>(columns.begin(), columns.begin() + 3), c.firstColumns);
+    EXPECT_EQ(columns.back(), c.lastColumn);
+    EXPECT_EQ(rows.back(), c.lastRow);
+    hostwin32::DestroyTestCanvas(canvas);
+  }
+}
+
+}  // namespace

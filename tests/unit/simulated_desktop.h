@@ -1,0 +1,88 @@
+// Helpers for tests that run the program on the simulated desktop.
+#ifndef PELCOR_TESTS_SIMULATED_DESKTOP_H
+#define PELCOR_TESTS_SIMULATED_DESKTOP_H
+
+#include <windows.h>
+
+#include <string>
+#include <vector>
+
+#include "hostwin32/simulation.h"
+#include "window/pattern_window.h"
+
+namespace testing_desktop {
+
+inline hostwin32::MachineConfig Machine(std::vector<RECT> monitors, int bitsPerPixel = 32) {
+  hostwin32::MachineConfig config;
+  config.monitors = std::move(monitors);
+  config.bitsPerPixel = bitsPerPixel;
+  return config;
+}
+
+// Runs the program's WinMain with the given scripted input on the machine
+// already started, with a show command it must ignore.
+inline int RunProgram(const std::vector<hostwin32::InputEvent>& input) {
+  hostwin32::QueueInput(input);
+  char commandLine[] = "";
+  return WinMain(hostwin32::ModuleInstance(), nullptr, commandLine, SW_SHOWMINIMIZED);
+}
+
+// A pattern window on the primary monitor, shown and painted once.
+struct ShownWindow {
+  PatternWindow window;
+  explicit ShownWindow(const RECT& monitor) {
+    window.Reset();
+    window.Create(hostwin32::ModuleInstance(), monitor);
+    ShowWindow(window.hwnd, SW_SHOWMAXIMIZED);
+    UpdateWindow(window.hwnd);
+  }
+  ~ShownWindow() { window.Destroy(); }
+  // Delivers a WM_PAINT the way the message loop would.
+  void Repaint() {
+    InvalidateRect(window.hwnd, nullptr, TRUE);
+    SendMessageA(window.hwnd, WM_PAINT, 0, 0);
+  }
+};
+
+inline int Width(const RECT& rect) {
+  return rect.right - rect.left;
+}
+inline int Height(const RECT& rect) {
+  return rect.bottom - rect.top;
+}
+
+inline bool SameRect(const RECT& a, const RECT& b) {
+  return a.left == b.left && a.top == b.top && a.right == b.right && a.bottom == b.bottom;
+}
+
+inline std::string Describe(const RECT& rect) {
+  return "(" + std::to_string(rect.left) + ", " + std::to_string(rect.top) + ")-(" +
+         std::to_string(rect.right) + ", " + std::to_string(rect.bottom) + ")";
+}
+
+const COLORREF kWhite = RGB(255, 255, 255);
+const COLORREF kBlack = RGB(0, 0, 0);
+
+// Counts the pixels that differ from `expected(x, y)` and describes the first.
+template <typename Expected>
+int CountMismatches(const hostwin32::Image& image, Expected expected, std::string* first) {
+  int mismatches = 0;
+  for (int y = 0; y < image.height; ++y) {
+    for (int x = 0; x < image.width; ++x) {
+      const COLORREF want = expected(x, y);
+      if (image.At(x, y) != want) {
+        if (mismatches++ == 0 && first != nullptr) {
+          char text[96];
+          std::snprintf(text, sizeof(text), "(%d, %d) is %06X, want %06X", x, y,
+                        static_cast<unsigned>(image.At(x, y)), static_cast<unsigned>(want));
+          *first = text;
+        }
+      }
+    }
+  }
+  return mismatches;
+}
+
+}  // namespace testing_desktop
+
+#endif
