@@ -181,8 +181,8 @@ def arch(m, left, right):
             Rect(right - m.stem, cy, right, m.base)]
 
 
-def letter_n(m, x, width=None):
-    width = width or (2 * m.stem + round(m.height * 0.42))
+def letter_n(m, x):
+    width = 2 * m.stem + round(m.height * 0.42)
     return [Rect(x, m.top, x + m.stem, m.base)] + arch(m, x, x + width), width
 
 
