@@ -87,6 +87,13 @@ GridLayout LayoutForCanvas(int width, int height, int landscape) {
   return grid;
 }
 
+int LineFieldIndex(int cells) {
+  // 0.6 as a single-precision value, widened: the product's fraction is
+  // then never exactly .5 below, so adding 0.5 rounds half up.
+  const double sixTenths = static_cast<double>(0.6f);
+  return static_cast<int>(cells * sixTenths + 0.5);
+}
+
 void PatternWindow::ComputeLayout() {
   const GridLayout grid = LayoutForCanvas(width, height, landscape);
   columns = grid.columns;

@@ -29,4 +29,8 @@ const int kMinimumGridSide = 10;
 
 GridLayout LayoutForCanvas(int width, int height, int landscape);
 
+// The grid line at which the line field begins: 0.6 of the cell count
+// across it, rounded half up. The step wedges sit against it too.
+int LineFieldIndex(int cells);
+
 #endif

@@ -56,6 +56,10 @@ void PatternWindow::DrawPattern(HDC hdc) {
   }
   DrawFrame(hdc);
   DrawGrid(hdc);
+  DrawCirclesAndLogos(hdc);
+  DrawLineField(hdc);
+  DrawRamps(hdc);
+  DrawColorBars(hdc);
 }
 
 // A canvas too small for a grid stays plain black.

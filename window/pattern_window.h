@@ -23,6 +23,11 @@ class PatternWindow {
   void ComputeLayout();
   void DrawFrame(HDC hdc);
   void DrawGrid(HDC hdc);
+  void DrawCirclesAndLogos(HDC hdc);
+  void DrawLineField(HDC hdc);
+  void DrawRamps(HDC hdc);
+  void DrawColorBars(HDC hdc);
+  void DrawStepWedge(HDC hdc, const COLORREF* colors, int left, int top, int right, int bottom);
 
   char title[100];
   char className[100];

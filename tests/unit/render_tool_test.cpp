@@ -89,12 +89,12 @@ TEST_F(RenderTool, BadArgumentsGetOneLineAndStatusTwoAndNoFile) {
 
 TEST_F(RenderTool, WritesAPpmOfTheRequestedSize) {
   const std::string path = dir_ + "/grid.PPM";
-  const Result result = Run("--size 41x23 --bpp 16 --out " + path);
+  const Result result = Run("--size 640x480 --bpp 16 --out " + path);
   ASSERT_EQ(result.status, 0) << result.err;
   const std::string data = ReadAll(path);
-  const std::string header = "P6\n41 23\n255\n";
+  const std::string header = "P6\n640 480\n255\n";
   ASSERT_EQ(data.substr(0, header.size()), header);
-  EXPECT_EQ(data.size(), header.size() + 41 * 23 * 3);
+  EXPECT_EQ(data.size(), header.size() + 640 * 480 * 3);
   // The top-left pixel is in the white frame.
   EXPECT_EQ(data.substr(header.size(), 3), std::string("\xff\xff\xff"));
 }
