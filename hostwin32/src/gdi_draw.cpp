@@ -128,7 +128,7 @@ COLORREF ResolveColor(DeviceContext* dc, COLORREF color, int bitsPerPixel) {
 using namespace hostwin32;
 
 BOOL WINAPI Rectangle(HDC hdc, int left, int top, int right, int bottom) {
-  Log("Rectangle");
+  Log(LogLine("Rectangle", {left, top, right, bottom}));
   DrawingTools tools = ToolsOf(LookUpDC(hdc));
   if (tools.surface == nullptr) {
     return FALSE;
@@ -159,7 +159,7 @@ BOOL WINAPI Rectangle(HDC hdc, int left, int top, int right, int bottom) {
 }
 
 BOOL WINAPI MoveToEx(HDC hdc, int x, int y, LPPOINT previous) {
-  Log("MoveToEx");
+  Log(LogLine("MoveToEx", {x, y}));
   DeviceContext* dc = LookUpDC(hdc);
   if (dc == nullptr) {
     return FALSE;
@@ -173,7 +173,7 @@ BOOL WINAPI MoveToEx(HDC hdc, int x, int y, LPPOINT previous) {
 
 // Bresenham's line from the current position, leaving out the end point.
 BOOL WINAPI LineTo(HDC hdc, int x, int y) {
-  Log("LineTo");
+  Log(LogLine("LineTo", {x, y}));
   DeviceContext* dc = LookUpDC(hdc);
   DrawingTools tools = ToolsOf(dc);
   if (tools.surface == nullptr) {
@@ -208,7 +208,7 @@ BOOL WINAPI LineTo(HDC hdc, int x, int y) {
 }
 
 int WINAPI FillRect(HDC hdc, const RECT* rect, HBRUSH brushHandle) {
-  Log("FillRect");
+  Log(rect != nullptr ? LogLine("FillRect", {rect->left, rect->top, rect->right, rect->bottom}) : "FillRect");
   DeviceContext* dc = LookUpDC(hdc);
   Surface* surface = TargetSurface(dc);
   const Brush* brush = LookUpAs<Brush>(brushHandle, GdiKind::Brush);
@@ -225,7 +225,7 @@ int WINAPI FillRect(HDC hdc, const RECT* rect, HBRUSH brushHandle) {
 
 BOOL WINAPI BitBlt(HDC dest, int x, int y, int width, int height, HDC source, int sourceX, int sourceY,
                    DWORD rop) {
-  Log("BitBlt");
+  Log(LogLine("BitBlt", {x, y, width, height}));
   DeviceContext* destDC = LookUpDC(dest);
   DeviceContext* sourceDC = LookUpDC(source);
   Surface* to = TargetSurface(destDC);

@@ -9,7 +9,7 @@ using namespace hostwin32;
 // The ellipse inscribed in the box, with its outline on the box's first and
 // last pixel rows and columns. Distances are measured from pixel centres.
 BOOL WINAPI Ellipse(HDC hdc, int left, int top, int right, int bottom) {
-  Log("Ellipse");
+  Log(LogLine("Ellipse", {left, top, right, bottom}));
   DrawingTools tools = ToolsOf(LookUpDC(hdc));
   if (tools.surface == nullptr) {
     return FALSE;

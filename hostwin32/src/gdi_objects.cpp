@@ -297,7 +297,7 @@ HBITMAP WINAPI CreateCompatibleBitmap(HDC hdc, int width, int height) {
 }
 
 HPEN WINAPI CreatePen(int style, int width, COLORREF color) {
-  Log("CreatePen " + std::to_string(width));
+  Log("CreatePen " + std::to_string(width) + " " + ColorText(color));
   HGDIOBJ handle = nullptr;
   Pen* pen = NewObject<Pen>(GdiKind::Pen, &handle);
   pen->style = style;
@@ -307,7 +307,7 @@ HPEN WINAPI CreatePen(int style, int width, COLORREF color) {
 }
 
 HBRUSH WINAPI CreateSolidBrush(COLORREF color) {
-  Log("CreateSolidBrush");
+  Log("CreateSolidBrush " + ColorText(color));
   HGDIOBJ handle = nullptr;
   Brush* brush = NewObject<Brush>(GdiKind::Brush, &handle);
   brush->style = BS_SOLID;

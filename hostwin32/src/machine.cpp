@@ -1,5 +1,6 @@
 // The simulated machine and process, fault injection and the call log.
 #include <algorithm>
+#include <cstdio>
 
 #include "state.h"
 
@@ -60,6 +61,19 @@ int OpenKernelHandles() {
 void Log(const std::string& entry) {
   g_process->callLog.push_back(entry);
 }
+
+std::string LogLine(const char* name, std::initializer_list<int> arguments) {
+  std::string line = name;
+  for (int argument : arguments) line += " " + std::to_string(argument);
+  return line;
+}
+
+std::string ColorText(COLORREF color) {
+  char text[9];
+  std::snprintf(text, sizeof(text), "%08X", static_cast<unsigned>(color));
+  return text;
+}
+
 const std::vector<std::string>& CallLog() {
   return g_process->callLog;
 }

@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <deque>
+#include <initializer_list>
 #include <map>
 #include <memory>
 #include <string>
@@ -138,6 +139,10 @@ Machine& TheMachine();
 Process& TheProcess();
 
 void Log(const std::string& entry);
+// "Name 1 2 3 4", for the call log.
+std::string LogLine(const char* name, std::initializer_list<int> arguments);
+// A colour as eight hex digits, flags included: "020000FF".
+std::string ColorText(COLORREF color);
 // Counts the call and tells whether an injected fault makes it fail.
 bool InjectedFailure(Api api);
 
