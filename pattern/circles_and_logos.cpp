@@ -13,13 +13,16 @@ const int kCentreCirclePen = 5;
 // its exact value, which lies just beyond -1/3.
 const double kMinusOneThird = static_cast<double>(-1.0f / 3.0f);
 
-int Larger(int a, int b) { return a > b ? a : b; }
+int Larger(int a, int b) {
+  return a > b ? a : b;
+}
 
 // A logo bitmap selected into a memory DC of its own, for copying. A logo
 // that cannot be loaded has size 0 and copies nothing.
 class Logo {
  public:
-  Logo(HDC target, HINSTANCE instance, int id) : dc_(nullptr), bitmap_(nullptr), initialBitmap_(nullptr), size_() {
+  Logo(HDC target, HINSTANCE instance, int id)
+      : dc_(nullptr), bitmap_(nullptr), initialBitmap_(nullptr), size_() {
     dc_ = CreateCompatibleDC(target);
     bitmap_ = LoadBitmapA(instance, MAKEINTRESOURCEA(id));
     if (dc_ != nullptr && bitmap_ != nullptr) {

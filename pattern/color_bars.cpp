@@ -27,7 +27,8 @@ void DrawBars(const PatternWindow& w, HDC hdc) {
     acrossTo = w.marginLeft + 3 * w.cellWidth + 1;
   }
   for (int i = 0; i < 8; ++i) {
-    FillWithNewBrush(hdc, AlongAcross(w, steps.edges[i], steps.edges[i + 1], acrossFrom, acrossTo), kFullColors[i]);
+    FillWithNewBrush(hdc, AlongAcross(w, steps.edges[i], steps.edges[i + 1], acrossFrom, acrossTo),
+                     kFullColors[i]);
   }
 }
 

@@ -10,13 +10,19 @@ const int kPaletteDepthLimit = 8;
 const int kPaletteLevels = 32;
 const int kTrueColorLevels = 256;
 
-COLORREF Grey(int level) { return kPaletteRgb | RGB(level, level, level); }
+COLORREF Grey(int level) {
+  return kPaletteRgb | RGB(level, level, level);
+}
 
 // Eight grey levels from black to near white; the last is 250, not 255, so
 // that it stays apart from the white of the frame and grid.
-int GreyStepLevel(int step) { return step < 7 ? (255 * step) / 7 : 250; }
+int GreyStepLevel(int step) {
+  return step < 7 ? (255 * step) / 7 : 250;
+}
 
-int RampLevel(int step, int levels) { return levels == kTrueColorLevels ? step : (255 * step) / 31; }
+int RampLevel(int step, int levels) {
+  return levels == kTrueColorLevels ? step : (255 * step) / 31;
+}
 
 // A band of eight grey steps across [acrossFrom, acrossTo). The first step
 // starts one pixel in, leaving the grid line at the band's start free.
@@ -33,8 +39,8 @@ void DrawGreyBands(const PatternWindow& w, HDC hdc) {
   if (w.landscape) {
     const int risingRow = w.rows - 2;
     const int fallingRow = w.rows >= 14 ? 2 : 1;
-    DrawGreyBand(w, hdc, w.marginTop + risingRow * w.cellHeight + 1, w.marginTop + (risingRow + 1) * w.cellHeight,
-                 true);
+    DrawGreyBand(w, hdc, w.marginTop + risingRow * w.cellHeight + 1,
+                 w.marginTop + (risingRow + 1) * w.cellHeight, true);
     DrawGreyBand(w, hdc, w.marginTop + fallingRow * w.cellHeight + 1,
                  w.marginTop + (fallingRow + 1) * w.cellHeight, false);
   } else {
@@ -93,8 +99,8 @@ void DrawColorRamps(const PatternWindow& w, HDC hdc) {
   for (int k = 0; k < levels; ++k) {
     const int stepTo = base + (2 * (k + 1) * span + levels) / (2 * levels);
     const int v = RampLevel(k, levels);
-    const COLORREF colors[4] = {kPaletteRgb | RGB(v, 0, 0), kPaletteRgb | RGB(0, v, 0), kPaletteRgb | RGB(0, 0, v),
-                                Grey(v)};
+    const COLORREF colors[4] = {kPaletteRgb | RGB(v, 0, 0), kPaletteRgb | RGB(0, v, 0),
+                                kPaletteRgb | RGB(0, 0, v), Grey(v)};
     for (int lane = 0; lane < 4; ++lane) {
       FillWithNewBrush(hdc, AlongAcross(w, stepFrom, stepTo, lanes.from[lane], lanes.to[lane]), colors[lane]);
     }

@@ -1,0 +1,80 @@
+// Helpers for tests of single drawing steps on a canvas of their own.
+#ifndef PELCOR_TESTS_PATTERN_STEPS_H
+#define PELCOR_TESTS_PATTERN_STEPS_H
+
+#include <string>
+#include <vector>
+
+#include "simulated_desktop.h"
+
+namespace testing_steps {
+
+// A pattern window laid out for a canvas, without a real window.
+inline PatternWindow LaidOut(int width, int height, int bitsPerPixel = 32) {
+  PatternWindow window;
+  window.Reset();
+  window.width = width;
+  window.height = height;
+  window.landscape = width >= height ? 1 : 0;
+  window.bitsPerPixel = bitsPerPixel;
+  window.instance = hostwin32::ModuleInstance();
+  window.ComputeLayout();
+  return window;
+}
+
+// What a step drew, and the calls it made.
+struct StepResult {
+  hostwin32::Image image;
+  std::vector<std::string> log;
+
+  // The calls whose log entries start with `prefix`.
+  std::vector<std::string> Calls(const std::string& prefix) const {
+    std::vector<std::string> calls;
+    for (const std::string& call : log) {
+      if (call.rfind(prefix, 0) == 0) calls.push_back(call);
+    }
+    return calls;
+  }
+};
+
+inline std::string Box(int left, int top, int right, int bottom) {
+  return std::to_string(left) + " " + std::to_string(top) + " " + std::to_string(right) + " " +
+         std::to_string(bottom);
+}
+
+// Runs one step on a canvas pre-filled with `background`, checks that it
+// leaves the DC as it found it and leaks nothing.
+template <typename Step>
+StepResult RunStep(PatternWindow& window, Step step, COLORREF background = RGB(0, 0, 0)) {
+  HDC canvas = hostwin32::CreateTestCanvas(window.width, window.height);
+  HBRUSH fill = CreateSolidBrush(background);
+  const RECT whole = {0, 0, window.width, window.height};
+  FillRect(canvas, &whole, fill);
+  DeleteObject(fill);
+  if (window.bitsPerPixel <= 8) {
+    window.palette = window.CreateRampPalette();
+    window.oldPalette = SelectPalette(canvas, window.palette, FALSE);
+    RealizePalette(canvas);
+  }
+  const hostwin32::DcSelection before = hostwin32::Selection(canvas);
+  const int live = hostwin32::LiveGdiObjects().total();
+  hostwin32::ClearCallLog();
+  step(window, canvas);
+  StepResult result;
+  result.log = hostwin32::CallLog();
+  EXPECT_TRUE(hostwin32::Selection(canvas) == before) << "the step changed the DC's selection";
+  EXPECT_EQ(hostwin32::LiveGdiObjects().total(), live) << "the step leaked GDI objects";
+  EXPECT_EQ(hostwin32::GdiMisuse(), 0);
+  result.image = hostwin32::CanvasImage(canvas);
+  if (window.palette != nullptr) {
+    SelectPalette(canvas, window.oldPalette, FALSE);
+    DeleteObject(window.palette);
+    window.palette = nullptr;
+  }
+  hostwin32::DestroyTestCanvas(canvas);
+  return result;
+}
+
+}  // namespace testing_steps
+
+#endif
