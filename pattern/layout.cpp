@@ -88,10 +88,9 @@ GridLayout LayoutForCanvas(int width, int height, int landscape) {
 }
 
 int LineFieldIndex(int cells) {
-  // 0.6 as a single-precision value, widened: the product's fraction is
-  // then never exactly .5 below, so adding 0.5 rounds half up.
-  const double sixTenths = static_cast<double>(0.6f);
-  return static_cast<int>(cells * sixTenths + 0.5);
+  // 0.6 x cells rounded half up. Tenths of a whole count are exact in
+  // integers, which spares the floating-point rounding questions.
+  return (6 * cells + 5) / 10;
 }
 
 void PatternWindow::ComputeLayout() {

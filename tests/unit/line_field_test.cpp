@@ -17,9 +17,11 @@ TEST(LineFieldIndex, SixTenthsRoundedHalfUp) {
   const int expected[][2] = {{10, 6},  {11, 7},  {12, 7},  {15, 9},  {16, 10}, {18, 11},
                              {20, 12}, {21, 13}, {24, 14}, {28, 17}, {32, 19}};
   for (const auto& c : expected) EXPECT_EQ(LineFieldIndex(c[0]), c[1]) << c[0];
-  // The field is at least one cell deep on every grid: k <= n - 4.
+  // The same as 0.6 in single precision times n, plus one half, truncated;
+  // and the field is at least one cell deep on every grid: k <= n - 4.
+  const double sixTenths = static_cast<double>(0.6f);
   for (int n = 10; n < 100000; ++n) {
-    ASSERT_EQ(LineFieldIndex(n), (6 * n + 5) / 10) << n;
+    ASSERT_EQ(LineFieldIndex(n), static_cast<int>(n * sixTenths + 0.5)) << n;
     ASSERT_LE(LineFieldIndex(n), n - 4) << n;
   }
 }
