@@ -1,0 +1,21 @@
+#!/usr/bin/env bash
+# cppcheck and clang-tidy on the program's sources, and clang-format on all
+# C++ of the project. Any finding fails. Usage: static-analysis.sh BUILD_DIR
+# (a configured host build, for its compile_commands.json).
+set -euo pipefail
+cd "$(dirname "$0")/.."
+build=${1:-build/host}
+
+product=$(ls app/*.cpp window/*.cpp pattern/*.cpp)
+
+cppcheck --enable=warning,style,performance,portability --std=c++17 --quiet --error-exitcode=1 \
+  --inline-suppr -I hostwin32/include -I . $product
+
+status=0
+tidy=$(clang-tidy -p "$build" --quiet $product 2>&1) || status=$?
+grep -v "warnings generated" <<<"$tidy" || true
+[ "$status" -eq 0 ]
+
+all_cpp=$(git ls-files '*.cpp' '*.h' | grep -v '^res/')
+clang-format --dry-run --Werror $all_cpp
+echo "static analysis: clean"
