@@ -1,0 +1,54 @@
+#!/usr/bin/env bash
+# Installs the Debian packages that building and testing Pelcor needs, and
+# only those that are missing. When all are present it never touches apt.
+set -euo pipefail
+
+# The one list of what the build, the tests and `make run` need.
+PACKAGES=(
+  # cross compilers for the Windows exe (32- and 64-bit)
+  g++-mingw-w64-i686 g++-mingw-w64-x86-64
+  binutils-mingw-w64-i686 binutils-mingw-w64-x86-64
+  # native build, unit tests and the render tool
+  cmake g++ make libgtest-dev libgmock-dev zlib1g-dev
+  # end-to-end tests: the exe under Wine on virtual X displays
+  wine wine64 xvfb xserver-xephyr xdotool imagemagick x11-utils python3
+  # checks on the sources
+  clang-format clang-tidy cppcheck
+)
+
+missing_packages() {
+  # One dpkg-query for the whole list; a package counts as present only when
+  # it is fully installed ("ii"). Unknown names come back on stderr.
+  local installed
+  installed=$(dpkg-query -W -f='${db:Status-Abbrev} ${Package}\n' "${PACKAGES[@]}" 2>/dev/null \
+    | awk '$1 == "ii" { print $2 }') || true
+  local p
+  for p in "${PACKAGES[@]}"; do
+    if ! grep -qxF -- "$p" <<<"$installed"; then
+      printf '%s\n' "$p"
+    fi
+  done
+}
+
+mapfile -t missing < <(missing_packages)
+if [ "${#missing[@]}" -eq 0 ]; then
+  exit 0
+fi
+
+echo "ensure-packages: installing ${missing[*]}"
+if [ "$(id -u)" -ne 0 ]; then
+  SUDO=sudo
+else
+  SUDO=
+fi
+export DEBIAN_FRONTEND=noninteractive
+# Whether apt succeeded is judged below by asking dpkg again, so that the
+# message names exactly the packages that are still not there.
+$SUDO apt-get update -q && $SUDO apt-get install -y -q --no-install-recommends "${missing[@]}" || true
+
+mapfile -t still_missing < <(missing_packages)
+if [ "${#still_missing[@]}" -ne 0 ]; then
+  echo "ensure-packages: could not install: ${still_missing[*]}" >&2
+  exit 1
+fi
+echo "ensure-packages: all packages present"
