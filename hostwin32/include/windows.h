@@ -95,6 +95,11 @@ HANDLE WINAPI OpenMutexA(DWORD access, BOOL inherit, LPCSTR name);
 BOOL WINAPI CloseHandle(HANDLE handle);
 BOOL WINAPI GetVersionExA(LPOSVERSIONINFOA info);
 HMODULE WINAPI GetModuleHandleA(LPCSTR name);
+LPSTR WINAPI GetCommandLineA();
+void WINAPI ExitProcess(UINT exitCode);
+HANDLE WINAPI GetProcessHeap();
+LPVOID WINAPI HeapAlloc(HANDLE heap, DWORD flags, std::size_t bytes);
+BOOL WINAPI HeapFree(HANDLE heap, DWORD flags, LPVOID block);
 FARPROC WINAPI GetProcAddress(HMODULE module, LPCSTR name);
 
 // ---- resources -------------------------------------------------------------
@@ -155,6 +160,7 @@ typedef PAINTSTRUCT* LPPAINTSTRUCT;
 #define SW_SHOWMINIMIZED 2
 #define SW_SHOWMAXIMIZED 3
 #define SW_SHOW 5
+#define SW_SHOWDEFAULT 10
 
 #define SWP_NOSIZE 0x0001
 #define SWP_NOMOVE 0x0002
