@@ -1,0 +1,338 @@
+#!/usr/bin/python3
+"""End-to-end tests of pelcor.exe, run under Wine on virtual X displays.
+
+  pelcor_e2e.py list
+  pelcor_e2e.py run --exe EXE --render PELCOR_RENDER --work DIR SCENARIO
+  pelcor_e2e.py capture --exe EXE --work DIR --out DIR
+
+`run` plays one scenario from SCENARIOS and exits 0 when it passes. `capture`
+(used by `make run` when there is no display) shows the program on two
+virtual monitors and saves a PNG of each. The Wine prefix is DIR/prefix,
+made on first use and shared by later runs; each scenario works in
+DIR/<scenario>, where it leaves its logs and, on failure, the images.
+"""
+
+import argparse
+import contextlib
+import os
+import shutil
+import sys
+import time
+from collections import namedtuple
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+
+import xwine  # noqa: E402
+from xwine import Arrangement, log  # noqa: E402
+
+ONE_MONITOR = Arrangement("one monitor", [(0, 0, 1920, 1080)], depth=24)
+TWO_MONITORS = Arrangement("two monitors", [(0, 0, 1920, 1080), (1920, 0, 1080, 1920)], depth=24)
+EIGHT_BIT = Arrangement("8-bit display", [(0, 0, 1024, 768)], depth=8)
+
+WINDOW_TIMEOUT = 60  # s until every monitor has its window
+EXIT_TIMEOUT = 30  # s until the program has ended after being told to
+PATTERN_TIMEOUT = 20  # s for the screen to come to show the expected pattern
+
+
+def bits_per_pixel(arrangement):
+    # Wine reports 32 bits per pixel on a 24-bit X display.
+    return 8 if arrangement.depth == 8 else 32
+
+
+def centre(monitor):
+    return (monitor.x + monitor.width // 2, monitor.y + monitor.height // 2)
+
+
+class Session:
+    """A display with the program running on it: what a scenario acts on."""
+
+    def __init__(self, arrangement, exe, work_dir, prefix):
+        self.arrangement = arrangement
+        self.exe = exe
+        self.work_dir = work_dir
+        self.prefix = prefix
+        self.display = None
+        self.wine = None
+        self.program = None
+
+    def path(self, name):
+        return os.path.join(self.work_dir, name)
+
+    def start_copy(self, log_name):
+        return self.wine.start(self.exe, self.path(log_name), cwd=self.work_dir)
+
+
+@contextlib.contextmanager
+def running_program(arrangement, exe, work_dir, prefix):
+    if not os.path.isfile(exe):
+        raise xwine.HarnessError("%s does not exist: build the win64 preset first (make build)" % exe)
+    shutil.rmtree(work_dir, ignore_errors=True)
+    os.makedirs(work_dir)
+    session = Session(arrangement, os.path.abspath(exe), work_dir, prefix)
+    servers = []
+    try:
+        servers = arrangement.start(work_dir)
+        session.display = servers[-1].display
+        log("%s on display %s" % (arrangement.name, session.display))
+        session.wine = xwine.Wine(prefix, session.display)
+        session.wine.acquire(session.path("wineboot.log"))
+        session.program = session.start_copy("program.log")
+        yield session
+    finally:
+        xwine.stop_process(session.program)
+        if session.wine is not None:
+            session.wine.release()
+        xwine.stop_servers(servers)
+
+
+# ---------------------------------------------------------------------------
+# Checks
+
+
+def poll_until(probe, done, timeout):
+    """Calls probe() until done(result) or the deadline; returns the last result."""
+    deadline = time.monotonic() + timeout
+    while True:
+        result = probe()
+        if done(result) or time.monotonic() > deadline:
+            return result
+        time.sleep(0.2)
+
+
+def check_windows(session):
+    """Exactly one Pelcor window on each monitor, covering it. Returns the
+    window ids in the order of the arrangement's monitors."""
+    monitors = session.arrangement.monitors
+    xwine.wait_for_windows(session.display, len(monitors), session.program, WINDOW_TIMEOUT)
+
+    def probe():
+        return {w: xwine.window_rect(session.display, w) for w in xwine.pelcor_windows(session.display)}
+
+    wanted = sorted(xwine.Rect(*m) for m in monitors)
+    rects = poll_until(probe, lambda r: sorted(r.values()) == wanted, 15)
+    got = sorted(rects.values())
+    assert got == wanted, "Pelcor windows at %s, expected %s" % (_rects(got), _rects(wanted))
+    by_rect = {rect: window for window, rect in rects.items()}
+    log("windows: %s" % _rects(got))
+    return [by_rect[xwine.Rect(*m)] for m in monitors]
+
+
+def _rects(rects):
+    return ", ".join("%d,%d %dx%d" % r for r in rects) or "none"
+
+
+def capture_monitors(session, windows):
+    """One settled image per monitor. On an 8-bit display each window is
+    captured alone, so that its colormap is the one applied."""
+    if session.arrangement.depth == 8:
+        return [
+            xwine.settled_screenshot(session.display, session.path("window-%d.ppm" % (i + 1)), window)
+            for i, window in enumerate(windows)
+        ]
+    root = xwine.settled_screenshot(session.display, session.path("root.ppm"))
+    return [root.crop(m) for m in session.arrangement.monitors]
+
+
+def render(render_tool, monitor, bpp, work_dir):
+    path = os.path.join(work_dir, "render-%dx%d-%d.ppm" % (monitor.width, monitor.height, bpp))
+    if not os.path.exists(path):
+        xwine.run([render_tool, "--size", "%dx%d" % (monitor.width, monitor.height), "--bpp", str(bpp), "--out", path])
+    return xwine.read_ppm(path)
+
+
+def check_pattern(session, windows, render_tool, exclusions=()):
+    """Each monitor shows pixel for pixel what pelcor-render draws for its
+    size. On an 8-bit display only pixels whose expected colour is a static
+    colour are compared (Wine maps every colour to the nearest of those)."""
+    monitors = session.arrangement.monitors
+    bpp = bits_per_pixel(session.arrangement)
+    only_static = session.arrangement.depth == 8
+    expected = [render(render_tool, m, bpp, session.work_dir) for m in monitors]
+    deadline = time.monotonic() + PATTERN_TIMEOUT
+    while True:
+        shots = capture_monitors(session, windows)
+        failures, results = [], []
+        for i, (want, got) in enumerate(zip(expected, shots)):
+            m = monitors[i]
+            label = "monitor-%d-%dx%d" % (i + 1, m.width, m.height)
+            try:
+                results.append((label, xwine.assert_same_image(want, got, session.work_dir, label, only_static, exclusions)))
+            except AssertionError as error:
+                failures.append(str(error))
+        if not failures:
+            for label, r in results:
+                log("%s: %d pixels equal (%d skipped, not static colours)" % (label, r.compared, r.skipped))
+            return
+        if time.monotonic() > deadline:
+            raise AssertionError("\n".join(failures))
+        log("the screen does not show the pattern yet; looking again")
+        time.sleep(1)
+
+
+def second_copy_exits_at_once(session):
+    """A second copy, started while the first runs, ends with 0 by itself and
+    shows no window of any kind, not even briefly; the first goes on."""
+    before = set(xwine.visible_windows(session.display))
+    second = session.start_copy("second-copy.log")
+    seen = set()
+    try:
+        deadline = time.monotonic() + EXIT_TIMEOUT
+        while second.poll() is None and time.monotonic() < deadline:
+            seen |= set(xwine.visible_windows(session.display)) - before
+            time.sleep(0.1)
+        code = second.poll()
+    finally:
+        xwine.stop_process(second)
+    assert code is not None, "the second copy was still running %d s after it started; windows %s appeared" % (
+        EXIT_TIMEOUT,
+        sorted(seen),
+    )
+    assert code == 0, "the second copy exited with %d" % code
+    after = set(xwine.visible_windows(session.display))
+    seen |= after - before
+    assert not seen, "windows %s appeared while the second copy ran" % sorted(seen)
+    assert after == before, "windows %s were gone after the second copy ran" % sorted(before - after)
+    assert session.program.poll() is None, "the first copy ended (exit %d) when the second ran" % session.program.returncode
+    log("second copy exited with 0 and showed nothing; the first is still running")
+
+
+# ---------------------------------------------------------------------------
+# How a scenario ends the program
+
+
+def press(key):
+    def close(session):
+        xwine.press_key(session.display, key, centre(session.arrangement.monitors[0]))
+        return "pressed %s" % key
+
+    return close
+
+
+def click_on_monitor(index):
+    def close(session):
+        xwine.click(session.display, centre(session.arrangement.monitors[index]))
+        return "left click on monitor %d" % (index + 1)
+
+    return close
+
+
+Scenario = namedtuple("Scenario", "arrangement compare close meanwhile")
+
+SCENARIOS = {
+    "one-monitor": Scenario(ONE_MONITOR, compare=True, close=press("Escape"), meanwhile=None),
+    "two-monitors": Scenario(TWO_MONITORS, compare=True, close=click_on_monitor(1), meanwhile=None),
+    "alt-f4": Scenario(ONE_MONITOR, compare=False, close=press("alt+F4"), meanwhile=None),
+    "second-copy": Scenario(ONE_MONITOR, compare=False, close=press("Escape"), meanwhile=second_copy_exits_at_once),
+    "eight-bit": Scenario(EIGHT_BIT, compare=True, close=press("Escape"), meanwhile=None),
+}
+
+
+def run_scenario(name, exe, render_tool, work):
+    scenario = SCENARIOS[name]
+    if scenario.compare and not os.path.isfile(render_tool):
+        raise xwine.HarnessError("%s does not exist: build the host preset first (make build)" % render_tool)
+    work_dir = os.path.join(work, name)
+    with running_program(scenario.arrangement, exe, work_dir, os.path.join(work, "prefix")) as session:
+        try:
+            play(scenario, session, render_tool)
+        except AssertionError:
+            save_state(session)
+            raise
+
+
+def play(scenario, session, render_tool):
+    windows = check_windows(session)
+    if scenario.compare:
+        check_pattern(session, windows, render_tool)
+    if scenario.meanwhile:
+        scenario.meanwhile(session)
+    still = xwine.pelcor_windows(session.display)
+    assert still == sorted(windows), "Pelcor windows changed from %s to %s" % (sorted(windows), still)
+    log(scenario.close(session))
+    code = xwine.wait_for_exit(session.program, EXIT_TIMEOUT)
+    assert code == 0, "the program exited with %d" % code
+    left = xwine.wait_for_no_windows(session.display)
+    assert not left, "%d Pelcor window(s) still shown after the program ended" % len(left)
+    log("exit code 0, no Pelcor window left")
+
+
+def save_state(session):
+    """What the display looked like when a scenario failed: the window tree,
+    a screenshot and the processes, left in the work dir."""
+    env = dict(os.environ, DISPLAY=session.display)
+    for name, argv in (
+        ("windows.txt", ["xwininfo", "-root", "-tree"]),
+        ("processes.txt", ["ps", "-eo", "pid,ppid,stat,etime,args"]),
+    ):
+        result = xwine.run(argv, env=env, check=False)
+        with open(session.path(name), "wb") as f:
+            f.write(result.stdout + result.stderr)
+    try:
+        xwine.write_png(xwine.screenshot(session.display, session.path("failure.ppm")), session.path("failure.png"))
+    except (xwine.HarnessError, ValueError, OSError):
+        pass
+    state = "running" if session.program.poll() is None else "exited with %d" % session.program.returncode
+    log("program %s; window tree, processes and a screenshot saved in %s" % (state, session.work_dir))
+
+
+def capture(exe, work, out):
+    """Shows the program on the two-monitor arrangement, saves each monitor
+    as out/monitor-N-WxH.png, then ends it with Esc. Returns its exit code."""
+    arrangement = TWO_MONITORS
+    with running_program(arrangement, exe, os.path.join(work, "capture"), os.path.join(work, "prefix")) as session:
+        check_windows(session)
+        root = xwine.settled_screenshot(session.display, session.path("root.ppm"))
+        os.makedirs(out, exist_ok=True)
+        for i, m in enumerate(arrangement.monitors):
+            path = os.path.join(out, "monitor-%d-%dx%d.png" % (i + 1, m.width, m.height))
+            xwine.write_png(root.crop(m), path)
+            print(path, flush=True)
+        log(press("Escape")(session))
+        code = xwine.wait_for_exit(session.program, EXIT_TIMEOUT)
+        log("the program exited with %d" % code)
+        return code
+
+
+def report_logs(work_dir):
+    for name in ("program.log", "second-copy.log", "wineboot.log", "xvfb.log", "xvfb-host.log", "xephyr.log"):
+        text = xwine.tail(os.path.join(work_dir, name), 20)
+        if text.strip():
+            print("--- last lines of %s ---\n%s" % (name, text), flush=True)
+
+
+def main(argv):
+    parser = argparse.ArgumentParser(description=__doc__.split("\n")[0])
+    sub = parser.add_subparsers(dest="command", required=True)
+    sub.add_parser("list", help="print the scenario names, one a line")
+    run_p = sub.add_parser("run", help="play one scenario")
+    run_p.add_argument("--exe", required=True)
+    run_p.add_argument("--render", required=True)
+    run_p.add_argument("--work", required=True)
+    run_p.add_argument("scenario", choices=sorted(SCENARIOS))
+    cap_p = sub.add_parser("capture", help="screenshot each monitor of a two-monitor display")
+    cap_p.add_argument("--exe", required=True)
+    cap_p.add_argument("--work", required=True)
+    cap_p.add_argument("--out", required=True)
+    args = parser.parse_args(argv)
+
+    if args.command == "list":
+        print("\n".join(SCENARIOS))
+        return 0
+    xwine.terminate_on_sigterm()
+    work = os.path.abspath(args.work)
+    try:
+        if args.command == "capture":
+            return capture(args.exe, work, os.path.abspath(args.out))
+        run_scenario(args.scenario, args.exe, args.render, work)
+    except (AssertionError, xwine.HarnessError) as error:
+        kind = "FAILED" if isinstance(error, AssertionError) else "could not run"
+        print("%s: %s" % (kind, error), flush=True)
+        if args.command == "run":
+            report_logs(os.path.join(work, args.scenario))
+        return 1
+    print("%s: passed" % args.scenario, flush=True)
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main(sys.argv[1:]))

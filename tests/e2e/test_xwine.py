@@ -1,0 +1,198 @@
+#!/usr/bin/python3
+"""Checks of the image code that the end-to-end tests rely on: if the
+comparison could miss a wrong pixel, every pattern test would pass."""
+
+import os
+import struct
+import sys
+import tempfile
+import unittest
+import zlib
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+
+from xwine import Exclusion, Image, assert_same_image, compare_images, read_ppm, write_png, write_ppm  # noqa: E402
+
+BLACK, WHITE, RED = (0, 0, 0), (255, 255, 255), (255, 0, 0)
+MAROON, SILVER = (128, 0, 0), (192, 192, 192)
+ODD_GREY = (100, 100, 100)  # not one of the 16 static colours
+
+
+def image(width, height, colour=BLACK, spots=()):
+    """A plain image with some pixels, given as ((x, y), colour), set."""
+    pixels = bytearray(bytes(colour) * (width * height))
+    for (x, y), c in spots:
+        i = 3 * (y * width + x)
+        pixels[i : i + 3] = bytes(c)
+    return Image(width, height, pixels)
+
+
+class CompareTest(unittest.TestCase):
+    # name, expected, actual, only_static, exclusions,
+    # (compared, differing, skipped, excluded by name), first differences
+    CASES = [
+        ("identical", image(7, 5), image(7, 5), False, (), (35, 0, 0, {}), []),
+        (
+            "one pixel off",
+            image(7, 5),
+            image(7, 5, spots=[((6, 4), WHITE)]),
+            False,
+            (),
+            (35, 1, 0, {}),
+            [(6, 4, BLACK, WHITE)],
+        ),
+        (
+            "differences listed in reading order",
+            image(7, 5, WHITE),
+            image(7, 5, WHITE, spots=[((3, 2), RED), ((1, 0), BLACK), ((0, 2), MAROON)]),
+            False,
+            (),
+            (35, 3, 0, {}),
+            [(1, 0, WHITE, BLACK), (0, 2, WHITE, MAROON), (3, 2, WHITE, RED)],
+        ),
+        (
+            "static colours only: other expected colours skipped",
+            image(4, 4, spots=[((0, 0), ODD_GREY), ((1, 0), ODD_GREY)]),
+            image(4, 4, spots=[((0, 0), SILVER), ((2, 0), SILVER)]),
+            True,
+            (),
+            (14, 1, 2, {}),
+            [(2, 0, BLACK, SILVER)],
+        ),
+        (
+            "exclusion hides a difference inside it only",
+            image(6, 6),
+            image(6, 6, spots=[((2, 2), WHITE), ((4, 4), WHITE)]),
+            False,
+            (Exclusion("band", 1, 1, 2, 3),),
+            (30, 1, 0, {"band": 6}),
+            [(4, 4, BLACK, WHITE)],
+        ),
+        (
+            "exclusion reaching past the edge is clipped",
+            image(4, 3),
+            image(4, 3, spots=[((3, 2), WHITE)]),
+            False,
+            (Exclusion("corner", 2, 1, 10, 10),),
+            (8, 0, 0, {"corner": 4}),
+            [],
+        ),
+        (
+            "two exclusions counted apart",
+            image(5, 1),
+            image(5, 1, WHITE),
+            False,
+            (Exclusion("left", 0, 0, 1, 1), Exclusion("right", 4, 0, 1, 1)),
+            (3, 3, 0, {"left": 1, "right": 1}),
+            [(1, 0, BLACK, WHITE), (2, 0, BLACK, WHITE), (3, 0, BLACK, WHITE)],
+        ),
+    ]
+
+    def test_cases(self):
+        for name, expected, actual, only_static, exclusions, counts, first in self.CASES:
+            with self.subTest(name):
+                result, diff = compare_images(expected, actual, only_static, exclusions)
+                self.assertEqual((result.compared, result.differing, result.skipped, result.excluded), counts)
+                self.assertEqual(result.first_differences, first)
+                for x, y, _, _ in first:
+                    self.assertEqual(diff.pixel(x, y), RED)
+
+    def test_first_differences_are_capped(self):
+        result, _ = compare_images(image(20, 2), image(20, 2, WHITE), keep=5)
+        self.assertEqual(result.differing, 40)
+        self.assertEqual([(x, y) for x, y, _, _ in result.first_differences], [(x, 0) for x in range(5)])
+
+    def test_size_mismatch_fails(self):
+        with self.assertRaisesRegex(AssertionError, "expected 4x3, got 3x4"):
+            compare_images(image(4, 3), image(3, 4))
+
+
+class AssertSameImageTest(unittest.TestCase):
+    def setUp(self):
+        self.dir = tempfile.TemporaryDirectory()
+        self.addCleanup(self.dir.cleanup)
+
+    def saved(self):
+        return sorted(os.listdir(self.dir.name))
+
+    def test_equal_images_pass_and_save_nothing(self):
+        result = assert_same_image(image(3, 3), image(3, 3), self.dir.name, "m")
+        self.assertEqual(result.compared, 9)
+        self.assertEqual(self.saved(), [])
+
+    def test_failure_reports_and_saves_three_images(self):
+        actual = image(3, 3, spots=[((1, 2), WHITE)])
+        with self.assertRaises(AssertionError) as caught:
+            assert_same_image(image(3, 3), actual, self.dir.name, "m", exclusions=(Exclusion("ring", 0, 0, 1, 1),))
+        message = str(caught.exception)
+        self.assertIn("1 of 8 compared pixels differ", message)
+        self.assertIn("at (1, 2): expected #000000, got #ffffff", message)
+        self.assertIn("1 pixels excluded by ring", message)
+        self.assertEqual(self.saved(), ["m-actual.png", "m-diff.png", "m-expected.png"])
+
+    def test_nothing_compared_is_a_failure(self):
+        odd = image(2, 2, ODD_GREY)
+        with self.assertRaisesRegex(AssertionError, "no pixel was compared"):
+            assert_same_image(odd, odd, self.dir.name, "m", only_static=True)
+
+
+class ImageFilesTest(unittest.TestCase):
+    def setUp(self):
+        self.dir = tempfile.TemporaryDirectory()
+        self.addCleanup(self.dir.cleanup)
+
+    def path(self, name):
+        return os.path.join(self.dir.name, name)
+
+    def write(self, name, data):
+        with open(self.path(name), "wb") as f:
+            f.write(data)
+        return self.path(name)
+
+    def test_ppm_round_trip(self):
+        original = image(5, 3, spots=[((4, 2), RED), ((0, 1), SILVER)])
+        write_ppm(original, self.path("a.ppm"))
+        self.assertEqual(read_ppm(self.path("a.ppm")), original)
+
+    def test_ppm_with_comment_and_16_bit_samples(self):
+        samples = [0x12FF, 0x3400, 0xFFFF, 0x0001, 0x8080, 0x7F00]
+        data = b"P6\n# made by hand\n2 1\n65535\n" + struct.pack(">6H", *samples)
+        self.assertEqual(read_ppm(self.write("b.ppm", data)).pixels, bytes([0x12, 0x34, 0xFF, 0x00, 0x80, 0x7F]))
+
+    def test_short_or_foreign_files_are_refused(self):
+        for name, data in (("short.ppm", b"P6\n2 2\n255\n" + bytes(5)), ("ascii.ppm", b"P3\n1 1\n255\n0 0 0\n")):
+            with self.subTest(name), self.assertRaises(ValueError):
+                read_ppm(self.write(name, data))
+
+    def test_crop(self):
+        source = image(4, 4, spots=[((2, 1), RED), ((3, 3), WHITE)])
+        cropped = source.crop((2, 1, 2, 3))
+        self.assertEqual((cropped.width, cropped.height), (2, 3))
+        self.assertEqual(cropped.pixel(0, 0), RED)
+        self.assertEqual(cropped.pixel(1, 2), WHITE)
+        self.assertEqual(cropped.pixel(1, 0), BLACK)
+        with self.assertRaises(ValueError):
+            source.crop((3, 0, 2, 1))
+
+    def test_png_holds_the_pixels(self):
+        original = image(3, 2, spots=[((2, 1), RED), ((0, 0), SILVER)])
+        write_png(original, self.path("c.png"))
+        with open(self.path("c.png"), "rb") as f:
+            data = f.read()
+        self.assertEqual(data[:8], b"\x89PNG\r\n\x1a\n")
+        chunks, at = {}, 8
+        while at < len(data):
+            length, kind = struct.unpack(">I4s", data[at : at + 8])
+            body = data[at + 8 : at + 8 + length]
+            (crc,) = struct.unpack(">I", data[at + 8 + length : at + 12 + length])
+            self.assertEqual(crc, zlib.crc32(kind + body))
+            chunks[kind] = body
+            at += 12 + length
+        self.assertEqual(struct.unpack(">II", chunks[b"IHDR"][:8]), (3, 2))
+        raw = zlib.decompress(chunks[b"IDAT"])
+        rows = [raw[r * 10 + 1 : r * 10 + 10] for r in range(2)]  # each row: filter byte + 9
+        self.assertEqual(b"".join(rows), original.pixels)
+
+
+if __name__ == "__main__":
+    unittest.main()

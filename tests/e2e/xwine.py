@@ -1,0 +1,610 @@
+"""Virtual X displays, Wine and screenshots for Pelcor's end-to-end tests.
+
+Everything started here is started by this module and stopped by its PID;
+the Wine server is stopped with `wineserver -k` under our own WINEPREFIX.
+Only the Python standard library is used (Debian's python3, no pip).
+"""
+
+import ctypes
+import fcntl
+import os
+import random
+import re
+import select
+import shutil
+import signal
+import struct
+import subprocess
+import time
+import zlib
+from collections import namedtuple
+
+WINE64 = "/usr/lib/wine/wine64"
+DISPLAY_NUMBERS = range(90, 141)
+WINDOW_TITLE = "Pelcor"
+
+
+class HarnessError(Exception):
+    """The test machinery itself could not do its part (not a program fault)."""
+
+
+def log(message):
+    print("[%s] %s" % (time.strftime("%H:%M:%S"), message), flush=True)
+
+
+Rect = namedtuple("Rect", "x y width height")
+
+
+def _rect_str(rect):
+    return "%d,%d %dx%d" % rect
+
+
+# ---------------------------------------------------------------------------
+# Processes
+
+
+def _die_with_parent():
+    # If the driver is killed outright, its X servers and Wine go with it.
+    libc = ctypes.CDLL(None, use_errno=True)
+    PR_SET_PDEATHSIG = 1
+    libc.prctl(PR_SET_PDEATHSIG, signal.SIGTERM)
+
+
+def spawn(argv, env=None, log_path=None, cwd=None, pass_fds=()):
+    out = open(log_path, "ab") if log_path else subprocess.DEVNULL
+    try:
+        return subprocess.Popen(
+            argv,
+            env=env,
+            cwd=cwd,
+            stdin=subprocess.DEVNULL,
+            stdout=out,
+            stderr=subprocess.STDOUT,
+            pass_fds=pass_fds,
+            preexec_fn=_die_with_parent,
+        )
+    finally:
+        if log_path:
+            out.close()
+
+
+def stop_process(proc, grace=10):
+    """Ends one process that we started, by its PID: SIGTERM, then SIGKILL."""
+    if proc is None or proc.poll() is not None:
+        return
+    proc.terminate()
+    try:
+        proc.wait(grace)
+    except subprocess.TimeoutExpired:
+        proc.kill()
+        proc.wait()
+
+
+def run(argv, env=None, timeout=60, check=True):
+    result = subprocess.run(
+        argv, env=env, stdin=subprocess.DEVNULL, capture_output=True, timeout=timeout
+    )
+    if check and result.returncode != 0:
+        raise HarnessError(
+            "%s failed with %d: %s"
+            % (" ".join(argv), result.returncode, result.stderr.decode(errors="replace").strip())
+        )
+    return result
+
+
+def terminate_on_sigterm():
+    """Turns SIGTERM (ctest's timeout, a user's kill) into SystemExit so the
+    finally blocks that clean up still run."""
+
+    def handler(signum, _frame):
+        raise SystemExit("stopped by signal %d" % signum)
+
+    signal.signal(signal.SIGTERM, handler)
+
+
+def tail(path, lines=30):
+    try:
+        with open(path, "rb") as f:
+            text = f.read().decode(errors="replace")
+    except OSError:
+        return ""
+    return "\n".join(text.splitlines()[-lines:])
+
+
+# ---------------------------------------------------------------------------
+# X servers
+
+
+def _display_in_use(number):
+    return os.path.exists("/tmp/.X%d-lock" % number) or os.path.exists(
+        "/tmp/.X11-unix/X%d" % number
+    )
+
+
+class XServer:
+    def __init__(self, proc, display, log_path):
+        self.proc = proc
+        self.display = display
+        self.log_path = log_path
+
+    def stop(self):
+        stop_process(self.proc)
+
+
+def start_x_server(argv_for_display, log_path, env=None, start_timeout=30):
+    """Starts an X server on a free display in DISPLAY_NUMBERS and returns once
+    it accepts connections. argv_for_display(":N") gives the command line.
+    A number that another server grabs first is skipped, and the next tried."""
+    numbers = list(DISPLAY_NUMBERS)
+    # Start at a random place so that parallel runs rarely collide.
+    first = random.randrange(len(numbers))
+    numbers = numbers[first:] + numbers[:first]
+    for number in numbers:
+        if _display_in_use(number):
+            continue
+        display = ":%d" % number
+        ready_r, ready_w = os.pipe()
+        try:
+            proc = spawn(
+                argv_for_display(display) + ["-displayfd", str(ready_w)],
+                env=env,
+                log_path=log_path,
+                pass_fds=(ready_w,),
+            )
+            os.close(ready_w)
+            ready_w = -1
+            announced = _read_line(ready_r, start_timeout)
+        finally:
+            if ready_w >= 0:
+                os.close(ready_w)
+            os.close(ready_r)
+        if announced.strip() == str(number):
+            return XServer(proc, display, log_path)
+        stop_process(proc)
+        if not _display_in_use(number):
+            # Nobody else took the number: the server cannot start at all.
+            raise HarnessError(
+                "%s did not start on %s (exit %s):\n%s"
+                % (argv_for_display(display)[0], display, proc.returncode, tail(log_path))
+            )
+    raise HarnessError("no free X display number in %d-%d" % (DISPLAY_NUMBERS[0], DISPLAY_NUMBERS[-1]))
+
+
+def _read_line(fd, timeout):
+    deadline = time.monotonic() + timeout
+    data = b""
+    while not data.endswith(b"\n"):
+        left = deadline - time.monotonic()
+        if left <= 0:
+            break
+        readable, _, _ = select.select([fd], [], [], left)
+        if not readable:
+            break
+        chunk = os.read(fd, 64)
+        if not chunk:
+            break
+        data += chunk
+    return data.decode(errors="replace")
+
+
+Monitor = namedtuple("Monitor", "x y width height")
+
+
+class Arrangement:
+    """A set of monitors, and how to build a display that has them."""
+
+    def __init__(self, name, monitors, depth):
+        self.name = name
+        self.monitors = [Monitor(*m) for m in monitors]
+        self.depth = depth
+
+    @property
+    def width(self):
+        return max(m.x + m.width for m in self.monitors)
+
+    @property
+    def height(self):
+        return max(m.y + m.height for m in self.monitors)
+
+    def start(self, work_dir):
+        """Returns the list of X servers started; the last one is the display
+        the program runs on."""
+        def xvfb(width, height):
+            return lambda d: ["Xvfb", d, "-screen", "0", "%dx%dx%d" % (width, height, self.depth), "-nolisten", "tcp"]
+
+        if len(self.monitors) == 1:
+            m = self.monitors[0]
+            return [start_x_server(xvfb(m.width, m.height), os.path.join(work_dir, "xvfb.log"))]
+        # Several monitors: Xephyr with one screen per monitor, joined by
+        # Xinerama, shown inside an Xvfb large enough for all of them.
+        servers = [start_x_server(xvfb(self.width, self.height), os.path.join(work_dir, "xvfb-host.log"))]
+        try:
+            screens = []
+            for m in self.monitors:
+                screens += ["-screen", "%dx%d+%d+%d" % (m.width, m.height, m.x, m.y)]
+            env = dict(os.environ, DISPLAY=servers[0].display)
+            servers.append(
+                start_x_server(
+                    lambda d: ["Xephyr", d, "+xinerama", "-extension", "RANDR", "-nolisten", "tcp"] + screens,
+                    os.path.join(work_dir, "xephyr.log"),
+                    env=env,
+                )
+            )
+        except BaseException:
+            stop_servers(servers)
+            raise
+        return servers
+
+
+def stop_servers(servers):
+    # The nested server first, then its host.
+    for server in reversed(servers):
+        server.stop()
+
+
+# ---------------------------------------------------------------------------
+# Wine
+
+
+class Wine:
+    """One WINEPREFIX shared by the tests of a run. While a test holds it, it
+    holds an exclusive lock on it, so tests that share it never overlap (they
+    would share one Wine server, and with it the program's one-copy guard)."""
+
+    def __init__(self, prefix, display):
+        self.prefix = os.path.abspath(prefix)
+        self.display = display
+        self.env = dict(os.environ)
+        self.env.pop("WAYLAND_DISPLAY", None)
+        self.env.update(
+            DISPLAY=display,
+            WINEPREFIX=self.prefix,
+            WINEARCH="win64",
+            WINEDEBUG="-all",
+            WINEDLLOVERRIDES="mscoree,mshtml=",
+        )
+        self._lock = None
+
+    def acquire(self, log_path):
+        os.makedirs(os.path.dirname(self.prefix), exist_ok=True)
+        self._lock = open(self.prefix + ".lock", "w")
+        fcntl.flock(self._lock, fcntl.LOCK_EX)
+        ready = os.path.join(self.prefix, ".pelcor-ready")
+        if not os.path.exists(ready):
+            # Missing or left half made by a run that was stopped.
+            shutil.rmtree(self.prefix, ignore_errors=True)
+            log("creating Wine prefix %s" % self.prefix)
+            boot = spawn(["wineboot", "-i"], env=self.env, log_path=log_path)
+            if boot.wait(300) != 0:
+                raise HarnessError("wineboot -i failed:\n%s" % tail(log_path))
+            self.wait_server()
+            open(ready, "w").close()
+        # Start from no Wine server of ours running.
+        self.kill_server()
+
+    def release(self):
+        try:
+            self.kill_server()
+        finally:
+            if self._lock is not None:
+                self._lock.close()
+                self._lock = None
+
+    def wait_server(self):
+        run(["wineserver", "-w"], env=self.env, timeout=120, check=False)
+
+    def kill_server(self):
+        if os.path.isdir(self.prefix):
+            run(["wineserver", "-k"], env=self.env, timeout=60, check=False)
+
+    def start(self, exe, log_path, cwd=None):
+        return spawn([WINE64, exe], env=self.env, log_path=log_path, cwd=cwd)
+
+
+# ---------------------------------------------------------------------------
+# Windows and input
+
+
+def pelcor_windows(display):
+    """The visible top-level windows titled exactly "Pelcor", sorted."""
+    result = run(
+        ["xdotool", "search", "--onlyvisible", "--name", "^%s$" % WINDOW_TITLE],
+        env=dict(os.environ, DISPLAY=display),
+        check=False,
+    )
+    # xdotool exits 1 when nothing matches.
+    return sorted(int(w) for w in result.stdout.split())
+
+
+def visible_windows(display):
+    """Every mapped top-level window, whatever its title (the root left out)."""
+    env = dict(os.environ, DISPLAY=display)
+    found = run(["xdotool", "search", "--onlyvisible", "--maxdepth", "1", "--name", ""], env=env, check=False)
+    root = re.search(r"Window id: (0x[0-9a-f]+)", run(["xwininfo", "-root"], env=env).stdout.decode())
+    return sorted(set(int(w) for w in found.stdout.split()) - {int(root.group(1), 16)})
+
+
+def window_rect(display, window):
+    out = run(["xwininfo", "-id", str(window)], env=dict(os.environ, DISPLAY=display)).stdout.decode()
+    fields = {}
+    for key, label in (("x", "Absolute upper-left X"), ("y", "Absolute upper-left Y"), ("width", "Width"), ("height", "Height")):
+        match = re.search(r"^\s*%s:\s*(-?\d+)" % re.escape(label), out, re.M)
+        if not match:
+            raise HarnessError("xwininfo gave no %s for window %d" % (label, window))
+        fields[key] = int(match.group(1))
+    return Rect(**fields)
+
+
+def wait_for_windows(display, count, program, timeout=60):
+    """Polls until at least `count` Pelcor windows are visible. Fails early if
+    the program exits first."""
+    deadline = time.monotonic() + timeout
+    while True:
+        windows = pelcor_windows(display)
+        if len(windows) >= count:
+            return windows
+        if program.poll() is not None:
+            raise AssertionError(
+                "the program exited with %d before showing %d window(s) (%d shown)"
+                % (program.returncode, count, len(windows))
+            )
+        if time.monotonic() > deadline:
+            raise AssertionError("%d of %d Pelcor window(s) shown after %d s" % (len(windows), count, timeout))
+        time.sleep(0.2)
+
+
+def wait_for_no_windows(display, timeout=15):
+    deadline = time.monotonic() + timeout
+    while True:
+        windows = pelcor_windows(display)
+        if not windows or time.monotonic() > deadline:
+            return windows
+        time.sleep(0.2)
+
+
+def xdotool(display, *args):
+    run(["xdotool"] + [str(a) for a in args], env=dict(os.environ, DISPLAY=display))
+
+
+def press_key(display, key, at):
+    """Puts the pointer at `at` (so the window under it has the keyboard, with
+    no window manager) and presses `key` (xdotool syntax, e.g. alt+F4)."""
+    xdotool(display, "mousemove", at[0], at[1])
+    xdotool(display, "key", key)
+
+
+def click(display, at, button=1):
+    xdotool(display, "mousemove", at[0], at[1], "click", button)
+
+
+def wait_for_exit(program, timeout=30):
+    try:
+        return program.wait(timeout)
+    except subprocess.TimeoutExpired:
+        raise AssertionError("the program was still running %d s later" % timeout) from None
+
+
+# ---------------------------------------------------------------------------
+# Images
+
+
+class Image:
+    """8-bit RGB pixels, row by row, top row first."""
+
+    def __init__(self, width, height, pixels):
+        if len(pixels) != width * height * 3:
+            raise ValueError("%dx%d image needs %d bytes, got %d" % (width, height, width * height * 3, len(pixels)))
+        self.width = width
+        self.height = height
+        self.pixels = bytes(pixels)
+
+    def pixel(self, x, y):
+        i = 3 * (y * self.width + x)
+        return tuple(self.pixels[i : i + 3])
+
+    def crop(self, rect):
+        x, y, w, h = rect
+        if x < 0 or y < 0 or x + w > self.width or y + h > self.height:
+            raise ValueError("crop %s is outside the %dx%d image" % (_rect_str(rect), self.width, self.height))
+        stride = self.width * 3
+        rows = [self.pixels[(y + r) * stride + 3 * x : (y + r) * stride + 3 * (x + w)] for r in range(h)]
+        return Image(w, h, b"".join(rows))
+
+    def __eq__(self, other):
+        return (self.width, self.height, self.pixels) == (other.width, other.height, other.pixels)
+
+
+def _ppm_tokens(data, count):
+    """The first `count` header fields of a PNM file, and where the pixels start."""
+    tokens = []
+    i = 0
+    while len(tokens) < count:
+        while i < len(data) and data[i : i + 1].isspace():
+            i += 1
+        if data[i : i + 1] == b"#":
+            while i < len(data) and data[i : i + 1] not in (b"\n", b"\r"):
+                i += 1
+            continue
+        start = i
+        while i < len(data) and not data[i : i + 1].isspace():
+            i += 1
+        if start == i:
+            raise ValueError("PPM header is cut short")
+        tokens.append(data[start:i])
+    return tokens, i + 1  # one whitespace byte ends the header
+
+
+def read_ppm(path):
+    with open(path, "rb") as f:
+        data = f.read()
+    (magic, width, height, maxval), start = _ppm_tokens(data, 4)
+    if magic != b"P6":
+        raise ValueError("%s: not a binary PPM (P6)" % path)
+    width, height, maxval = int(width), int(height), int(maxval)
+    count = width * height * 3
+    if maxval == 255:
+        pixels = data[start : start + count]
+    elif maxval == 65535:
+        # 16 bits a sample, big-endian: keep the high byte.
+        pixels = data[start : start + 2 * count : 2]
+    else:
+        raise ValueError("%s: unexpected maxval %d" % (path, maxval))
+    if len(pixels) != count:
+        raise ValueError("%s: %d pixel bytes, expected %d" % (path, len(pixels), count))
+    return Image(width, height, pixels)
+
+
+def write_ppm(image, path):
+    with open(path, "wb") as f:
+        f.write(b"P6\n%d %d\n255\n" % (image.width, image.height))
+        f.write(image.pixels)
+
+
+def write_png(image, path):
+    def chunk(kind, body):
+        return struct.pack(">I", len(body)) + kind + body + struct.pack(">I", zlib.crc32(kind + body) & 0xFFFFFFFF)
+
+    stride = image.width * 3
+    raw = b"".join(b"\x00" + image.pixels[y * stride : (y + 1) * stride] for y in range(image.height))
+    header = struct.pack(">IIBBBBB", image.width, image.height, 8, 2, 0, 0, 0)
+    with open(path, "wb") as f:
+        f.write(b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", header) + chunk(b"IDAT", zlib.compress(raw, 6)) + chunk(b"IEND", b""))
+
+
+def screenshot(display, path, window="root"):
+    """What the X server shows: the whole root, or one window (which uses the
+    window's own colormap, as needed on an 8-bit display)."""
+    run(["import", "-display", display, "-window", str(window), "-depth", "8", path], timeout=60)
+    return read_ppm(path)
+
+
+def settled_screenshot(display, path, window="root", timeout=30):
+    """Screenshots until two in a row agree, so a window still being painted
+    is not what gets compared."""
+    deadline = time.monotonic() + timeout
+    previous = screenshot(display, path, window)
+    while True:
+        time.sleep(0.3)
+        current = screenshot(display, path, window)
+        if current == previous:
+            return current
+        if time.monotonic() > deadline:
+            raise AssertionError("the screen was still changing after %d s" % timeout)
+        previous = current
+
+
+# ---------------------------------------------------------------------------
+# Comparison
+
+# The 16 colours that an 8-bit display always has, whatever palette a
+# program asks for.
+STATIC_COLOURS = frozenset(
+    [
+        (0, 0, 0), (128, 0, 0), (0, 128, 0), (128, 128, 0),
+        (0, 0, 128), (128, 0, 128), (0, 128, 128), (192, 192, 192),
+        (128, 128, 128), (255, 0, 0), (0, 255, 0), (255, 255, 0),
+        (0, 0, 255), (255, 0, 255), (0, 255, 255), (255, 255, 255),
+    ]
+)
+
+# A named rectangle of pixels left out of a comparison, e.g. a band where
+# antialiasing may legitimately differ.
+Exclusion = namedtuple("Exclusion", "name x y width height")
+
+Comparison = namedtuple("Comparison", "compared differing skipped excluded first_differences")
+
+# Matching pixels are drawn at a quarter of their brightness.
+DIFF_DIM = bytes(i // 4 for i in range(256))
+DIFF_MISMATCH = (255, 0, 0)
+DIFF_NOT_COMPARED = (0, 0, 96)
+
+
+def _row_spans(exclusions, y, width):
+    """[start, end) x ranges that are excluded on row y."""
+    spans = []
+    for e in exclusions:
+        if e.y <= y < e.y + e.height:
+            spans.append((max(0, e.x), min(width, e.x + e.width)))
+    return [s for s in spans if s[0] < s[1]]
+
+
+def compare_images(expected, actual, only_static=False, exclusions=(), keep=8):
+    """Counts pixel differences between two images of one size. With
+    only_static, pixels whose expected colour is not one of STATIC_COLOURS
+    are skipped; pixels in an exclusion rectangle are skipped and counted
+    under its name. Returns a Comparison and the diff image's pixels."""
+    if (expected.width, expected.height) != (actual.width, actual.height):
+        raise AssertionError(
+            "size differs: expected %dx%d, got %dx%d" % (expected.width, expected.height, actual.width, actual.height)
+        )
+    width, height = expected.width, expected.height
+    stride = width * 3
+    exp, act = expected.pixels, actual.pixels
+    diff = bytearray(exp.translate(DIFF_DIM))
+    compared = differing = skipped = 0
+    excluded = {e.name: 0 for e in exclusions}
+    first = []
+    static_cache = {}
+    for y in range(height):
+        row = slice(y * stride, (y + 1) * stride)
+        spans = _row_spans(exclusions, y, width)
+        if not spans and not only_static and exp[row] == act[row]:
+            compared += width
+            continue
+        for x in range(width):
+            i = y * stride + 3 * x
+            want = exp[i : i + 3]
+            hit = next((e for e in exclusions if e.x <= x < e.x + e.width and e.y <= y < e.y + e.height), None) if spans else None
+            if hit is not None:
+                excluded[hit.name] += 1
+                diff[i : i + 3] = bytes(DIFF_NOT_COMPARED)
+                continue
+            if only_static:
+                is_static = static_cache.get(want)
+                if is_static is None:
+                    is_static = static_cache[want] = tuple(want) in STATIC_COLOURS
+                if not is_static:
+                    skipped += 1
+                    diff[i : i + 3] = bytes(DIFF_NOT_COMPARED)
+                    continue
+            compared += 1
+            got = act[i : i + 3]
+            if want != got:
+                differing += 1
+                diff[i : i + 3] = bytes(DIFF_MISMATCH)
+                if len(first) < keep:
+                    first.append((x, y, tuple(want), tuple(got)))
+    return Comparison(compared, differing, skipped, excluded, first), Image(width, height, diff)
+
+
+def _hex(colour):
+    return "#%02x%02x%02x" % colour
+
+
+def assert_same_image(expected, actual, work_dir, label, only_static=False, exclusions=()):
+    """Fails with a report of where the images differ, and leaves the
+    expected, actual and diff images in work_dir as PNG. Returns the
+    Comparison when they agree on every compared pixel (and at least one
+    pixel was compared)."""
+    paths = {kind: os.path.join(work_dir, "%s-%s.png" % (label, kind)) for kind in ("expected", "actual", "diff")}
+    try:
+        result, diff = compare_images(expected, actual, only_static, exclusions)
+    except AssertionError as error:
+        write_png(expected, paths["expected"])
+        write_png(actual, paths["actual"])
+        raise AssertionError("%s: %s; images in %s" % (label, error, work_dir)) from None
+    if result.differing == 0 and result.compared > 0:
+        return result
+    for kind, image in (("expected", expected), ("actual", actual), ("diff", diff)):
+        write_png(image, paths[kind])
+    lines = ["%s: %d of %d compared pixels differ" % (label, result.differing, result.compared)]
+    if result.compared == 0:
+        lines = ["%s: no pixel was compared" % label]
+    if result.skipped:
+        lines.append("  %d pixels skipped: expected colour is not a static colour" % result.skipped)
+    for name, count in result.excluded.items():
+        lines.append("  %d pixels excluded by %s" % (count, name))
+    for x, y, want, got in result.first_differences:
+        lines.append("  at (%d, %d): expected %s, got %s" % (x, y, _hex(want), _hex(got)))
+    lines.append("  saved %s, %s and %s (red: differs, blue: not compared)" % (paths["expected"], paths["actual"], paths["diff"]))
+    raise AssertionError("\n".join(lines))
