@@ -199,7 +199,7 @@ void DrawWideEllipse(Surface& surface, const DoubledBox& box, const DrawingTools
 }  // namespace
 
 BOOL WINAPI Ellipse(HDC hdc, int left, int top, int right, int bottom) {
-  Log("Ellipse");
+  Log(LogLine("Ellipse", {left, top, right, bottom}));
   DrawingTools tools = ToolsOf(LookUpDC(hdc));
   if (tools.surface == nullptr) {
     return FALSE;
