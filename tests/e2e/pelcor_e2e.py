@@ -140,10 +140,15 @@ def render(render_tool, monitor, bpp, work_dir):
     return xwine.read_ppm(path)
 
 
-def check_pattern(session, windows, render_tool, exclusions=()):
+def no_exclusions(monitor):
+    return ()
+
+
+def check_pattern(session, windows, render_tool, exclusions_for=no_exclusions):
     """Each monitor shows pixel for pixel what pelcor-render draws for its
     size. On an 8-bit display only pixels whose expected colour is a static
-    colour are compared (Wine maps every colour to the nearest of those)."""
+    colour are compared (Wine maps every colour to the nearest of those).
+    exclusions_for(monitor) names the rectangles of it left out."""
     monitors = session.arrangement.monitors
     bpp = bits_per_pixel(session.arrangement)
     only_static = session.arrangement.depth == 8
@@ -156,7 +161,8 @@ def check_pattern(session, windows, render_tool, exclusions=()):
             m = monitors[i]
             label = "monitor-%d-%dx%d" % (i + 1, m.width, m.height)
             try:
-                results.append((label, xwine.assert_same_image(want, got, session.work_dir, label, only_static, exclusions)))
+                result = xwine.assert_same_image(want, got, session.work_dir, label, only_static, exclusions_for(m))
+                results.append((label, result))
             except AssertionError as error:
                 failures.append(str(error))
         if not failures:
