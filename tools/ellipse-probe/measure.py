@@ -6,8 +6,11 @@ virtual X display of its own, takes a screenshot of it, and hands the
 screenshots to the host tool `ellipse-compare`, which draws the same pages
 with the host GDI and reports the differing pixels case by case.
 
-  tools/ellipse-probe/measure.py [--build-dir build] [--pages 0,3,5]
-                                 [--shots-only] [--keep]
+  tools/ellipse-probe/measure.py [--build-dir build] [--pages 0,3,5] [--shots-only]
+
+Screenshots and the host's pictures go to BUILD_DIR/ellipse-probe/. The exit
+status is 1 when some page has a differing pixel more than one pixel from the
+outline, or away from all the ellipses.
 
 Everything it starts it stops again by PID; the Wine server is stopped with
 `wineserver -k` under its own WINEPREFIX. Needs: x86_64-w64-mingw32-g++,
@@ -136,8 +139,11 @@ def main():
     if args.shots_only:
         return 0
     compare = os.path.join(args.build_dir, "host", "ellipse-compare")
-    if not os.path.exists(compare):
-        sys.exit("build the host tools first (cmake --build --preset host): no " + compare)
+    built = subprocess.run(["cmake", "--build", os.path.join(args.build_dir, "host"), "--target", "ellipse-compare"],
+                           stdout=subprocess.DEVNULL)
+    if built.returncode != 0 or not os.path.exists(compare):
+        sys.exit("cannot build ellipse-compare: configure the host build (cmake --preset host), with "
+                 "tools/ellipse-probe among the tools")
     status = 0
     for page in pages:
         host = os.path.join(out_dir, "host-page-%d.ppm" % page)
