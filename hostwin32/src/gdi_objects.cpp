@@ -146,6 +146,8 @@ void RemoveGdiObject(HGDIOBJ handle) {
 HDC CreateWindowDC(HWND hwnd) {
   auto dc = NewDC(GdiKind::WindowDC);
   dc->window = hwnd;
+  const Window* window = LookUpWindow(hwnd);
+  dc->depth = window != nullptr ? window->surface.bitsPerPixel : TheMachine().config.bitsPerPixel;
   return AddDC(std::move(dc), false);
 }
 
@@ -255,12 +257,15 @@ HGDIOBJ WINAPI GetStockObject(int index) {
   return found != TheProcess().stockObjects.end() ? found->second : nullptr;
 }
 
-HDC WINAPI CreateCompatibleDC(HDC) {
+HDC WINAPI CreateCompatibleDC(HDC hdc) {
   Log("CreateCompatibleDC");
   if (InjectedFailure(Api::CreateCompatibleDC)) {
     return nullptr;
   }
-  return AddDC(NewDC(GdiKind::MemoryDC), true);
+  auto dc = NewDC(GdiKind::MemoryDC);
+  const DeviceContext* source = hdc != nullptr ? LookUpDC(hdc) : nullptr;
+  dc->depth = source != nullptr ? source->depth : TheMachine().config.bitsPerPixel;
+  return AddDC(std::move(dc), true);
 }
 
 BOOL WINAPI DeleteDC(HDC hdc) {
@@ -280,7 +285,7 @@ HBITMAP WINAPI CreateCompatibleBitmap(HDC hdc, int width, int height) {
   if (InjectedFailure(Api::CreateCompatibleBitmap) || dc == nullptr || width < 0 || height < 0) {
     return nullptr;
   }
-  int depth = TheMachine().config.bitsPerPixel;
+  int depth = dc->depth;
   if (dc->kind == GdiKind::MemoryDC) {
     depth = LookUpAs<Bitmap>(dc->bitmap, GdiKind::Bitmap)->surface.bitsPerPixel;
   }
@@ -406,7 +411,7 @@ int WINAPI GetDeviceCaps(HDC hdc, int index) {
   }
   switch (index) {
     case BITSPIXEL:
-      return TheMachine().config.bitsPerPixel;
+      return LookUpDC(hdc)->depth;
     case PLANES:
       return 1;
     default:

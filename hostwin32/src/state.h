@@ -67,6 +67,7 @@ struct DeviceContext : GdiObject {
   HGDIOBJ bitmap = nullptr;  // memory DCs only
   HPALETTE palette = nullptr;
   POINT position = {0, 0};
+  int depth = 32;  // bits per pixel of the device the DC belongs to
 };
 
 struct WindowClass {
@@ -164,6 +165,8 @@ void ResetStockObjects();
 
 Window* LookUpWindow(HWND hwnd);
 const RECT* MonitorContaining(int x, int y);
+// The colour depth of the monitor that holds the point, else the display's.
+int DepthAt(int x, int y);
 
 // The resources of the program, read from the files under res/.
 bool LoadResourceString(UINT id, std::string& text);

@@ -74,6 +74,17 @@ const RECT* MonitorContaining(int x, int y) {
   return nullptr;
 }
 
+int DepthAt(int x, int y) {
+  const MachineConfig& config = TheMachine().config;
+  for (std::size_t index = 0; index < config.monitors.size(); ++index) {
+    const RECT& monitor = config.monitors[index];
+    if (x >= monitor.left && x < monitor.right && y >= monitor.top && y < monitor.bottom) {
+      return index < config.monitorBitsPerPixel.size() ? config.monitorBitsPerPixel[index] : config.bitsPerPixel;
+    }
+  }
+  return config.bitsPerPixel;
+}
+
 }  // namespace hostwin32
 
 using namespace hostwin32;

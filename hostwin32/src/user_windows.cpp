@@ -24,7 +24,7 @@ void Place(Window* window, const RECT& rect) {
                        rect.bottom - rect.top != window->rect.bottom - window->rect.top;
   window->rect = rect;
   if (resized) {
-    window->surface.bitsPerPixel = TheMachine().config.bitsPerPixel;
+    window->surface.bitsPerPixel = DepthAt(rect.left, rect.top);
     window->surface.Resize(rect.right - rect.left, rect.bottom - rect.top);
     window->needsPaint = window->needsErase = true;
     Send(window, WM_SIZE, 0, 0);
@@ -111,7 +111,7 @@ HWND WINAPI CreateWindowExA(DWORD exStyle, LPCSTR className, LPCSTR windowName, 
   const int right = left + (width == CW_USEDEFAULT ? 0 : width);
   const int bottom = top + (height == CW_USEDEFAULT ? 0 : height);
   window->rect = {left, top, right, bottom};
-  window->surface.bitsPerPixel = TheMachine().config.bitsPerPixel;
+  window->surface.bitsPerPixel = DepthAt(left, top);
   window->surface.Resize(right - left, bottom - top);
   Window* raw = window.get();
   process.windows[process.nextWindowHandle] = std::move(window);

@@ -22,6 +22,9 @@ struct MachineConfig {
   // Index of the primary monitor in `monitors`; it must lie at (0, 0).
   int primary = 0;
   int bitsPerPixel = 32;
+  // The depth of each monitor, in the order of `monitors`, where they differ;
+  // empty means every monitor has `bitsPerPixel`.
+  std::vector<int> monitorBitsPerPixel;
   DWORD majorVersion = 10;
   DWORD minorVersion = 0;
   bool versionQueryFails = false;
