@@ -17,9 +17,10 @@
 // up). The chain is 8-connected, and the other quarters are its mirror
 // images. The trace ends as soon as it reaches the vertical axis, or for an
 // even width, the column beside it once the next pixel up would lie outside
-// the curve. So a narrow, tall ellipse (height past about width^2 / 2) stops
-// a few pixels short of its box's top and bottom, where the curve is all but
-// vertical; Wine draws them the same way. The fill is what lies between the
+// the curve. So a narrow, tall ellipse (from 3x8, 4x7, 8x40 or 11x200 on)
+// stops a few pixels short of its box's top and bottom, where the curve is
+// all but horizontal; Wine draws them the same way. The fill is what lies
+// between the
 // outline's left and right runs on each row; without a pen the fill covers
 // the outline's pixels as well.
 //
@@ -98,8 +99,8 @@ void DrawThinEllipse(Surface& surface, const DoubledBox& box, const DrawingTools
   const std::int64_t a = box.a;
   const std::int64_t b = box.b;
   if (a <= 1) {
-    // One or two columns: the trace has no room to turn, the whole box is
-    // outline. Wine leaves a single pixel out altogether.
+    // One or two columns: the trace has no room to turn, and the whole box
+    // is outline. A box of a single pixel draws nothing, as under Wine.
     if (a == 0 && b == 0) return;
     for (std::int64_t y = b % 2; y <= b; y += 2) PaintThinRow(surface, box, tools, y, a, a);
     return;
