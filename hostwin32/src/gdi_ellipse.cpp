@@ -18,11 +18,10 @@
 // images. The trace ends as soon as it reaches the vertical axis, or for an
 // even width, the column beside it once the next pixel up would lie outside
 // the curve. So a narrow, tall ellipse (from 3x8, 4x7, 8x40 or 11x200 on)
-// stops a few pixels short of its box's top and bottom, where the curve is
-// all but horizontal; Wine draws them the same way. The fill is what lies
-// between the
-// outline's left and right runs on each row; without a pen the fill covers
-// the outline's pixels as well.
+// stops a few pixels short of its box's top and bottom, where its tip is
+// narrower than a pixel; Wine draws them the same way. The fill is what lies
+// between the outline's left and right runs on each row; without a pen the
+// fill covers the outline's pixels as well.
 //
 // A wider pen is centred on the curve: it covers the pixels whose centres lie
 // between the ellipse grown and the ellipse shrunk by half the pen's width
