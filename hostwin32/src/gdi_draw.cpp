@@ -233,18 +233,18 @@ BOOL WINAPI BitBlt(HDC dest, int x, int y, int width, int height, HDC source, in
   if (to == nullptr || from == nullptr || rop != SRCCOPY) {
     return FALSE;
   }
+  // Clip the columns and rows to both surfaces, then copy row by row.
+  const int firstColumn = std::max({0, -sourceX, -x});
+  const int lastColumn = std::min({width, from->width - sourceX, to->width - x});
+  const int firstRow = std::max({0, -sourceY, -y});
+  const int lastRow = std::min({height, from->height - sourceY, to->height - y});
   const bool sameDepth = to->bitsPerPixel == from->bitsPerPixel;
-  for (int row = 0; row < height; ++row) {
-    for (int column = 0; column < width; ++column) {
-      const int fromX = sourceX + column;
-      const int fromY = sourceY + row;
-      const int toX = x + column;
-      const int toY = y + row;
-      if (!from->Contains(fromX, fromY) || !to->Contains(toX, toY)) {
-        continue;
-      }
-      const COLORREF pixel = from->At(fromX, fromY);
-      to->At(toX, toY) = sameDepth ? pixel : ResolveColor(destDC, pixel, to->bitsPerPixel);
+  for (int row = firstRow; row < lastRow; ++row) {
+    const COLORREF* in = &from->At(sourceX + firstColumn, sourceY + row);
+    COLORREF* out = &to->At(x + firstColumn, y + row);
+    for (int column = firstColumn; column < lastColumn; ++column) {
+      *out++ = sameDepth ? *in : ResolveColor(destDC, *in, to->bitsPerPixel);
+      ++in;
     }
   }
   return TRUE;
