@@ -6,15 +6,20 @@
 #include <cstddef>
 
 extern "C" void WINAPI PelcorProcessEntry() {
-  ExitProcess(static_cast<UINT>(WinMain(GetModuleHandleA(nullptr), nullptr, GetCommandLineA(), SW_SHOWDEFAULT)));
+  ExitProcess(
+      static_cast<UINT>(WinMain(GetModuleHandleA(nullptr), nullptr, GetCommandLineA(), SW_SHOWDEFAULT)));
 }
 
 // Objects live on the process heap.
-void* operator new(std::size_t size) { return HeapAlloc(GetProcessHeap(), 0, size); }
+void* operator new(std::size_t size) {
+  return HeapAlloc(GetProcessHeap(), 0, size);
+}
 void operator delete(void* block) noexcept {
   if (block != nullptr) HeapFree(GetProcessHeap(), 0, block);
 }
-void operator delete(void* block, std::size_t) noexcept { operator delete(block); }
+void operator delete(void* block, std::size_t) noexcept {
+  operator delete(block);
+}
 
 // The compiler turns the zeroing and copying of structures into calls of
 // these two, which the C runtime would otherwise provide.

@@ -79,7 +79,8 @@ int DepthAt(int x, int y) {
   for (std::size_t index = 0; index < config.monitors.size(); ++index) {
     const RECT& monitor = config.monitors[index];
     if (x >= monitor.left && x < monitor.right && y >= monitor.top && y < monitor.bottom) {
-      return index < config.monitorBitsPerPixel.size() ? config.monitorBitsPerPixel[index] : config.bitsPerPixel;
+      return index < config.monitorBitsPerPixel.size() ? config.monitorBitsPerPixel[index]
+                                                       : config.bitsPerPixel;
     }
   }
   return config.bitsPerPixel;
