@@ -59,6 +59,7 @@ void FillBox(Surface& surface, int left, int top, int right, int bottom, COLORRE
   for (int y = top; y < bottom; ++y) {
     std::fill_n(&surface.At(left, y), std::max(right - left, 0), color);
   }
+  surface.MarkApproximate(left, top, right, bottom, false);
 }
 
 DrawingTools ToolsOf(DeviceContext* dc) {
@@ -245,6 +246,14 @@ BOOL WINAPI BitBlt(HDC dest, int x, int y, int width, int height, HDC source, in
     for (int column = firstColumn; column < lastColumn; ++column) {
       *out++ = sameDepth ? *in : ResolveColor(destDC, *in, to->bitsPerPixel);
       ++in;
+    }
+    if (!to->approximate.empty()) {
+      for (int column = firstColumn; column < lastColumn; ++column) {
+        const bool marked =
+            !from->approximate.empty() &&
+            from->approximate[static_cast<std::size_t>(sourceY + row) * from->width + sourceX + column];
+        to->approximate[static_cast<std::size_t>(y + row) * to->width + x + column] = marked;
+      }
     }
   }
   return TRUE;

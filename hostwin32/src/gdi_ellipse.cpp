@@ -35,6 +35,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
+#include <vector>
 
 #include "raster.h"
 
@@ -59,6 +60,8 @@ void PaintRun(Surface& surface, std::int64_t y, std::int64_t x0, std::int64_t x1
   if (left > right) return;
   std::fill(&surface.At(static_cast<int>(left), static_cast<int>(y)),
             &surface.At(static_cast<int>(right), static_cast<int>(y)) + 1, color);
+  surface.MarkApproximate(static_cast<int>(left), static_cast<int>(y), static_cast<int>(right) + 1,
+                          static_cast<int>(y) + 1, false);
 }
 
 // A box in doubled coordinates: twice its centre, and A = width - 1 and
@@ -172,6 +175,16 @@ void DrawWideEllipse(Surface& surface, const DoubledBox& box, const DrawingTools
   const std::int64_t lastRow = std::min<std::int64_t>(
       static_cast<std::int64_t>(std::floor((box.centreY2 + outerB) / 2)), surface.height - 1);
   const std::int64_t parity = box.centreX2 & 1;
+  // How a wide pen's band is shaped is the platform's choice: the band and
+  // the pixels next to it are marked approximate once the ellipse is done.
+  struct Run {
+    std::int64_t row, left, right;
+  };
+  std::vector<Run> band;
+  auto paintBand = [&](std::int64_t row, std::int64_t left, std::int64_t right) {
+    PaintRun(surface, row, left, right, tools.penColor);
+    if (right >= left) band.push_back({row, left, right});
+  };
   for (std::int64_t row = firstRow; row <= lastRow; ++row) {
     const double y = static_cast<double>(std::llabs(2 * row - box.centreY2));
     if (y > outerB) continue;
@@ -185,14 +198,18 @@ void DrawWideEllipse(Surface& surface, const DoubledBox& box, const DrawingTools
     const std::int64_t left = (box.centreX2 - outer) / 2;
     const std::int64_t right = (box.centreX2 + outer) / 2;
     if (hole < 0) {
-      PaintRun(surface, row, left, right, tools.penColor);
+      paintBand(row, left, right);
       continue;
     }
     const std::int64_t holeLeft = (box.centreX2 - hole) / 2;
     const std::int64_t holeRight = (box.centreX2 + hole) / 2;
     if (tools.fill) PaintRun(surface, row, holeLeft, holeRight, tools.fillColor);
-    PaintRun(surface, row, left, holeLeft - 1, tools.penColor);
-    PaintRun(surface, row, holeRight + 1, right, tools.penColor);
+    paintBand(row, left, holeLeft - 1);
+    paintBand(row, holeRight + 1, right);
+  }
+  for (const Run& run : band) {
+    surface.MarkApproximate(static_cast<int>(run.left - 1), static_cast<int>(run.row - 1),
+                            static_cast<int>(run.right + 2), static_cast<int>(run.row + 2), true);
   }
 }
 

@@ -217,6 +217,7 @@ Image BitmapImage(HBITMAP bitmap) {
     image.width = object->surface.width;
     image.height = object->surface.height;
     image.pixels = object->surface.pixels;
+    image.approximate = object->surface.approximate;
   }
   return image;
 }

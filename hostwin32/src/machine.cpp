@@ -26,6 +26,19 @@ void Surface::Resize(int newWidth, int newHeight) {
   width = newWidth > 0 ? newWidth : 0;
   height = newHeight > 0 ? newHeight : 0;
   pixels.assign(static_cast<std::size_t>(width) * static_cast<std::size_t>(height), RGB(0, 0, 0));
+  approximate.clear();
+  if (g_machine.config.markApproximatePixels) approximate.assign(pixels.size(), 0);
+}
+
+void Surface::MarkApproximate(int left, int top, int right, int bottom, bool approximateValue) {
+  if (approximate.empty()) return;
+  left = std::max(left, 0);
+  top = std::max(top, 0);
+  right = std::min(right, width);
+  bottom = std::min(bottom, height);
+  for (int y = top; y < bottom && left < right; ++y) {
+    std::fill_n(&approximate[static_cast<std::size_t>(y) * width + left], right - left, approximateValue);
+  }
 }
 
 void StartMachine(const MachineConfig& config) {

@@ -282,8 +282,16 @@ HBITMAP WINAPI LoadBitmapA(HINSTANCE instance, LPCSTR name) {
   bitmap->kind = GdiKind::Bitmap;
   bitmap->surface = std::move(surface);
   bitmap->surface.bitsPerPixel = TheMachine().config.bitsPerPixel;
-  for (COLORREF& pixel : bitmap->surface.pixels) {
-    pixel = ResolveColor(nullptr, pixel, bitmap->surface.bitsPerPixel);
+  Surface& loaded = bitmap->surface;
+  if (TheMachine().config.markApproximatePixels) loaded.approximate.assign(loaded.pixels.size(), 0);
+  for (std::size_t i = 0; i < loaded.pixels.size(); ++i) {
+    const COLORREF shown = ResolveColor(nullptr, loaded.pixels[i], loaded.bitsPerPixel);
+    // Which static colour a palette display picks for another colour is
+    // the platform's choice.
+    if (!loaded.approximate.empty() && loaded.bitsPerPixel <= 8 && shown != loaded.pixels[i]) {
+      loaded.approximate[i] = 1;
+    }
+    loaded.pixels[i] = shown;
   }
   return static_cast<HBITMAP>(AddGdiObject(std::move(bitmap)));
 }

@@ -59,6 +59,7 @@ Image WindowImage(HWND hwnd) {
     image.width = window->surface.width;
     image.height = window->surface.height;
     image.pixels = window->surface.pixels;
+    image.approximate = window->surface.approximate;
   }
   return image;
 }

@@ -1,9 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdlib>
 
 #include "pattern_steps.h"
 #include "res/resource.h"
+#include "tools/render/render.h"
 
 namespace {
 
@@ -179,6 +181,46 @@ TEST(CirclesAndLogos, AMissingMemoryDcLeaksNothing) {
     const StepResult result =
         RunStep(w, [](PatternWindow& window, HDC hdc) { window.DrawCirclesAndLogos(hdc); });
     EXPECT_EQ(result.Calls("BitBlt").size(), failing == 1 ? 4u : 1u);
+  }
+}
+
+}  // namespace
+
+namespace {
+
+// What Windows leaves to the platform is kept small: the band along the
+// 5-pixel outline of the centre circle, and at 8 bits the logos' shades.
+TEST(CirclesAndLogos, OnlyTheWidePenBandAndPaletteShadesAreApproximate) {
+  for (int depth : {32, 8}) {
+    SCOPED_TRACE(depth);
+    const Rendering rendering = RenderMonitor(1024, 768, depth);
+    const hostwin32::Image& image = rendering.image;
+    ASSERT_EQ(image.approximate.size(), image.pixels.size());
+    int marked = 0;
+    int inLogos = 0;
+    for (int y = 0; y < image.height; ++y) {
+      for (int x = 0; x < image.width; ++x) {
+        if (!image.approximate[static_cast<std::size_t>(y) * image.width + x]) continue;
+        ++marked;
+        const bool inLargeLogo = x >= 445 && x < 445 + 134 && y >= 351 && y < 351 + 67;
+        const bool inSmallLogo = (x >= 63 && x < 63 + 66) || (x >= 895 && x < 895 + 66);
+        const bool inSmallLogoRow = (y >= 78 && y < 78 + 36) || (y >= 654 && y < 654 + 36);
+        if (inLargeLogo || (inSmallLogo && inSmallLogoRow)) {
+          ++inLogos;
+          continue;
+        }
+        // Distance from the circle (128, 0)-(896, 768), centred on 511.5, 383.5.
+        const double distance = std::hypot(x - 511.5, y - 383.5) - 383.5;
+        if (std::abs(distance) > 4.5) ADD_FAILURE() << "approximate pixel off the band at " << x << ", " << y;
+      }
+    }
+    EXPECT_GT(marked, 2 * 3 * 1000);
+    EXPECT_LT(marked, 7 * 2 * 3 * 768);
+    if (depth == 8) {
+      EXPECT_GT(inLogos, 0);
+    } else {
+      EXPECT_EQ(inLogos, 0);
+    }
   }
 }
 

@@ -82,6 +82,17 @@ std::string EncodeImage(const hostwin32::Image& image, ImageFormat format) {
   return format == ImageFormat::Png ? EncodePng(image) : EncodePpm(image);
 }
 
+hostwin32::Image ApproximateMask(const hostwin32::Image& image) {
+  hostwin32::Image mask;
+  mask.width = image.width;
+  mask.height = image.height;
+  mask.pixels.assign(image.pixels.size(), RGB(0, 0, 0));
+  for (std::size_t i = 0; i < image.approximate.size() && i < mask.pixels.size(); ++i) {
+    if (image.approximate[i]) mask.pixels[i] = RGB(255, 255, 255);
+  }
+  return mask;
+}
+
 bool WriteFileAtomically(const std::string& path, const std::string& contents) {
   const std::string temporary = path + ".partial-" + std::to_string(getpid());
   std::FILE* file = std::fopen(temporary.c_str(), "wb");

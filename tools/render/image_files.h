@@ -14,6 +14,9 @@ ImageFormat FormatForPath(const std::string& path);
 // The encoded file contents, RGB at 8 bits per channel.
 std::string EncodeImage(const hostwin32::Image& image, ImageFormat format);
 
+// White where the image's pixels are approximate, black elsewhere.
+hostwin32::Image ApproximateMask(const hostwin32::Image& image);
+
 // Writes through a temporary file beside `path` and renames it into place,
 // so a failed write never leaves a partial file behind.
 bool WriteFileAtomically(const std::string& path, const std::string& contents);

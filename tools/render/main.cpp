@@ -1,5 +1,7 @@
 // pelcor-render: the pattern for one monitor, as that monitor shows it.
-//   pelcor-render --size WIDTHxHEIGHT [--bpp 8|16|24|32] [--out FILE] [--layout]
+//   pelcor-render --size WIDTHxHEIGHT [--bpp 8|16|24|32] [--out FILE] [--mask FILE] [--layout]
+// --mask writes the pixels whose exact value Windows leaves to the platform
+// in white, the rest in black: comparisons with a real screen skip them.
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -17,6 +19,7 @@ struct Options {
   int height = 0;
   int bitsPerPixel = 32;
   std::string out;
+  std::string mask;
   bool layout = false;
 };
 
@@ -60,7 +63,7 @@ bool ParseArguments(int argc, char** argv, Options& options, std::string& error)
     const bool hasValue = i + 1 < argc;
     if (argument == "--layout") {
       options.layout = true;
-    } else if (argument == "--size" || argument == "--bpp" || argument == "--out") {
+    } else if (argument == "--size" || argument == "--bpp" || argument == "--out" || argument == "--mask") {
       if (!hasValue) {
         error = argument + " needs a value";
         return false;
@@ -78,10 +81,10 @@ bool ParseArguments(int argc, char** argv, Options& options, std::string& error)
         options.bitsPerPixel = static_cast<int>(depth);
       } else {
         if (FormatForPath(value) == ImageFormat::Unknown) {
-          error = "--out must end in .png or .ppm, got '" + value + "'";
+          error = argument + " must end in .png or .ppm, got '" + value + "'";
           return false;
         }
-        options.out = value;
+        (argument == "--out" ? options.out : options.mask) = value;
       }
     } else {
       error = "unknown argument '" + argument + "'";
@@ -92,8 +95,8 @@ bool ParseArguments(int argc, char** argv, Options& options, std::string& error)
     error = "--size WIDTHxHEIGHT is required";
     return false;
   }
-  if (options.out.empty() && !options.layout) {
-    error = "nothing to do: give --out FILE, --layout or both";
+  if (options.out.empty() && options.mask.empty() && !options.layout) {
+    error = "nothing to do: give --out FILE, --mask FILE or --layout";
     return false;
   }
   return true;
@@ -106,7 +109,8 @@ int main(int argc, char** argv) {
   std::string error;
   if (!ParseArguments(argc, argv, options, error)) {
     return Fail(error +
-                " (usage: pelcor-render --size WIDTHxHEIGHT [--bpp 8|16|24|32] [--out FILE] [--layout])");
+                " (usage: pelcor-render --size WIDTHxHEIGHT [--bpp 8|16|24|32] [--out FILE] [--mask FILE] "
+                "[--layout])");
   }
   const Rendering rendering = RenderMonitor(options.width, options.height, options.bitsPerPixel);
   if (!rendering.painted) {
@@ -117,6 +121,11 @@ int main(int argc, char** argv) {
   if (!options.out.empty() &&
       !WriteFileAtomically(options.out, EncodeImage(rendering.image, FormatForPath(options.out)))) {
     return Fail("cannot write '" + options.out + "'");
+  }
+  if (!options.mask.empty() &&
+      !WriteFileAtomically(options.mask,
+                           EncodeImage(ApproximateMask(rendering.image), FormatForPath(options.mask)))) {
+    return Fail("cannot write '" + options.mask + "'");
   }
   if (options.layout) {
     std::printf("%s\n", LayoutJson(rendering.layout, rendering.landscape).c_str());

@@ -6,6 +6,7 @@ Rendering RenderMonitor(int width, int height, int bitsPerPixel) {
   hostwin32::MachineConfig config;
   config.monitors = {{0, 0, width, height}};
   config.bitsPerPixel = bitsPerPixel;
+  config.markApproximatePixels = true;
   hostwin32::StartMachine(config);
 
   Rendering result;

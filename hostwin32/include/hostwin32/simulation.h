@@ -30,6 +30,9 @@ struct MachineConfig {
   bool versionQueryFails = false;
   // Windows 95 and NT 4.0 have no EnumDisplayMonitors or GetMonitorInfoA.
   bool hasMonitorApi = true;
+  // Keep track of the pixels whose exact value is the platform's choice:
+  // see Image::approximate.
+  bool markApproximatePixels = false;
 };
 
 // Resets the whole machine, and starts a new process on it.
@@ -103,6 +106,11 @@ struct Image {
   int width = 0;
   int height = 0;
   std::vector<COLORREF> pixels;  // row-major, colours as the display shows them
+  // Where the machine marks them, 1 for each pixel whose exact value is left
+  // to the platform and may differ on Windows by design: the band within a
+  // pixel of a wide pen's ellipse outline, and, on palette displays, bitmap
+  // colours that the display has to replace by the nearest static colour.
+  std::vector<unsigned char> approximate;
   COLORREF At(int x, int y) const { return pixels[static_cast<std::size_t>(y) * width + x]; }
 };
 Image WindowImage(HWND hwnd);
