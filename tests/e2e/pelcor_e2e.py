@@ -134,10 +134,13 @@ def capture_monitors(session, windows):
 
 
 def render(render_tool, monitor, bpp, work_dir):
-    path = os.path.join(work_dir, "render-%dx%d-%d.ppm" % (monitor.width, monitor.height, bpp))
-    if not os.path.exists(path):
-        xwine.run([render_tool, "--size", "%dx%d" % (monitor.width, monitor.height), "--bpp", str(bpp), "--out", path])
-    return xwine.read_ppm(path)
+    """The expected picture of a monitor, and the mask of its pixels that
+    Windows leaves to the platform."""
+    base = os.path.join(work_dir, "render-%dx%d-%d" % (monitor.width, monitor.height, bpp))
+    if not os.path.exists(base + ".ppm") or not os.path.exists(base + "-mask.ppm"):
+        xwine.run([render_tool, "--size", "%dx%d" % (monitor.width, monitor.height), "--bpp", str(bpp),
+                   "--out", base + ".ppm", "--mask", base + "-mask.ppm"])
+    return xwine.read_ppm(base + ".ppm"), xwine.read_ppm(base + "-mask.ppm")
 
 
 def no_exclusions(monitor):
@@ -157,17 +160,20 @@ def check_pattern(session, windows, render_tool, exclusions_for=no_exclusions):
     while True:
         shots = capture_monitors(session, windows)
         failures, results = [], []
-        for i, (want, got) in enumerate(zip(expected, shots)):
+        for i, ((want, mask), got) in enumerate(zip(expected, shots)):
             m = monitors[i]
             label = "monitor-%d-%dx%d" % (i + 1, m.width, m.height)
             try:
-                result = xwine.assert_same_image(want, got, session.work_dir, label, only_static, exclusions_for(m))
+                result = xwine.assert_same_image(want, got, session.work_dir, label, only_static, exclusions_for(m),
+                                                 mask)
                 results.append((label, result))
             except AssertionError as error:
                 failures.append(str(error))
         if not failures:
             for label, r in results:
-                log("%s: %d pixels equal (%d skipped, not static colours)" % (label, r.compared, r.skipped))
+                log("%s: %d pixels equal (%d skipped, not static colours; %s)" % (
+                    label, r.compared, r.skipped,
+                    ", ".join("%d left out as %s" % (n, name) for name, n in r.excluded.items()) or "none left out"))
             return
         if time.monotonic() > deadline:
             raise AssertionError("\n".join(failures))

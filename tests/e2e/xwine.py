@@ -528,11 +528,18 @@ def _row_spans(exclusions, y, width):
     return [s for s in spans if s[0] < s[1]]
 
 
-def compare_images(expected, actual, only_static=False, exclusions=(), keep=8):
+# The pixels whose exact value Windows leaves to the platform, as
+# pelcor-render --mask marks them: a pixel is left out where the mask is not
+# black.
+MASK_NAME = "the platform's pixels (wide-pen ellipse band, palette shades)"
+
+
+def compare_images(expected, actual, only_static=False, exclusions=(), keep=8, mask=None):
     """Counts pixel differences between two images of one size. With
     only_static, pixels whose expected colour is not one of STATIC_COLOURS
-    are skipped; pixels in an exclusion rectangle are skipped and counted
-    under its name. Returns a Comparison and the diff image's pixels."""
+    are skipped; pixels in an exclusion rectangle, or set in the mask image,
+    are skipped and counted under their name. Returns a Comparison and the
+    diff image's pixels."""
     if (expected.width, expected.height) != (actual.width, actual.height):
         raise AssertionError(
             "size differs: expected %dx%d, got %dx%d" % (expected.width, expected.height, actual.width, actual.height)
@@ -543,6 +550,11 @@ def compare_images(expected, actual, only_static=False, exclusions=(), keep=8):
     diff = bytearray(exp.translate(DIFF_DIM))
     compared = differing = skipped = 0
     excluded = {e.name: 0 for e in exclusions}
+    if mask is not None:
+        if (mask.width, mask.height) != (width, height):
+            raise AssertionError("the mask is %dx%d, the images %dx%d" % (mask.width, mask.height, width, height))
+        excluded[MASK_NAME] = 0
+        masked = mask.pixels
     first = []
     static_cache = {}
     for y in range(height):
@@ -557,6 +569,10 @@ def compare_images(expected, actual, only_static=False, exclusions=(), keep=8):
             hit = next((e for e in exclusions if e.x <= x < e.x + e.width and e.y <= y < e.y + e.height), None) if spans else None
             if hit is not None:
                 excluded[hit.name] += 1
+                diff[i : i + 3] = bytes(DIFF_NOT_COMPARED)
+                continue
+            if mask is not None and masked[i : i + 3] != b"\0\0\0":
+                excluded[MASK_NAME] += 1
                 diff[i : i + 3] = bytes(DIFF_NOT_COMPARED)
                 continue
             if only_static:
@@ -581,14 +597,14 @@ def _hex(colour):
     return "#%02x%02x%02x" % colour
 
 
-def assert_same_image(expected, actual, work_dir, label, only_static=False, exclusions=()):
+def assert_same_image(expected, actual, work_dir, label, only_static=False, exclusions=(), mask=None):
     """Fails with a report of where the images differ, and leaves the
     expected, actual and diff images in work_dir as PNG. Returns the
     Comparison when they agree on every compared pixel (and at least one
     pixel was compared)."""
     paths = {kind: os.path.join(work_dir, "%s-%s.png" % (label, kind)) for kind in ("expected", "actual", "diff")}
     try:
-        result, diff = compare_images(expected, actual, only_static, exclusions)
+        result, diff = compare_images(expected, actual, only_static, exclusions, mask=mask)
     except AssertionError as error:
         write_png(expected, paths["expected"])
         write_png(actual, paths["actual"])
