@@ -1,9 +1,12 @@
 # Everyday commands. The builds themselves are the CMake presets in
-# CMakePresets.json: host (tests and tools), win32 (the release), win64.
+# CMakePresets.json: host (tests and tools), host-sanitize (the same under
+# AddressSanitizer and UndefinedBehaviorSanitizer), win32 (the release), win64.
 PRESETS := host win32 win64
+ALL_PRESETS := $(PRESETS) host-sanitize
 JOBS ?= 2
+RENDER := build/host/pelcor-render
 
-.PHONY: all deps build test run clean $(addprefix build-,$(PRESETS))
+.PHONY: all deps build test run docs dist clean $(addprefix build-,$(ALL_PRESETS))
 # One preset at a time; each build already uses $(JOBS) jobs.
 .NOTPARALLEL:
 
@@ -20,14 +23,25 @@ build/%/Makefile: CMakePresets.json | deps
 	cmake --preset $*
 	@touch $@
 
-$(addprefix build-,$(PRESETS)): build-%: deps build/%/Makefile
+$(addprefix build-,$(ALL_PRESETS)): build-%: deps build/%/Makefile
 	cmake --build --preset $* -j $(JOBS)
 
-test: build
+# Every test, then the unit tests once more under the sanitizers.
+test: build build-host-sanitize
 	ctest --preset host -j $(JOBS)
+	ctest --preset host-sanitize -j $(JOBS)
 
 run: build-win64
 	tools/run-under-wine.sh
+
+# The pictures of the pattern in README.md.
+docs: build-host
+	$(RENDER) --size 1920x1080 --out docs/pattern-landscape-1920x1080.png
+	$(RENDER) --size 1080x1920 --out docs/pattern-portrait-1080x1920.png
+
+# The release zip: build/dist/pelcor-VERSION-win32.zip.
+dist: build-win32
+	tools/make-dist.sh
 
 clean:
 	rm -rf build
