@@ -1,4 +1,4 @@
-#include "pattern/layout.h"
+#include "pattern/bands.h"
 #include "window/pattern_window.h"
 
 namespace {
@@ -17,22 +17,19 @@ void PatternWindow::DrawLineField(HDC hdc) {
   HBRUSH brush = CreateSolidBrush(kBlack);
   HGDIOBJ previousBrush = SelectObject(hdc, brush);
 
+  const RECT box = LineFieldBox(*this);
+  Rectangle(hdc, box.left, box.top, box.right, box.bottom);
   if (landscape) {
-    const int top = marginTop + LineFieldIndex(rows) * cellHeight;
-    const int bottom = height - 3 * cellHeight - marginBottom;
-    Rectangle(hdc, 0, top, width, bottom + 1);
-    // Each line stops short of the top outline, which is white already.
+    // Each line runs up from the bottom outline and stops short of the top
+    // one, which is white already.
     for (int x = 0; x < width; x += 2) {
-      MoveToEx(hdc, x, bottom, nullptr);
-      LineTo(hdc, x, top);
+      MoveToEx(hdc, x, box.bottom - 1, nullptr);
+      LineTo(hdc, x, box.top);
     }
   } else {
-    const int left = marginLeft + 3 * cellWidth;
-    const int right = width - LineFieldIndex(columns) * cellWidth - marginRight;
-    Rectangle(hdc, left, 0, right + 1, height);
     for (int y = 0; y < height; y += 2) {
-      MoveToEx(hdc, left, y, nullptr);
-      LineTo(hdc, right, y);
+      MoveToEx(hdc, box.left, y, nullptr);
+      LineTo(hdc, box.right - 1, y);
     }
   }
 
