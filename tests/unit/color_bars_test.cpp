@@ -4,6 +4,10 @@
 
 namespace {
 
+using testing_steps::kFull;
+using testing_steps::kHalf;
+using testing_steps::kUntouched;
+
 using testing_steps::Box;
 using testing_steps::LaidOut;
 using testing_steps::RunStep;
@@ -11,11 +15,6 @@ using testing_steps::StepResult;
 
 const COLORREF kWhite = RGB(255, 255, 255);
 const COLORREF kSilver = RGB(192, 192, 192);
-const COLORREF kUntouched = RGB(1, 2, 3);
-const COLORREF kFull[8] = {RGB(255, 255, 255), RGB(255, 255, 0), RGB(0, 255, 255), RGB(0, 255, 0),
-                           RGB(255, 0, 255),   RGB(255, 0, 0),   RGB(0, 0, 255),   RGB(0, 0, 0)};
-const COLORREF kHalf[8] = {RGB(192, 192, 192), RGB(128, 128, 0), RGB(0, 128, 128), RGB(0, 128, 0),
-                           RGB(128, 0, 128),   RGB(128, 0, 0),   RGB(0, 0, 128),   RGB(128, 128, 128)};
 
 StepResult DrawBars(int width, int height, int bitsPerPixel = 32) {
   PatternWindow w = LaidOut(width, height, bitsPerPixel);

@@ -5,13 +5,14 @@
 
 namespace {
 
+using testing_steps::kUntouched;
+
 using testing_steps::LaidOut;
 using testing_steps::RunStep;
 using testing_steps::StepResult;
 
 const COLORREF kWhite = RGB(255, 255, 255);
 const COLORREF kBlack = RGB(0, 0, 0);
-const COLORREF kUntouched = RGB(1, 2, 3);
 
 TEST(LineFieldIndex, SixTenthsRoundedHalfUp) {
   const int expected[][2] = {{10, 6},  {11, 7},  {12, 7},  {15, 9},  {16, 10}, {18, 11},

@@ -9,6 +9,15 @@
 
 namespace testing_steps {
 
+// A colour no step draws, to tell the pixels it left alone.
+const COLORREF kUntouched = RGB(1, 2, 3);
+// The bar and wedge colours, as the pattern's table lists them: full
+// intensity in falling luminance, and each one's half-intensity counterpart.
+const COLORREF kFull[8] = {RGB(255, 255, 255), RGB(255, 255, 0), RGB(0, 255, 255), RGB(0, 255, 0),
+                           RGB(255, 0, 255),   RGB(255, 0, 0),   RGB(0, 0, 255),   RGB(0, 0, 0)};
+const COLORREF kHalf[8] = {RGB(192, 192, 192), RGB(128, 128, 0), RGB(0, 128, 128), RGB(0, 128, 0),
+                           RGB(128, 0, 128),   RGB(128, 0, 0),   RGB(0, 0, 128),   RGB(128, 128, 128)};
+
 // A pattern window laid out for a canvas, without a real window.
 inline PatternWindow LaidOut(int width, int height, int bitsPerPixel = 32) {
   PatternWindow window;

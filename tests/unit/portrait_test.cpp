@@ -8,13 +8,12 @@
 
 namespace {
 
+using testing_steps::kFull;
+using testing_steps::kHalf;
+using testing_steps::kUntouched;
+
 const COLORREF kWhite = RGB(255, 255, 255);
 const COLORREF kBlack = RGB(0, 0, 0);
-const COLORREF kUntouched = RGB(1, 2, 3);
-const COLORREF kFull[8] = {RGB(255, 255, 255), RGB(255, 255, 0), RGB(0, 255, 255), RGB(0, 255, 0),
-                           RGB(255, 0, 255),   RGB(255, 0, 0),   RGB(0, 0, 255),   RGB(0, 0, 0)};
-const COLORREF kHalf[8] = {RGB(192, 192, 192), RGB(128, 128, 0), RGB(0, 128, 128), RGB(0, 128, 0),
-                           RGB(128, 0, 128),   RGB(128, 0, 0),   RGB(0, 0, 128),   RGB(128, 128, 128)};
 const int kGreys[8] = {0, 36, 72, 109, 145, 182, 218, 250};
 
 struct Span {

@@ -4,13 +4,14 @@
 
 namespace {
 
+using testing_steps::kUntouched;
+
 using testing_steps::Box;
 using testing_steps::LaidOut;
 using testing_steps::RunStep;
 using testing_steps::StepResult;
 
 const COLORREF kWhite = RGB(255, 255, 255);
-const COLORREF kUntouched = RGB(1, 2, 3);
 
 StepResult DrawRamps(int width, int height, int bitsPerPixel, bool withGrid = false) {
   PatternWindow w = LaidOut(width, height, bitsPerPixel);
