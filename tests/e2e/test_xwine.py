@@ -11,7 +11,16 @@ import zlib
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 
-from xwine import Exclusion, Image, assert_same_image, compare_images, read_ppm, write_png, write_ppm  # noqa: E402
+from xwine import (  # noqa: E402
+    Exclusion,
+    Image,
+    assert_same_image,
+    compare_images,
+    is_process_of,
+    read_ppm,
+    write_png,
+    write_ppm,
+)
 
 BLACK, WHITE, RED = (0, 0, 0), (255, 255, 255), (255, 0, 0)
 MAROON, SILVER = (128, 0, 0), (192, 192, 192)
@@ -192,6 +201,37 @@ class ImageFilesTest(unittest.TestCase):
         raw = zlib.decompress(chunks[b"IDAT"])
         rows = [raw[r * 10 + 1 : r * 10 + 10] for r in range(2)]  # each row: filter byte + 9
         self.assertEqual(b"".join(rows), original.pixels)
+
+
+class ProcessOfPrefixTest(unittest.TestCase):
+    """The search for left-over processes: if it missed the program, every
+    check that nothing is left would pass."""
+
+    PREFIX = "/build/e2e/prefix"
+
+    @staticmethod
+    def proc(argv, env):
+        return b"\0".join(a.encode() for a in argv) + b"\0", b"\0".join(e.encode() for e in env) + b"\0"
+
+    # name, argv, environment, whether it is pelcor.exe of PREFIX
+    CASES = [
+        ("Unix path", ["/work/build/win64/pelcor.exe"], ["WINEPREFIX=/build/e2e/prefix"], True),
+        ("Windows path, other case", ["Z:\\work\\my dir\\PELCOR.EXE"], ["A=1", "WINEPREFIX=/build/e2e/prefix"], True),
+        ("bare name, with arguments", ["pelcor.exe", "/x"], ["WINEPREFIX=/build/e2e/prefix", "B=2"], True),
+        ("exe only named as an argument", ["/usr/bin/python3", "e2e.py", "--exe", "/w/pelcor.exe"],
+         ["WINEPREFIX=/build/e2e/prefix"], False),
+        ("another Wine program", ["C:\\windows\\system32\\services.exe"], ["WINEPREFIX=/build/e2e/prefix"], False),
+        ("name only ends the same", ["/w/notpelcor.exe"], ["WINEPREFIX=/build/e2e/prefix"], False),
+        ("another prefix", ["/w/pelcor.exe"], ["WINEPREFIX=/build/e2e/prefix2"], False),
+        ("prefix inside another variable", ["/w/pelcor.exe"], ["OLD_WINEPREFIX=/build/e2e/prefix"], False),
+        ("no prefix", ["/w/pelcor.exe"], ["HOME=/root"], False),
+    ]
+
+    def test_cases(self):
+        for name, argv, env, expected in self.CASES:
+            with self.subTest(name):
+                cmdline, environ = self.proc(argv, env)
+                self.assertEqual(is_process_of(cmdline, environ, "pelcor.exe", self.PREFIX), expected)
 
 
 if __name__ == "__main__":

@@ -277,7 +277,8 @@ class Wine:
             boot = spawn(["wineboot", "-i"], env=self.env, log_path=log_path)
             if boot.wait(300) != 0:
                 raise HarnessError("wineboot -i failed:\n%s" % tail(log_path))
-            self.wait_server()
+            if not self.wait_server():
+                raise HarnessError("the Wine server was still running 120 s after wineboot -i")
             open(ready, "w").close()
         # Start from no Wine server of ours running.
         self.kill_server()
@@ -290,8 +291,15 @@ class Wine:
                 self._lock.close()
                 self._lock = None
 
-    def wait_server(self):
-        run(["wineserver", "-w"], env=self.env, timeout=120, check=False)
+    def wait_server(self, timeout=120):
+        """Waits for the prefix's Wine server to end, which it does a few
+        seconds after the last program of the prefix has ended. True if it
+        ended within `timeout` seconds."""
+        try:
+            run(["wineserver", "-w"], env=self.env, timeout=timeout, check=False)
+        except subprocess.TimeoutExpired:
+            return False
+        return True
 
     def kill_server(self):
         if os.path.isdir(self.prefix):
@@ -299,6 +307,39 @@ class Wine:
 
     def start(self, exe, log_path, cwd=None):
         return spawn([WINE64, exe], env=self.env, log_path=log_path, cwd=cwd)
+
+    def processes(self, program):
+        """PIDs of the running processes of this prefix whose program is
+        `program` (e.g. "pelcor.exe"), whoever started them."""
+        # pgrep narrows by command line; /proc then tells the program apart
+        # from a mere argument (our own driver has "--exe .../pelcor.exe")
+        # and the prefix apart from another one.
+        found = run(["pgrep", "-f", "-i", re.escape(program)], check=False)
+        pids = []
+        for pid in found.stdout.split():
+            try:
+                with open(b"/proc/%s/cmdline" % pid, "rb") as f:
+                    cmdline = f.read()
+                with open(b"/proc/%s/environ" % pid, "rb") as f:
+                    environ = f.read()
+            except OSError:
+                continue  # gone in the meantime, or not ours to read
+            if is_process_of(cmdline, environ, program, self.prefix):
+                pids.append(int(pid))
+        return sorted(pids)
+
+
+def program_name(argv0):
+    """The file name a process runs, from its argv[0]: a Unix path, or a
+    Windows one as Wine shows its own programs (C:\\windows\\...\\x.exe)."""
+    return re.split(r"[\\/]", argv0)[-1].lower()
+
+
+def is_process_of(cmdline, environ, program, prefix):
+    """Whether a process, given by its /proc cmdline and environ (NUL
+    separated), runs `program` under the Wine prefix `prefix`."""
+    argv0 = cmdline.split(b"\0")[0].decode(errors="replace")
+    return program_name(argv0) == program.lower() and ("WINEPREFIX=" + prefix).encode() in environ.split(b"\0")
 
 
 # ---------------------------------------------------------------------------
