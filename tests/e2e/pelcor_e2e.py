@@ -3,22 +3,26 @@
 
   pelcor_e2e.py list
   pelcor_e2e.py run --exe EXE --render PELCOR_RENDER --work DIR SCENARIO
+  pelcor_e2e.py soak [--cycles N] --exe EXE --render PELCOR_RENDER --work DIR
   pelcor_e2e.py capture --exe EXE --work DIR --out DIR
 
-`run` plays one scenario from SCENARIOS and exits 0 when it passes. `capture`
-(used by `make run` when there is no display) shows the program on two
-virtual monitors and saves a PNG of each. The Wine prefix is DIR/prefix,
-made on first use and shared by later runs; each scenario works in
-DIR/<scenario>, where it leaves its logs and, on failure, the images.
+`run` plays one scenario from SCENARIOS and exits 0 when it passes. `soak`
+starts and ends the program N times on one two-monitor display, every way
+it can end in turn (see SOAK_ENDINGS). `capture` (used by `make run` when
+there is no display) shows the program on two virtual monitors and saves a
+PNG of each. The Wine prefix is DIR/prefix, made on first use and shared by
+later runs; each scenario works in DIR/<scenario> (the soak in
+DIR/soak-<N>), where it leaves its logs and, on failure, the images.
 """
 
 import argparse
 import contextlib
 import os
 import shutil
+import statistics
 import sys
 import time
-from collections import namedtuple
+from collections import Counter, namedtuple
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 
@@ -32,6 +36,7 @@ EIGHT_BIT = Arrangement("8-bit display", [(0, 0, 1024, 768)], depth=8)
 WINDOW_TIMEOUT = 60  # s until every monitor has its window
 EXIT_TIMEOUT = 30  # s until the program has ended after being told to
 PATTERN_TIMEOUT = 20  # s for the screen to come to show the expected pattern
+SERVER_TIMEOUT = 60  # s for the Wine server to end after the program has ended
 
 
 def bits_per_pixel(arrangement):
@@ -61,9 +66,15 @@ class Session:
     def start_copy(self, log_name):
         return self.wine.start(self.exe, self.path(log_name), cwd=self.work_dir)
 
+    def program_processes(self):
+        """PIDs of the processes of the prefix that run the exe under test."""
+        return self.wine.processes(os.path.basename(self.exe))
+
 
 @contextlib.contextmanager
-def running_program(arrangement, exe, work_dir, prefix):
+def display_with_wine(arrangement, exe, work_dir, prefix):
+    """The X servers of an arrangement and the Wine prefix, held until the
+    block ends; the block starts the program (session.program)."""
     if not os.path.isfile(exe):
         raise xwine.HarnessError("%s does not exist: build the win64 preset first (make build)" % exe)
     shutil.rmtree(work_dir, ignore_errors=True)
@@ -76,13 +87,19 @@ def running_program(arrangement, exe, work_dir, prefix):
         log("%s on display %s" % (arrangement.name, session.display))
         session.wine = xwine.Wine(prefix, session.display)
         session.wine.acquire(session.path("wineboot.log"))
-        session.program = session.start_copy("program.log")
         yield session
     finally:
         xwine.stop_process(session.program)
         if session.wine is not None:
             session.wine.release()
         xwine.stop_servers(servers)
+
+
+@contextlib.contextmanager
+def running_program(arrangement, exe, work_dir, prefix):
+    with display_with_wine(arrangement, exe, work_dir, prefix) as session:
+        session.program = session.start_copy("program.log")
+        yield session
 
 
 # ---------------------------------------------------------------------------
@@ -212,10 +229,10 @@ def second_copy_exits_at_once(session):
 # How a scenario ends the program
 
 
-def press(key):
+def press(key, index=0):
     def close(session):
-        xwine.press_key(session.display, key, centre(session.arrangement.monitors[0]))
-        return "pressed %s" % key
+        xwine.press_key(session.display, key, centre(session.arrangement.monitors[index]))
+        return "pressed %s on monitor %d" % (key, index + 1)
 
     return close
 
@@ -260,12 +277,19 @@ def play(scenario, session, render_tool):
         scenario.meanwhile(session)
     still = xwine.pelcor_windows(session.display)
     assert still == sorted(windows), "Pelcor windows changed from %s to %s" % (sorted(windows), still)
+    # Also shows that the search for left-over processes below finds the
+    # program while it runs.
+    running = session.program_processes()
+    assert running == [session.program.pid], "processes %s run %s, expected only the program (%d)" % (
+        running, os.path.basename(session.exe), session.program.pid)
     log(scenario.close(session))
     code = xwine.wait_for_exit(session.program, EXIT_TIMEOUT)
     assert code == 0, "the program exited with %d" % code
     left = xwine.wait_for_no_windows(session.display)
     assert not left, "%d Pelcor window(s) still shown after the program ended" % len(left)
-    log("exit code 0, no Pelcor window left")
+    running = session.program_processes()
+    assert not running, "processes %s still run %s after the program ended" % (running, os.path.basename(session.exe))
+    log("exit code 0, no Pelcor window or process left")
 
 
 def save_state(session):
@@ -285,6 +309,95 @@ def save_state(session):
         pass
     state = "running" if session.program.poll() is None else "exited with %d" % session.program.returncode
     log("program %s; window tree, processes and a screenshot saved in %s" % (state, session.work_dir))
+
+
+# ---------------------------------------------------------------------------
+# Soak: one run after another on one display and one Wine prefix
+
+Ending = namedtuple("Ending", "name close")
+
+# The ways a run ends, in the order the soak takes them.
+SOAK_ENDINGS = [
+    Ending("esc-monitor-1", press("Escape", 0)),
+    Ending("esc-monitor-2", press("Escape", 1)),
+    Ending("click-monitor-1", click_on_monitor(0)),
+    Ending("click-monitor-2", click_on_monitor(1)),
+    Ending("alt-f4", press("alt+F4", 0)),
+]
+# A round: each ending once, then a run during which a second copy is started.
+SOAK_ROUND = len(SOAK_ENDINGS) + 1
+
+
+def soak_cycle(i):
+    """The name and scenario of cycle i (from 0). The run with the second
+    copy ends the way the round's number picks, so that over
+    len(SOAK_ENDINGS) rounds every ending also follows a second copy."""
+    rounds, step = divmod(i, SOAK_ROUND)
+    if step < len(SOAK_ENDINGS):
+        ending, meanwhile, name = SOAK_ENDINGS[step], None, SOAK_ENDINGS[step].name
+    else:
+        ending = SOAK_ENDINGS[rounds % len(SOAK_ENDINGS)]
+        meanwhile, name = second_copy_exits_at_once, "second-copy+" + ending.name
+    return name, Scenario(TWO_MONITORS, compare=True, close=ending.close, meanwhile=meanwhile)
+
+
+def check_all_ended(session, windows_before):
+    """After a run: the prefix's Wine server ends by itself, which it only
+    does once no program of the prefix is left; no process runs the exe; the
+    display has the windows it had before the first run, and no other."""
+    start = time.monotonic()
+    assert session.wine.wait_server(SERVER_TIMEOUT), (
+        "the Wine server of the prefix was still running %d s after the program ended" % SERVER_TIMEOUT)
+    waited = time.monotonic() - start
+    running = session.program_processes()
+    assert not running, "processes %s run %s after the Wine server ended" % (running, os.path.basename(session.exe))
+    windows = poll_until(lambda: xwine.visible_windows(session.display), lambda w: w == windows_before, 5)
+    assert windows == windows_before, "windows %s on the display after the run, %s before the first" % (
+        windows, windows_before)
+    return waited
+
+
+SoakCycle = namedtuple("SoakCycle", "name run whole")
+
+
+def run_soak(cycles, exe, render_tool, work_dir, prefix):
+    """Plays `cycles` runs of the program in a row; stops at the first that
+    fails. Prints a line a cycle and, at the end, a summary."""
+    if not os.path.isfile(render_tool):
+        raise xwine.HarnessError("%s does not exist: build the host preset first (make build)" % render_tool)
+    done = []
+    with display_with_wine(TWO_MONITORS, exe, work_dir, prefix) as session:
+        windows_before = xwine.visible_windows(session.display)
+        try:
+            for i in range(cycles):
+                name, scenario = soak_cycle(i)
+                log("cycle %d/%d: %s" % (i + 1, cycles, name))
+                start = time.monotonic()
+                session.program = session.start_copy("program.log")
+                try:
+                    play(scenario, session, render_tool)
+                    ran = time.monotonic() - start
+                    server = check_all_ended(session, windows_before)
+                except AssertionError:
+                    log("cycle %d/%d (%s) failed" % (i + 1, cycles, name))
+                    save_state(session)
+                    raise
+                done.append(SoakCycle(name, ran, time.monotonic() - start))
+                log("cycle %d/%d %s: exit 0, %.1f s from start; nothing left %.1f s later (Wine server ended)" % (
+                    i + 1, cycles, name, ran, server))
+        finally:
+            report_soak(done, cycles)
+
+
+def report_soak(done, cycles):
+    print("soak: %d of %d cycles passed" % (len(done), cycles), flush=True)
+    if not done:
+        return
+    endings = Counter(c.name for c in done)
+    print("endings: %s" % ", ".join("%s %d" % item for item in endings.items()), flush=True)
+    for label, values in (("start to exit", [c.run for c in done]), ("whole cycle", [c.whole for c in done])):
+        print("%s: min %.1f s, median %.1f s, max %.1f s" % (
+            label, min(values), statistics.median(values), max(values)), flush=True)
 
 
 def capture(exe, work, out):
@@ -321,6 +434,11 @@ def main(argv):
     run_p.add_argument("--render", required=True)
     run_p.add_argument("--work", required=True)
     run_p.add_argument("scenario", choices=sorted(SCENARIOS))
+    soak_p = sub.add_parser("soak", help="start and end the program again and again, every way in turn")
+    soak_p.add_argument("--cycles", type=positive, default=30, help="runs of the program (default 30)")
+    soak_p.add_argument("--exe", required=True)
+    soak_p.add_argument("--render", required=True)
+    soak_p.add_argument("--work", required=True)
     cap_p = sub.add_parser("capture", help="screenshot each monitor of a two-monitor display")
     cap_p.add_argument("--exe", required=True)
     cap_p.add_argument("--work", required=True)
@@ -332,18 +450,34 @@ def main(argv):
         return 0
     xwine.terminate_on_sigterm()
     work = os.path.abspath(args.work)
+    prefix = os.path.join(work, "prefix")
+    work_dir = None
     try:
         if args.command == "capture":
             return capture(args.exe, work, os.path.abspath(args.out))
-        run_scenario(args.scenario, args.exe, args.render, work)
+        if args.command == "soak":
+            name = "soak"
+            work_dir = os.path.join(work, "soak-%d" % args.cycles)
+            run_soak(args.cycles, args.exe, args.render, work_dir, prefix)
+        else:
+            name = args.scenario
+            work_dir = os.path.join(work, args.scenario)
+            run_scenario(args.scenario, args.exe, args.render, work)
     except (AssertionError, xwine.HarnessError) as error:
         kind = "FAILED" if isinstance(error, AssertionError) else "could not run"
         print("%s: %s" % (kind, error), flush=True)
-        if args.command == "run":
-            report_logs(os.path.join(work, args.scenario))
+        if work_dir:
+            report_logs(work_dir)
         return 1
-    print("%s: passed" % args.scenario, flush=True)
+    print("%s: passed" % name, flush=True)
     return 0
+
+
+def positive(text):
+    value = int(text)
+    if value < 1:
+        raise argparse.ArgumentTypeError("must be at least 1")
+    return value
 
 
 if __name__ == "__main__":
