@@ -6,7 +6,7 @@ ALL_PRESETS := $(PRESETS) host-sanitize
 JOBS ?= 2
 RENDER := build/host/pelcor-render
 
-.PHONY: all deps build test run docs dist clean $(addprefix build-,$(ALL_PRESETS))
+.PHONY: all deps build test soak run docs dist clean $(addprefix build-,$(ALL_PRESETS))
 # One preset at a time; each build already uses $(JOBS) jobs.
 .NOTPARALLEL:
 
@@ -30,6 +30,12 @@ $(addprefix build-,$(ALL_PRESETS)): build-%: deps build/%/Makefile
 test: build build-host-sanitize
 	ctest --preset host -j $(JOBS)
 	ctest --preset host-sanitize -j $(JOBS)
+
+# The long soak: 30 runs of the exe on two monitors, every way of ending in
+# turn (several minutes). Registered for the CTest configuration "soak" only,
+# so `make test` leaves it out.
+soak: build-host build-win64
+	ctest --preset host -C soak -L '^soak$$' --verbose
 
 run: build-win64
 	tools/run-under-wine.sh
