@@ -1,4 +1,4 @@
-#include "pattern/bands.h"
+#include "pattern/geometry.h"
 #include "window/pattern_window.h"
 
 namespace {

@@ -2,7 +2,7 @@
 // 4096 x 4096, both orientations.
 #include <gtest/gtest.h>
 
-#include "pattern/bands.h"
+#include "pattern/geometry.h"
 #include "window/pattern_window.h"
 
 namespace {

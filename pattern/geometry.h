@@ -3,8 +3,8 @@
 // arithmetic on a laid-out window, shared by the drawing steps and the
 // tests. "Along" is left to right in landscape and top to bottom in
 // portrait; "across" is the other axis.
-#ifndef PELCOR_BANDS_H
-#define PELCOR_BANDS_H
+#ifndef PELCOR_GEOMETRY_H
+#define PELCOR_GEOMETRY_H
 
 #include <windows.h>
 
