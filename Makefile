@@ -6,7 +6,7 @@ ALL_PRESETS := $(PRESETS) host-sanitize
 JOBS ?= 2
 RENDER := build/host/pelcor-render
 
-.PHONY: all deps build test soak run docs dist clean $(addprefix build-,$(ALL_PRESETS))
+.PHONY: all deps build test soak run bench docs dist clean $(addprefix build-,$(ALL_PRESETS))
 # One preset at a time; each build already uses $(JOBS) jobs.
 .NOTPARALLEL:
 
@@ -39,6 +39,11 @@ soak: build-host build-win64
 
 run: build-win64
 	tools/run-under-wine.sh
+
+# Speed and memory, each against a floor measured in the same run; prints
+# the figures and whether the goals are met, and never fails on them.
+bench: build-host build-win64
+	/usr/bin/python3 -B bench/run.py --jobs $(JOBS)
 
 # The pictures of the pattern in README.md.
 docs: build-host

@@ -1,0 +1,818 @@
+#!/usr/bin/python3
+"""`make bench`: Pelcor's speed and memory, each against a floor measured
+side by side in the same run, printed as tables.
+
+  bench/run.py [--only paint,startup,memory,host] [--quick] [--jobs N]
+
+1. paint    The first paint of a pattern window under Wine's GDI against the
+            floor (one FillRect of the whole canvas and one BitBlt, the
+            canvas made the same way), at 1920x1080, 3840x2160 and 7680x4320,
+            one process a paint (bench/first_paint_bench.cpp says why).
+            The X display is 7680x4320, so every window is whole on it and
+            the BitBlt goes to a real window of the full size.
+            Goal: at most 2x the floor at 3840x2160.
+2. startup  From launch until every window is mapped on a two-monitor display
+            (1920x1080 and 1080x1920 beside it), pelcor.exe against
+            floor_app.exe, which opens the same windows and paints them black.
+            Goal: at most 1.1x the floor.
+3. memory   Peak resident memory (VmHWM in /proc/PID/status) of the process
+            that runs each exe on one 3840x2160 monitor; pelcor.exe minus the
+            floor, against the canvas (3840*2160*4 bytes).
+            Goal: at most 1.1x the canvas.
+4. host     pelcor-render's drawing on the host layer against a plain fill,
+            per megapixel, one process a run; also the pelcor-render command
+            writing a PPM.
+
+The figures are only printed (and kept in build/bench/results.json); a goal
+that is not met does not make the run fail. The exit status is non-zero only
+when a benchmark could not run.
+
+Everything started here is stopped again by its PID; the Wine server is
+stopped with `wineserver -k` under our own WINEPREFIX, build/bench/prefix,
+which a lock keeps to one run at a time. The X displays are numbered 200-249.
+Only the Python standard library is used.
+"""
+
+import argparse
+import contextlib
+import ctypes
+import fcntl
+import json
+import os
+import random
+import re
+import select
+import shutil
+import signal
+import statistics
+import subprocess
+import sys
+import time
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+ROOT = os.path.dirname(HERE)
+BUILD = os.path.join(ROOT, "build")
+WORK = os.path.join(BUILD, "bench")
+PREFIX = os.path.join(WORK, "prefix")
+WINE64 = "/usr/lib/wine/wine64"
+DISPLAY_NUMBERS = range(200, 250)
+
+PELCOR_EXE = os.path.join(BUILD, "win64", "pelcor.exe")
+PELCOR_RENDER = os.path.join(BUILD, "host", "pelcor-render")
+
+PAINT_SIZES = [(1920, 1080), (3840, 2160), (7680, 4320)]
+PAINT_GOAL_SIZE = (3840, 2160)
+PAINT_GOAL = 2.0
+TWO_MONITORS = [(0, 0, 1920, 1080), (1920, 0, 1080, 1920)]
+STARTUP_GOAL = 1.1
+MEMORY_SIZE = (3840, 2160)
+MEMORY_GOAL = 1.1
+HOST_SIZES = [(1920, 1080), (3840, 2160), (7680, 4320)]
+
+PELCOR_TITLE = "Pelcor"
+FLOOR_TITLE = "Pelcor floor"
+
+
+def log(message):
+    print("[bench %s] %s" % (time.strftime("%H:%M:%S"), message), flush=True)
+
+
+class BenchError(Exception):
+    """A benchmark could not run (as opposed to a goal not met)."""
+
+
+# ---------------------------------------------------------------------------
+# Processes
+
+
+def _die_with_parent():
+    # If this driver is killed outright, what it started goes with it.
+    libc = ctypes.CDLL(None, use_errno=True)
+    PR_SET_PDEATHSIG = 1
+    libc.prctl(PR_SET_PDEATHSIG, signal.SIGTERM)
+
+
+def spawn(argv, env=None, log_path=None, pass_fds=(), stdout=None):
+    out = open(log_path, "ab") if log_path else subprocess.DEVNULL
+    try:
+        return subprocess.Popen(
+            argv,
+            env=env,
+            stdin=subprocess.DEVNULL,
+            stdout=stdout if stdout is not None else out,
+            stderr=out if stdout is not None else subprocess.STDOUT,
+            pass_fds=pass_fds,
+            preexec_fn=_die_with_parent,
+        )
+    finally:
+        if log_path:
+            out.close()
+
+
+def stop_process(proc, grace=5):
+    """Ends one process that we started, by its PID: SIGTERM, then SIGKILL."""
+    if proc is None or proc.poll() is not None:
+        return
+    proc.terminate()
+    try:
+        proc.wait(grace)
+    except subprocess.TimeoutExpired:
+        proc.kill()
+        proc.wait()
+
+
+def run(argv, env=None, timeout=120, check=True, cwd=None):
+    result = subprocess.run(argv, env=env, cwd=cwd, stdin=subprocess.DEVNULL, capture_output=True, timeout=timeout)
+    if check and result.returncode != 0:
+        raise BenchError(
+            "%s failed with %d:\n%s%s"
+            % (" ".join(argv), result.returncode, result.stdout.decode(errors="replace")[-3000:],
+               result.stderr.decode(errors="replace")[-3000:])
+        )
+    return result
+
+
+def tail(path, lines=20):
+    try:
+        with open(path, "rb") as f:
+            return "\n".join(f.read().decode(errors="replace").splitlines()[-lines:])
+    except OSError:
+        return ""
+
+
+# ---------------------------------------------------------------------------
+# Building the benchmark programs
+
+
+def bench_program(preset, name, jobs):
+    """The path of one of bench/'s programs for a preset. Once the top-level
+    CMakeLists.txt adds bench/, the preset's own build has it (make bench
+    builds the preset first). Until then it is built here, in a tree of the
+    same preset under build/bench/, with bench/outside_build.cmake adding
+    bench/ to the project."""
+    built = os.path.join(BUILD, preset, "bench", name)
+    if os.path.exists(built):
+        return built
+    tree = os.path.join(WORK, "cmake-" + preset)
+    if not os.path.exists(os.path.join(tree, "CMakeCache.txt")):
+        log("configuring %s (preset %s with bench/)" % (tree, preset))
+        run(["cmake", "--preset", preset, "-B", tree,
+             "-DCMAKE_PROJECT_INCLUDE=" + os.path.join(HERE, "outside_build.cmake")], cwd=ROOT, timeout=600)
+    target = os.path.splitext(name)[0]
+    log("building %s" % target)
+    run(["cmake", "--build", tree, "--target", target, "-j", str(jobs)], cwd=ROOT, timeout=900)
+    return os.path.join(tree, "bench", name)
+
+
+def require(path, how):
+    if not os.path.isfile(path):
+        raise BenchError("%s is missing: %s" % (path, how))
+    return path
+
+
+# ---------------------------------------------------------------------------
+# X servers
+
+
+def _display_in_use(number):
+    return os.path.exists("/tmp/.X%d-lock" % number) or os.path.exists("/tmp/.X11-unix/X%d" % number)
+
+
+def _read_line(fd, timeout):
+    deadline = time.monotonic() + timeout
+    data = b""
+    while not data.endswith(b"\n"):
+        left = deadline - time.monotonic()
+        if left <= 0:
+            break
+        readable, _, _ = select.select([fd], [], [], left)
+        if not readable:
+            break
+        chunk = os.read(fd, 64)
+        if not chunk:
+            break
+        data += chunk
+    return data.decode(errors="replace").strip()
+
+
+class XServer:
+    def __init__(self, proc, display):
+        self.proc = proc
+        self.display = display
+
+    def stop(self):
+        stop_process(self.proc)
+
+
+def start_x_server(argv_for_display, log_path, env=None):
+    """Starts an X server on a free display in DISPLAY_NUMBERS; returns once
+    it accepts connections. A number that another server takes first is
+    skipped."""
+    numbers = list(DISPLAY_NUMBERS)
+    first = random.randrange(len(numbers))
+    for number in numbers[first:] + numbers[:first]:
+        if _display_in_use(number):
+            continue
+        display = ":%d" % number
+        ready_r, ready_w = os.pipe()
+        try:
+            proc = spawn(argv_for_display(display) + ["-displayfd", str(ready_w)], env=env, log_path=log_path,
+                         pass_fds=(ready_w,))
+            os.close(ready_w)
+            ready_w = -1
+            announced = _read_line(ready_r, 30)
+        finally:
+            if ready_w >= 0:
+                os.close(ready_w)
+            os.close(ready_r)
+        if announced == str(number):
+            return XServer(proc, display)
+        stop_process(proc)
+        if not _display_in_use(number):
+            raise BenchError("%s did not start on %s:\n%s" % (argv_for_display(display)[0], display, tail(log_path)))
+    raise BenchError("no free X display in %d-%d" % (DISPLAY_NUMBERS[0], DISPLAY_NUMBERS[-1]))
+
+
+@contextlib.contextmanager
+def x_display(monitors, name):
+    """An X display with the given monitors: Xvfb for one, Xephyr with one
+    screen a monitor joined by Xinerama (inside an Xvfb) for several."""
+    width = max(x + w for x, _, w, _ in monitors)
+    height = max(y + h for _, y, _, h in monitors)
+    servers = []
+    try:
+        xvfb = lambda d: ["Xvfb", d, "-screen", "0", "%dx%dx24" % (width, height), "-nolisten", "tcp"]
+        servers.append(start_x_server(xvfb, os.path.join(WORK, name + "-xvfb.log")))
+        if len(monitors) > 1:
+            screens = []
+            for x, y, w, h in monitors:
+                screens += ["-screen", "%dx%d+%d+%d" % (w, h, x, y)]
+            xephyr = lambda d: ["Xephyr", d, "+xinerama", "-extension", "RANDR", "-nolisten", "tcp"] + screens
+            servers.append(start_x_server(xephyr, os.path.join(WORK, name + "-xephyr.log"),
+                                          env=dict(os.environ, DISPLAY=servers[0].display)))
+        yield servers[-1].display
+    finally:
+        for server in reversed(servers):
+            server.stop()
+
+
+class MapWatcher:
+    """Follows, through Xlib, which top-level windows of a display are mapped
+    and what they are called, from the X server's own events: no polling, so
+    the moment a window appears is known to within the event's delivery."""
+
+    SUBSTRUCTURE_NOTIFY_MASK = 1 << 19
+    DESTROY_NOTIFY, UNMAP_NOTIFY, MAP_NOTIFY = 17, 18, 19
+
+    class _Event(ctypes.Structure):
+        _fields_ = [("longs", ctypes.c_long * 24)]
+
+    def __init__(self, display):
+        x = self.x = ctypes.CDLL("libX11.so.6")
+        x.XOpenDisplay.restype = ctypes.c_void_p
+        x.XOpenDisplay.argtypes = [ctypes.c_char_p]
+        x.XDefaultRootWindow.restype = ctypes.c_ulong
+        x.XDefaultRootWindow.argtypes = [ctypes.c_void_p]
+        x.XSelectInput.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_long]
+        x.XPending.argtypes = [ctypes.c_void_p]
+        x.XNextEvent.argtypes = [ctypes.c_void_p, ctypes.c_void_p]
+        x.XConnectionNumber.argtypes = [ctypes.c_void_p]
+        x.XFetchName.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.POINTER(ctypes.c_void_p)]
+        x.XFree.argtypes = [ctypes.c_void_p]
+        x.XFlush.argtypes = [ctypes.c_void_p]
+        x.XCloseDisplay.argtypes = [ctypes.c_void_p]
+        # A window can go away between its event and our question about it;
+        # the error that brings must not end this process.
+        handler_type = ctypes.CFUNCTYPE(ctypes.c_int, ctypes.c_void_p, ctypes.c_void_p)
+        self._handler = handler_type(lambda _display, _error: 0)
+        x.XSetErrorHandler.argtypes = [handler_type]
+        x.XSetErrorHandler(self._handler)
+        self.dpy = x.XOpenDisplay(display.encode())
+        if not self.dpy:
+            raise BenchError("cannot open X display %s" % display)
+        x.XSelectInput(self.dpy, x.XDefaultRootWindow(self.dpy), self.SUBSTRUCTURE_NOTIFY_MASK)
+        x.XFlush(self.dpy)
+        self.fd = x.XConnectionNumber(self.dpy)
+        self.mapped = {}  # window -> title, or None until known
+
+    def close(self):
+        self.x.XCloseDisplay(self.dpy)
+
+    def _title(self, window):
+        name = ctypes.c_void_p()
+        if not self.x.XFetchName(self.dpy, window, ctypes.byref(name)) or not name.value:
+            return None
+        try:
+            return ctypes.string_at(name.value).decode(errors="replace")
+        finally:
+            self.x.XFree(name)
+
+    def _drain(self):
+        event = self._Event()
+        while self.x.XPending(self.dpy):
+            self.x.XNextEvent(self.dpy, ctypes.byref(event))
+            kind = event.longs[0] & 0xFFFFFFFF
+            window = event.longs[5] & 0xFFFFFFFFFFFFFFFF
+            if kind == self.MAP_NOTIFY:
+                self.mapped[window] = None
+            elif kind in (self.UNMAP_NOTIFY, self.DESTROY_NOTIFY):
+                self.mapped.pop(window, None)
+
+    def count(self, title):
+        self._drain()
+        for window, known in self.mapped.items():
+            if known is None:
+                self.mapped[window] = self._title(window)
+        return sum(1 for t in self.mapped.values() if t == title)
+
+    def wait(self, title, count, timeout, proc=None, at_least=True):
+        """Waits until `count` windows titled `title` are mapped (or, with
+        at_least=False, until no more than `count` are); returns the
+        time.monotonic() at which that was seen."""
+        deadline = time.monotonic() + timeout
+        while True:
+            n = self.count(title)
+            now = time.monotonic()
+            if (n >= count) if at_least else (n <= count):
+                return now
+            if proc is not None and proc.poll() is not None:
+                raise BenchError("the program exited with %s with %d of %d window(s) shown" % (proc.returncode, n, count))
+            if now > deadline:
+                raise BenchError("%d window(s) titled %r after %d s, waiting for %d" % (n, title, timeout, count))
+            select.select([self.fd], [], [], min(0.05, max(0.0, deadline - now)))
+
+
+def visible_windows(display, title):
+    """What xdotool finds, as a check of the watcher."""
+    result = run(["xdotool", "search", "--onlyvisible", "--name", "^%s$" % re.escape(title)],
+                 env=dict(os.environ, DISPLAY=display), check=False)
+    return len(result.stdout.split())
+
+
+# ---------------------------------------------------------------------------
+# Wine
+
+
+class Wine:
+    """Our prefix and its Wine server. The prefix is made once and kept
+    (marked ready when complete); a lock on it keeps one run at a time."""
+
+    def __init__(self):
+        self.env = dict(os.environ)
+        self.env.pop("WAYLAND_DISPLAY", None)
+        self.env.update(WINEPREFIX=PREFIX, WINEARCH="win64", WINEDEBUG="-all", WINEDLLOVERRIDES="mscoree,mshtml=")
+        self._lock = None
+
+    def lock(self):
+        os.makedirs(WORK, exist_ok=True)
+        self._lock = open(PREFIX + ".lock", "w")
+        fcntl.flock(self._lock, fcntl.LOCK_EX)
+
+    def unlock(self):
+        if self._lock is not None:
+            self._lock.close()
+            self._lock = None
+
+    def on(self, display):
+        return dict(self.env, DISPLAY=display)
+
+    def ensure_prefix(self, display):
+        ready = os.path.join(PREFIX, ".pelcor-bench-ready")
+        if os.path.exists(ready):
+            return
+        shutil.rmtree(PREFIX, ignore_errors=True)
+        log("creating the Wine prefix %s (once)" % PREFIX)
+        boot_log = os.path.join(WORK, "wineboot.log")
+        boot = spawn(["wineboot", "-i"], env=self.on(display), log_path=boot_log)
+        try:
+            if boot.wait(300) != 0:
+                raise BenchError("wineboot -i failed:\n%s" % tail(boot_log))
+        finally:
+            stop_process(boot)
+        run(["wineserver", "-w"], env=self.on(display), timeout=120, check=False)
+        open(ready, "w").close()
+
+    @contextlib.contextmanager
+    def server(self, display):
+        """A persistent Wine server for the display, so that launches that
+        are timed do not also start one; stopped with wineserver -k."""
+        self.ensure_prefix(display)
+        self.kill_server(display)
+        try:
+            # It goes into the background; its output goes to a file, as a
+            # pipe would stay open as long as it runs.
+            with open(os.path.join(WORK, "wineserver.log"), "ab") as out:
+                subprocess.run(["wineserver", "-p"], env=self.on(display), stdin=subprocess.DEVNULL, stdout=out,
+                               stderr=subprocess.STDOUT, timeout=60, check=True)
+            yield
+        finally:
+            self.kill_server(display)
+
+    def kill_server(self, display):
+        if os.path.isdir(PREFIX):
+            run(["wineserver", "-k"], env=self.on(display), timeout=60, check=False)
+            run(["wineserver", "-w"], env=self.on(display), timeout=60, check=False)
+
+    def version(self):
+        result = run([WINE64, "--version"], env=self.env, check=False)
+        return result.stdout.decode(errors="replace").strip() or "wine64"
+
+
+# ---------------------------------------------------------------------------
+# Figures
+
+
+def median(values):
+    return statistics.median(values)
+
+
+def ms(us):
+    return us / 1000.0
+
+
+def verdict(ok):
+    return "met" if ok else "NOT met"
+
+
+def print_table(headers, rows, indent="  "):
+    widths = [max(len(str(h)), *(len(str(r[i])) for r in rows)) for i, h in enumerate(headers)]
+    line = lambda cells: indent + "  ".join(
+        (str(c).ljust(w) if i == 0 else str(c).rjust(w)) for i, (c, w) in enumerate(zip(cells, widths))
+    )
+    print(line(headers))
+    print(indent + "  ".join("-" * w for w in widths))
+    for row in rows:
+        print(line(row))
+
+
+def size_name(size):
+    return "%dx%d" % size
+
+
+def spread(values, scale=1.0, fmt="%.1f"):
+    return (fmt + "-" + fmt) % (min(values) * scale, max(values) * scale)
+
+
+# ---------------------------------------------------------------------------
+# 1. First paint
+
+
+def parse_lines(text, tag):
+    rows = []
+    for line in text.splitlines():
+        fields = line.split()
+        if len(fields) == 5 and fields[0] == tag:
+            rows.append((int(fields[1]), int(fields[2]), fields[3], float(fields[4])))
+    return rows
+
+
+def bench_paint(wine, harness, repeats, step_repeats):
+    results = {size_name(s): {"pattern": [], "floor": []} for s in PAINT_SIZES}
+    steps = {}
+    biggest = (max(w for w, _ in PAINT_SIZES), max(h for _, h in PAINT_SIZES))
+    with x_display([(0, 0) + biggest], "paint") as display, wine.server(display):
+        env = wine.on(display)
+
+        out_path = os.path.join(WORK, "paint.out")
+
+        def paint(kind, size):
+            # Into a file rather than a pipe: Wine's own processes, started
+            # by the first program, inherit its output and would hold a pipe
+            # open long after the program has ended.
+            with open(out_path, "wb") as out:
+                proc = spawn([WINE64, harness, kind, size_name(size)], env=env, stdout=out,
+                             log_path=os.path.join(WORK, "paint.log"))
+                try:
+                    code = proc.wait(120)
+                finally:
+                    stop_process(proc)
+            if code != 0:
+                raise BenchError("first_paint_bench %s %s failed with %d:\n%s"
+                                 % (kind, size_name(size), code, tail(os.path.join(WORK, "paint.log"))))
+            with open(out_path, "rb") as f:
+                return f.read().decode(errors="replace")
+
+        # Untimed: Wine's own start-up work settles before the first figure.
+        paint("floor", (640, 480))
+        paint("pattern", (640, 480))
+        for size in PAINT_SIZES:
+            log("first paint at %s, %d of each" % (size_name(size), repeats))
+            for r in range(repeats):
+                for kind in (("pattern", "floor") if r % 2 == 0 else ("floor", "pattern")):
+                    rows = parse_lines(paint(kind, size), "paint")
+                    if len(rows) != 1:
+                        raise BenchError("first_paint_bench %s %s printed no figure" % (kind, size_name(size)))
+                    results[size_name(size)][kind].append(rows[0][3])
+        log("the pattern's first paint step by step at %s, %d times" % (size_name(PAINT_GOAL_SIZE), step_repeats))
+        for _ in range(step_repeats):
+            for _w, _h, name, us in parse_lines(paint("steps", PAINT_GOAL_SIZE), "step"):
+                steps.setdefault(name, []).append(us)
+    return {"paint": results, "steps": steps}
+
+
+def report_paint(data, repeats):
+    print()
+    print("1. First paint under Wine's GDI, one new process a paint (median of %d, ms)" % repeats)
+    print("   pattern: PatternWindow::Paint (layout, memory DC and bitmap, drawing, BitBlt to the window)")
+    print("   floor:   the same memory DC and bitmap, one FillRect of the canvas, one BitBlt")
+    rows = []
+    for size in PAINT_SIZES:
+        r = data["paint"][size_name(size)]
+        p, f = median(r["pattern"]), median(r["floor"])
+        rows.append([size_name(size), "%.1f" % ms(p), "%.1f" % ms(f), "%.2fx" % (p / f),
+                     spread(r["pattern"], 1e-3), spread(r["floor"], 1e-3)])
+    print_table(["size", "pattern", "floor", "ratio", "pattern range", "floor range"], rows)
+    steps = data["steps"]
+    if steps:
+        total = sum(median(v) for v in steps.values())
+        print("  The pattern's first paint step by step at %s (median, ms):" % size_name(PAINT_GOAL_SIZE))
+        print_table(["step", "ms", "share"],
+                    [[name, "%.1f" % ms(median(v)), "%.0f%%" % (100.0 * median(v) / total)] for name, v in steps.items()],
+                    indent="    ")
+    r = data["paint"][size_name(PAINT_GOAL_SIZE)]
+    ratio = median(r["pattern"]) / median(r["floor"])
+    return ("first paint at %s <= %.1fx the floor" % (size_name(PAINT_GOAL_SIZE), PAINT_GOAL), ratio,
+            "%.2fx" % ratio, ratio <= PAINT_GOAL)
+
+
+# ---------------------------------------------------------------------------
+# 2. Start-up
+
+
+def launch(wine, display, exe, title, count, watcher, log_name):
+    """Starts the exe; returns the process, and the seconds from the launch
+    until `count` windows titled `title` were mapped."""
+    if watcher.count(title) != 0:
+        raise BenchError("windows titled %r are still on the display" % title)
+    start = time.monotonic()
+    proc = spawn([WINE64, exe], env=wine.on(display), log_path=os.path.join(WORK, log_name))
+    try:
+        shown = watcher.wait(title, count, 60, proc)
+    except BaseException:
+        stop_process(proc)
+        raise
+    return proc, shown - start
+
+
+def end_program(proc, watcher, title):
+    # Killed rather than told to close: closing shown windows makes Wine
+    # wait two seconds a window for a window manager, which these displays
+    # do not have.
+    stop_process(proc)
+    watcher.wait(title, 0, 30, at_least=False)
+
+
+def bench_startup(wine, floor_exe, repeats):
+    programs = {"pelcor": (PELCOR_EXE, PELCOR_TITLE), "floor": (floor_exe, FLOOR_TITLE)}
+    times = {"pelcor": [], "floor": []}
+    count = len(TWO_MONITORS)
+    with x_display(TWO_MONITORS, "startup") as display, wine.server(display):
+        watcher = MapWatcher(display)
+        try:
+            log("start-up on two monitors, %d of each" % repeats)
+            for r in range(-1, repeats):  # the first round is untimed
+                for name in (("pelcor", "floor") if r % 2 == 0 else ("floor", "pelcor")):
+                    exe, title = programs[name]
+                    proc, seconds = launch(wine, display, exe, title, count, watcher, "startup-%s.log" % name)
+                    try:
+                        seen = visible_windows(display, title)
+                        if seen != count:
+                            raise BenchError("xdotool sees %d %r window(s), expected %d" % (seen, title, count))
+                    finally:
+                        end_program(proc, watcher, title)
+                    if r >= 0:
+                        times[name].append(seconds)
+                    time.sleep(0.2)
+        finally:
+            watcher.close()
+    return times
+
+
+def report_startup(times, repeats):
+    print()
+    print("2. Start-up under Wine on two monitors (%s), from launch until every window is mapped"
+          % " + ".join("%dx%d" % (w, h) for _, _, w, h in TWO_MONITORS))
+    print("   (median of %d, alternating; ms)" % repeats)
+    p, f = median(times["pelcor"]), median(times["floor"])
+    print_table(["program", "median", "range"],
+                [["pelcor.exe", "%.0f" % (p * 1e3), spread(times["pelcor"], 1e3, "%.0f")],
+                 ["floor_app.exe", "%.0f" % (f * 1e3), spread(times["floor"], 1e3, "%.0f")],
+                 ["ratio", "%.2fx" % (p / f), ""]])
+    return ("start-up <= %.1fx the floor" % STARTUP_GOAL, p / f, "%.2fx" % (p / f), p / f <= STARTUP_GOAL)
+
+
+# ---------------------------------------------------------------------------
+# 3. Memory
+
+
+def status_kb(pid, field):
+    try:
+        with open("/proc/%d/status" % pid) as f:
+            for line in f:
+                if line.startswith(field + ":"):
+                    return int(line.split()[1])
+    except OSError:
+        pass
+    return None
+
+
+def settled_peak(proc, settle=1.0, timeout=30):
+    """VmHWM once it has not grown for `settle` seconds, in bytes."""
+    deadline = time.monotonic() + timeout
+    last, since = None, time.monotonic()
+    while time.monotonic() < deadline:
+        if proc.poll() is not None:
+            raise BenchError("the program exited with %s before its memory was read" % proc.returncode)
+        peak = status_kb(proc.pid, "VmHWM")
+        if peak != last:
+            last, since = peak, time.monotonic()
+        elif time.monotonic() - since >= settle:
+            return peak * 1024
+        time.sleep(0.1)
+    raise BenchError("VmHWM was still growing after %d s" % timeout)
+
+
+def bench_memory(wine, floor_exe, repeats):
+    programs = {"pelcor": (PELCOR_EXE, PELCOR_TITLE), "floor": (floor_exe, FLOOR_TITLE)}
+    peaks = {"pelcor": [], "floor": []}
+    with x_display([(0, 0) + MEMORY_SIZE], "memory") as display, wine.server(display):
+        watcher = MapWatcher(display)
+        try:
+            log("peak memory at %s, %d of each" % (size_name(MEMORY_SIZE), repeats))
+            for r in range(-1, repeats):
+                for name in (("pelcor", "floor") if r % 2 == 0 else ("floor", "pelcor")):
+                    exe, title = programs[name]
+                    proc, _ = launch(wine, display, exe, title, 1, watcher, "memory-%s.log" % name)
+                    try:
+                        # The process started is the one running the exe.
+                        with open("/proc/%d/cmdline" % proc.pid, "rb") as f:
+                            if os.path.basename(exe).encode() not in f.read():
+                                raise BenchError("process %d is not running %s" % (proc.pid, exe))
+                        peak = settled_peak(proc)
+                    finally:
+                        end_program(proc, watcher, title)
+                    if r >= 0:
+                        peaks[name].append(peak)
+                    time.sleep(0.2)
+        finally:
+            watcher.close()
+    return peaks
+
+
+def report_memory(peaks, repeats):
+    canvas = MEMORY_SIZE[0] * MEMORY_SIZE[1] * 4
+    p, f = median(peaks["pelcor"]), median(peaks["floor"])
+    mib = lambda b: "%.1f" % (b / 1048576.0)
+    print()
+    print("3. Peak memory on one %s monitor: VmHWM of the process running the exe (median of %d, MiB)"
+          % (size_name(MEMORY_SIZE), repeats))
+    print_table(["", "MiB", "range"],
+                [["pelcor.exe", mib(p), spread(peaks["pelcor"], 1 / 1048576.0)],
+                 ["floor_app.exe", mib(f), spread(peaks["floor"], 1 / 1048576.0)],
+                 ["pelcor - floor", mib(p - f), ""],
+                 ["canvas %dx%dx4" % MEMORY_SIZE, mib(canvas), ""],
+                 ["(pelcor - floor) / canvas", "%.2fx" % ((p - f) / canvas), ""]])
+    ratio = (p - f) / canvas
+    return ("memory above the floor <= %.1fx the canvas" % MEMORY_GOAL, ratio, "%.2fx" % ratio, ratio <= MEMORY_GOAL)
+
+
+# ---------------------------------------------------------------------------
+# 4. Host renderer
+
+
+def host_repeats(size, quick):
+    megapixels = size[0] * size[1] / 1e6
+    if quick:
+        return 2
+    return 9 if megapixels < 4 else 5 if megapixels < 16 else 3
+
+
+def bench_host(host_bench, quick):
+    results = {}
+    ppm = os.path.join(WORK, "render.ppm")
+    try:
+        # Untimed: the programs are read in once before the first figure.
+        for kind in ("pattern", "floor"):
+            run([host_bench, kind, "640x480"], timeout=300)
+        run([PELCOR_RENDER, "--size", "640x480", "--out", ppm], timeout=300)
+        for size in HOST_SIZES:
+            repeats = host_repeats(size, quick)
+            log("host renderer at %s, %d of each" % (size_name(size), repeats))
+            entry = {"pattern": [], "floor": [], "command": []}
+            for r in range(repeats):
+                for kind in (("pattern", "floor", "command") if r % 2 == 0 else ("command", "floor", "pattern")):
+                    if kind == "command":
+                        start = time.monotonic()
+                        run([PELCOR_RENDER, "--size", size_name(size), "--out", ppm], timeout=300)
+                        us = (time.monotonic() - start) * 1e6
+                    else:
+                        out = run([host_bench, kind, size_name(size)], timeout=300).stdout.decode()
+                        rows = parse_lines(out, "render")
+                        if len(rows) != 1:
+                            raise BenchError("host_render_bench %s %s printed no figure" % (kind, size_name(size)))
+                        us = rows[0][3]
+                    entry[kind].append(us)
+            results[size_name(size)] = entry
+    finally:
+        if os.path.exists(ppm):
+            os.remove(ppm)
+    return results
+
+
+def report_host(results, quick):
+    print()
+    print("4. Host renderer (our Win32 layer, no Wine), one process a run: median ms, and ms per megapixel")
+    print("   pattern: RenderMonitor, pelcor-render's drawing and read-back of the monitor")
+    print("   floor:   the same run with a first paint that only fills the canvas and copies it")
+    print("   command: the pelcor-render process, writing a PPM")
+    rows = []
+    for size in HOST_SIZES:
+        r = results[size_name(size)]
+        mp = size[0] * size[1] / 1e6
+        p, f, c = median(r["pattern"]), median(r["floor"]), median(r["command"])
+        rows.append([size_name(size), str(host_repeats(size, quick)), "%.1f" % ms(p), "%.1f" % (ms(p) / mp),
+                     "%.1f" % ms(f), "%.1f" % (ms(f) / mp), "%.2fx" % (p / f), "%.1f" % ms(c), "%.1f" % (ms(c) / mp),
+                     spread(r["pattern"], 1e-3, "%.0f"), spread(r["floor"], 1e-3, "%.0f")])
+    print_table(["size", "runs", "pattern", "ms/MP", "floor", "ms/MP", "ratio", "command", "ms/MP",
+                 "pattern range", "floor range"], rows)
+
+
+# ---------------------------------------------------------------------------
+
+
+def main():
+    parser = argparse.ArgumentParser(description=__doc__.split("\n\n")[0])
+    parser.add_argument("--only", default="paint,startup,memory,host",
+                        help="comma-separated benchmarks to run (default: all)")
+    parser.add_argument("--quick", action="store_true", help="few repetitions, to try the machinery out")
+    parser.add_argument("--jobs", type=int, default=2, help="build jobs")
+    args = parser.parse_args()
+    only = set(args.only.split(","))
+    unknown = only - {"paint", "startup", "memory", "host"}
+    if unknown:
+        parser.error("unknown benchmark(s): %s" % ", ".join(sorted(unknown)))
+    paint_repeats, step_repeats = (3, 2) if args.quick else (15, 5)
+    startup_repeats = 3 if args.quick else 7
+    memory_repeats = 1 if args.quick else 3
+
+    def on_sigterm(signum, _frame):
+        raise SystemExit("stopped by signal %d" % signum)
+
+    signal.signal(signal.SIGTERM, on_sigterm)
+    os.makedirs(WORK, exist_ok=True)
+    began = time.monotonic()
+    wine = Wine()
+    goals = []
+    results = {}
+    try:
+        windows_side = only & {"paint", "startup", "memory"}
+        if windows_side:
+            require(PELCOR_EXE, "build it with 'make build-win64'")
+            floor_exe = bench_program("win64", "floor_app.exe", args.jobs)
+            harness = bench_program("win64", "first_paint_bench.exe", args.jobs)
+        if "host" in only:
+            require(PELCOR_RENDER, "build it with 'make build-host'")
+            host_bench = bench_program("host", "host_render_bench", args.jobs)
+        if windows_side:
+            wine.lock()
+            results["wine"] = wine.version()
+        if "paint" in only:
+            results["paint"] = bench_paint(wine, harness, paint_repeats, step_repeats)
+        if "startup" in only:
+            results["startup"] = bench_startup(wine, floor_exe, startup_repeats)
+        if "memory" in only:
+            results["memory"] = bench_memory(wine, floor_exe, memory_repeats)
+        if "host" in only:
+            results["host"] = bench_host(host_bench, args.quick)
+    except (BenchError, subprocess.SubprocessError) as error:
+        print("bench: %s" % error, file=sys.stderr)
+        return 1
+    finally:
+        wine.unlock()
+
+    print()
+    print("Pelcor benchmarks, %s; %s; %d CPUs, load average %.2f at the end; %.0f s"
+          % (time.strftime("%Y-%m-%d %H:%M"), results.get("wine", "no Wine"), os.cpu_count(), os.getloadavg()[0],
+             time.monotonic() - began))
+    if "paint" in results:
+        goals.append(report_paint(results["paint"], paint_repeats))
+    if "startup" in results:
+        goals.append(report_startup(results["startup"], startup_repeats))
+    if "memory" in results:
+        goals.append(report_memory(results["memory"], memory_repeats))
+    if "host" in results:
+        report_host(results["host"], args.quick)
+    if goals:
+        print()
+        print("Goals")
+        print_table(["goal", "measured", "result"], [[name, shown, verdict(ok)] for name, _, shown, ok in goals])
+    results["goals"] = [{"goal": name, "measured": value, "met": ok} for name, value, _, ok in goals]
+    with open(os.path.join(WORK, "results.json"), "w") as f:
+        json.dump(results, f, indent=1)
+    print()
+    print("Raw figures: %s" % os.path.relpath(os.path.join(WORK, "results.json"), ROOT))
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
