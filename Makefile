@@ -43,7 +43,7 @@ run: build-win64
 # Speed and memory, each against a floor measured in the same run; prints
 # the figures and whether the goals are met, and never fails on them.
 bench: build-host build-win64
-	/usr/bin/python3 -B bench/run.py --jobs $(JOBS)
+	/usr/bin/python3 -B bench/run.py
 
 # The pictures of the pattern in README.md.
 docs: build-host

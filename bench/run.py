@@ -2,7 +2,7 @@
 """`make bench`: Pelcor's speed and memory, each against a floor measured
 side by side in the same run, printed as tables.
 
-  bench/run.py [--only paint,startup,memory,host] [--quick] [--jobs N]
+  bench/run.py [--only paint,startup,memory,host] [--quick]
 
 1. paint    The first paint of a pattern window under Wine's GDI against the
             floor (one FillRect of the whole canvas and one BitBlt, the
@@ -144,24 +144,10 @@ def tail(path, lines=20):
 # Building the benchmark programs
 
 
-def bench_program(preset, name, jobs):
-    """The path of one of bench/'s programs for a preset. Once the top-level
-    CMakeLists.txt adds bench/, the preset's own build has it (make bench
-    builds the preset first). Until then it is built here, in a tree of the
-    same preset under build/bench/, with bench/outside_build.cmake adding
-    bench/ to the project."""
-    built = os.path.join(BUILD, preset, "bench", name)
-    if os.path.exists(built):
-        return built
-    tree = os.path.join(WORK, "cmake-" + preset)
-    if not os.path.exists(os.path.join(tree, "CMakeCache.txt")):
-        log("configuring %s (preset %s with bench/)" % (tree, preset))
-        run(["cmake", "--preset", preset, "-B", tree,
-             "-DCMAKE_PROJECT_INCLUDE=" + os.path.join(HERE, "outside_build.cmake")], cwd=ROOT, timeout=600)
-    target = os.path.splitext(name)[0]
-    log("building %s" % target)
-    run(["cmake", "--build", tree, "--target", target, "-j", str(jobs)], cwd=ROOT, timeout=900)
-    return os.path.join(tree, "bench", name)
+def bench_program(preset, name):
+    """The path of one of bench/'s programs in a preset's build (make bench
+    builds the presets first)."""
+    return require(os.path.join(BUILD, preset, "bench", name), "build the %s preset first (make bench)" % preset)
 
 
 def require(path, how):
@@ -745,7 +731,6 @@ def main():
     parser.add_argument("--only", default="paint,startup,memory,host",
                         help="comma-separated benchmarks to run (default: all)")
     parser.add_argument("--quick", action="store_true", help="few repetitions, to try the machinery out")
-    parser.add_argument("--jobs", type=int, default=2, help="build jobs")
     args = parser.parse_args()
     only = set(args.only.split(","))
     unknown = only - {"paint", "startup", "memory", "host"}
@@ -768,11 +753,11 @@ def main():
         windows_side = only & {"paint", "startup", "memory"}
         if windows_side:
             require(PELCOR_EXE, "build it with 'make build-win64'")
-            floor_exe = bench_program("win64", "floor_app.exe", args.jobs)
-            harness = bench_program("win64", "first_paint_bench.exe", args.jobs)
+            floor_exe = bench_program("win64", "floor_app.exe")
+            harness = bench_program("win64", "first_paint_bench.exe")
         if "host" in only:
             require(PELCOR_RENDER, "build it with 'make build-host'")
-            host_bench = bench_program("host", "host_render_bench", args.jobs)
+            host_bench = bench_program("host", "host_render_bench")
         if windows_side:
             wine.lock()
             results["wine"] = wine.version()
