@@ -11,7 +11,7 @@ PACKAGES=(
   # native build, unit tests and the render tool
   cmake g++ make libgtest-dev libgmock-dev zlib1g-dev
   # end-to-end tests: the exe under Wine on virtual X displays
-  wine wine64 xvfb xserver-xephyr xdotool imagemagick x11-utils python3
+  wine wine64 xvfb xserver-xephyr xdotool imagemagick x11-utils procps python3
   # checks on the sources
   clang-format clang-tidy cppcheck
 )
