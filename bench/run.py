@@ -36,13 +36,9 @@ Only the Python standard library is used.
 import argparse
 import contextlib
 import ctypes
-import fcntl
 import json
 import os
-import random
-import re
 import select
-import shutil
 import signal
 import statistics
 import subprocess
@@ -51,10 +47,25 @@ import time
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 ROOT = os.path.dirname(HERE)
+# The end-to-end tests' harness already starts X servers, processes and Wine.
+sys.path.insert(0, os.path.join(ROOT, "tests", "e2e"))
+
+import xwine  # noqa: E402
+from xwine import (  # noqa: E402
+    WINE64,
+    Arrangement,
+    HarnessError,
+    pelcor_windows,
+    run,
+    spawn,
+    stop_process,
+    stop_servers,
+    tail,
+)
+
 BUILD = os.path.join(ROOT, "build")
 WORK = os.path.join(BUILD, "bench")
 PREFIX = os.path.join(WORK, "prefix")
-WINE64 = "/usr/lib/wine/wine64"
 DISPLAY_NUMBERS = range(200, 250)
 
 PELCOR_EXE = os.path.join(BUILD, "win64", "pelcor.exe")
@@ -82,65 +93,6 @@ class BenchError(Exception):
 
 
 # ---------------------------------------------------------------------------
-# Processes
-
-
-def _die_with_parent():
-    # If this driver is killed outright, what it started goes with it.
-    libc = ctypes.CDLL(None, use_errno=True)
-    PR_SET_PDEATHSIG = 1
-    libc.prctl(PR_SET_PDEATHSIG, signal.SIGTERM)
-
-
-def spawn(argv, env=None, log_path=None, pass_fds=(), stdout=None):
-    out = open(log_path, "ab") if log_path else subprocess.DEVNULL
-    try:
-        return subprocess.Popen(
-            argv,
-            env=env,
-            stdin=subprocess.DEVNULL,
-            stdout=stdout if stdout is not None else out,
-            stderr=out if stdout is not None else subprocess.STDOUT,
-            pass_fds=pass_fds,
-            preexec_fn=_die_with_parent,
-        )
-    finally:
-        if log_path:
-            out.close()
-
-
-def stop_process(proc, grace=5):
-    """Ends one process that we started, by its PID: SIGTERM, then SIGKILL."""
-    if proc is None or proc.poll() is not None:
-        return
-    proc.terminate()
-    try:
-        proc.wait(grace)
-    except subprocess.TimeoutExpired:
-        proc.kill()
-        proc.wait()
-
-
-def run(argv, env=None, timeout=120, check=True, cwd=None):
-    result = subprocess.run(argv, env=env, cwd=cwd, stdin=subprocess.DEVNULL, capture_output=True, timeout=timeout)
-    if check and result.returncode != 0:
-        raise BenchError(
-            "%s failed with %d:\n%s%s"
-            % (" ".join(argv), result.returncode, result.stdout.decode(errors="replace")[-3000:],
-               result.stderr.decode(errors="replace")[-3000:])
-        )
-    return result
-
-
-def tail(path, lines=20):
-    try:
-        with open(path, "rb") as f:
-            return "\n".join(f.read().decode(errors="replace").splitlines()[-lines:])
-    except OSError:
-        return ""
-
-
-# ---------------------------------------------------------------------------
 # Building the benchmark programs
 
 
@@ -160,86 +112,18 @@ def require(path, how):
 # X servers
 
 
-def _display_in_use(number):
-    return os.path.exists("/tmp/.X%d-lock" % number) or os.path.exists("/tmp/.X11-unix/X%d" % number)
-
-
-def _read_line(fd, timeout):
-    deadline = time.monotonic() + timeout
-    data = b""
-    while not data.endswith(b"\n"):
-        left = deadline - time.monotonic()
-        if left <= 0:
-            break
-        readable, _, _ = select.select([fd], [], [], left)
-        if not readable:
-            break
-        chunk = os.read(fd, 64)
-        if not chunk:
-            break
-        data += chunk
-    return data.decode(errors="replace").strip()
-
-
-class XServer:
-    def __init__(self, proc, display):
-        self.proc = proc
-        self.display = display
-
-    def stop(self):
-        stop_process(self.proc)
-
-
-def start_x_server(argv_for_display, log_path, env=None):
-    """Starts an X server on a free display in DISPLAY_NUMBERS; returns once
-    it accepts connections. A number that another server takes first is
-    skipped."""
-    numbers = list(DISPLAY_NUMBERS)
-    first = random.randrange(len(numbers))
-    for number in numbers[first:] + numbers[:first]:
-        if _display_in_use(number):
-            continue
-        display = ":%d" % number
-        ready_r, ready_w = os.pipe()
-        try:
-            proc = spawn(argv_for_display(display) + ["-displayfd", str(ready_w)], env=env, log_path=log_path,
-                         pass_fds=(ready_w,))
-            os.close(ready_w)
-            ready_w = -1
-            announced = _read_line(ready_r, 30)
-        finally:
-            if ready_w >= 0:
-                os.close(ready_w)
-            os.close(ready_r)
-        if announced == str(number):
-            return XServer(proc, display)
-        stop_process(proc)
-        if not _display_in_use(number):
-            raise BenchError("%s did not start on %s:\n%s" % (argv_for_display(display)[0], display, tail(log_path)))
-    raise BenchError("no free X display in %d-%d" % (DISPLAY_NUMBERS[0], DISPLAY_NUMBERS[-1]))
-
-
 @contextlib.contextmanager
 def x_display(monitors, name):
     """An X display with the given monitors: Xvfb for one, Xephyr with one
-    screen a monitor joined by Xinerama (inside an Xvfb) for several."""
-    width = max(x + w for x, _, w, _ in monitors)
-    height = max(y + h for _, y, _, h in monitors)
-    servers = []
+    screen a monitor joined by Xinerama (inside an Xvfb) for several. The
+    servers' logs go to build/bench/<name>/."""
+    work_dir = os.path.join(WORK, name)
+    os.makedirs(work_dir, exist_ok=True)
+    servers = Arrangement(name, monitors, 24).start(work_dir, numbers=DISPLAY_NUMBERS)
     try:
-        xvfb = lambda d: ["Xvfb", d, "-screen", "0", "%dx%dx24" % (width, height), "-nolisten", "tcp"]
-        servers.append(start_x_server(xvfb, os.path.join(WORK, name + "-xvfb.log")))
-        if len(monitors) > 1:
-            screens = []
-            for x, y, w, h in monitors:
-                screens += ["-screen", "%dx%d+%d+%d" % (w, h, x, y)]
-            xephyr = lambda d: ["Xephyr", d, "+xinerama", "-extension", "RANDR", "-nolisten", "tcp"] + screens
-            servers.append(start_x_server(xephyr, os.path.join(WORK, name + "-xephyr.log"),
-                                          env=dict(os.environ, DISPLAY=servers[0].display)))
         yield servers[-1].display
     finally:
-        for server in reversed(servers):
-            server.stop()
+        stop_servers(servers)
 
 
 class MapWatcher:
@@ -328,79 +212,44 @@ class MapWatcher:
             select.select([self.fd], [], [], min(0.05, max(0.0, deadline - now)))
 
 
-def visible_windows(display, title):
-    """What xdotool finds, as a check of the watcher."""
-    result = run(["xdotool", "search", "--onlyvisible", "--name", "^%s$" % re.escape(title)],
-                 env=dict(os.environ, DISPLAY=display), check=False)
-    return len(result.stdout.split())
-
-
 # ---------------------------------------------------------------------------
 # Wine
 
 
-class Wine:
-    """Our prefix and its Wine server. The prefix is made once and kept
-    (marked ready when complete); a lock on it keeps one run at a time."""
+class Wine(xwine.Wine):
+    """Our prefix, kept from run to run, and a Wine server that stays up for
+    each display; the lock on the prefix is held for the whole run."""
+
+    READY_MARK = ".pelcor-bench-ready"
 
     def __init__(self):
-        self.env = dict(os.environ)
-        self.env.pop("WAYLAND_DISPLAY", None)
-        self.env.update(WINEPREFIX=PREFIX, WINEARCH="win64", WINEDEBUG="-all", WINEDLLOVERRIDES="mscoree,mshtml=")
-        self._lock = None
-
-    def lock(self):
-        os.makedirs(WORK, exist_ok=True)
-        self._lock = open(PREFIX + ".lock", "w")
-        fcntl.flock(self._lock, fcntl.LOCK_EX)
-
-    def unlock(self):
-        if self._lock is not None:
-            self._lock.close()
-            self._lock = None
-
-    def on(self, display):
-        return dict(self.env, DISPLAY=display)
-
-    def ensure_prefix(self, display):
-        ready = os.path.join(PREFIX, ".pelcor-bench-ready")
-        if os.path.exists(ready):
-            return
-        shutil.rmtree(PREFIX, ignore_errors=True)
-        log("creating the Wine prefix %s (once)" % PREFIX)
-        boot_log = os.path.join(WORK, "wineboot.log")
-        boot = spawn(["wineboot", "-i"], env=self.on(display), log_path=boot_log)
-        try:
-            if boot.wait(300) != 0:
-                raise BenchError("wineboot -i failed:\n%s" % tail(boot_log))
-        finally:
-            stop_process(boot)
-        run(["wineserver", "-w"], env=self.on(display), timeout=120, check=False)
-        open(ready, "w").close()
+        super().__init__(PREFIX, None)
 
     @contextlib.contextmanager
     def server(self, display):
         """A persistent Wine server for the display, so that launches that
         are timed do not also start one; stopped with wineserver -k."""
-        self.ensure_prefix(display)
-        self.kill_server(display)
+        self.display = display
+        self.env["DISPLAY"] = display
+        self.ensure_prefix(os.path.join(WORK, "wineboot.log"))
+        self.kill_server()
         try:
             # It goes into the background; its output goes to a file, as a
             # pipe would stay open as long as it runs.
             with open(os.path.join(WORK, "wineserver.log"), "ab") as out:
-                subprocess.run(["wineserver", "-p"], env=self.on(display), stdin=subprocess.DEVNULL, stdout=out,
+                subprocess.run(["wineserver", "-p"], env=self.env, stdin=subprocess.DEVNULL, stdout=out,
                                stderr=subprocess.STDOUT, timeout=60, check=True)
             yield
         finally:
-            self.kill_server(display)
+            self.kill_server()
 
-    def kill_server(self, display):
-        if os.path.isdir(PREFIX):
-            run(["wineserver", "-k"], env=self.on(display), timeout=60, check=False)
-            run(["wineserver", "-w"], env=self.on(display), timeout=60, check=False)
+    def kill_server(self):
+        super().kill_server()
+        if os.path.isdir(self.prefix):
+            self.wait_server(60)
 
     def version(self):
-        result = run([WINE64, "--version"], env=self.env, check=False)
+        result = run([WINE64, "--version"], env=self.env, timeout=120, check=False)
         return result.stdout.decode(errors="replace").strip() or "wine64"
 
 
@@ -457,7 +306,7 @@ def bench_paint(wine, harness, repeats, step_repeats):
     steps = {}
     biggest = (max(w for w, _ in PAINT_SIZES), max(h for _, h in PAINT_SIZES))
     with x_display([(0, 0) + biggest], "paint") as display, wine.server(display):
-        env = wine.on(display)
+        env = wine.env
 
         out_path = os.path.join(WORK, "paint.out")
 
@@ -471,7 +320,7 @@ def bench_paint(wine, harness, repeats, step_repeats):
                 try:
                     code = proc.wait(120)
                 finally:
-                    stop_process(proc)
+                    stop_process(proc, grace=5)
             if code != 0:
                 raise BenchError("first_paint_bench %s %s failed with %d:\n%s"
                                  % (kind, size_name(size), code, tail(os.path.join(WORK, "paint.log"))))
@@ -531,11 +380,11 @@ def launch(wine, display, exe, title, count, watcher, log_name):
     if watcher.count(title) != 0:
         raise BenchError("windows titled %r are still on the display" % title)
     start = time.monotonic()
-    proc = spawn([WINE64, exe], env=wine.on(display), log_path=os.path.join(WORK, log_name))
+    proc = wine.start(exe, os.path.join(WORK, log_name))
     try:
         shown = watcher.wait(title, count, 60, proc)
     except BaseException:
-        stop_process(proc)
+        stop_process(proc, grace=5)
         raise
     return proc, shown - start
 
@@ -544,7 +393,7 @@ def end_program(proc, watcher, title):
     # Killed rather than told to close: closing shown windows makes Wine
     # wait two seconds a window for a window manager, which these displays
     # do not have.
-    stop_process(proc)
+    stop_process(proc, grace=5)
     watcher.wait(title, 0, 30, at_least=False)
 
 
@@ -561,7 +410,8 @@ def bench_startup(wine, floor_exe, repeats):
                     exe, title = programs[name]
                     proc, seconds = launch(wine, display, exe, title, count, watcher, "startup-%s.log" % name)
                     try:
-                        seen = visible_windows(display, title)
+                        # What xdotool finds, as a check of the watcher.
+                        seen = len(pelcor_windows(display, title))
                         if seen != count:
                             raise BenchError("xdotool sees %d %r window(s), expected %d" % (seen, title, count))
                     finally:
@@ -679,8 +529,8 @@ def bench_host(host_bench, quick):
     try:
         # Untimed: the programs are read in once before the first figure.
         for kind in ("pattern", "floor"):
-            run([host_bench, kind, "640x480"], timeout=300)
-        run([PELCOR_RENDER, "--size", "640x480", "--out", ppm], timeout=300)
+            run([host_bench, kind, "640x480"], timeout=300, show_output=True)
+        run([PELCOR_RENDER, "--size", "640x480", "--out", ppm], timeout=300, show_output=True)
         for size in HOST_SIZES:
             repeats = host_repeats(size, quick)
             log("host renderer at %s, %d of each" % (size_name(size), repeats))
@@ -689,10 +539,10 @@ def bench_host(host_bench, quick):
                 for kind in (("pattern", "floor", "command") if r % 2 == 0 else ("command", "floor", "pattern")):
                     if kind == "command":
                         start = time.monotonic()
-                        run([PELCOR_RENDER, "--size", size_name(size), "--out", ppm], timeout=300)
+                        run([PELCOR_RENDER, "--size", size_name(size), "--out", ppm], timeout=300, show_output=True)
                         us = (time.monotonic() - start) * 1e6
                     else:
-                        out = run([host_bench, kind, size_name(size)], timeout=300).stdout.decode()
+                        out = run([host_bench, kind, size_name(size)], timeout=300, show_output=True).stdout.decode()
                         rows = parse_lines(out, "render")
                         if len(rows) != 1:
                             raise BenchError("host_render_bench %s %s printed no figure" % (kind, size_name(size)))
@@ -769,7 +619,7 @@ def main():
             results["memory"] = bench_memory(wine, floor_exe, memory_repeats)
         if "host" in only:
             results["host"] = bench_host(host_bench, args.quick)
-    except (BenchError, subprocess.SubprocessError) as error:
+    except (BenchError, HarnessError, subprocess.SubprocessError) as error:
         print("bench: %s" % error, file=sys.stderr)
         return 1
     finally:

@@ -50,7 +50,10 @@ def _die_with_parent():
     libc.prctl(PR_SET_PDEATHSIG, signal.SIGTERM)
 
 
-def spawn(argv, env=None, log_path=None, cwd=None, pass_fds=()):
+def spawn(argv, env=None, log_path=None, cwd=None, pass_fds=(), stdout=None):
+    """Starts a process with its output in log_path (or nowhere); given
+    `stdout` (a file), its standard output goes there and only its error
+    output to log_path."""
     out = open(log_path, "ab") if log_path else subprocess.DEVNULL
     try:
         return subprocess.Popen(
@@ -58,8 +61,8 @@ def spawn(argv, env=None, log_path=None, cwd=None, pass_fds=()):
             env=env,
             cwd=cwd,
             stdin=subprocess.DEVNULL,
-            stdout=out,
-            stderr=subprocess.STDOUT,
+            stdout=stdout if stdout is not None else out,
+            stderr=out if stdout is not None else subprocess.STDOUT,
             pass_fds=pass_fds,
             preexec_fn=_die_with_parent,
         )
@@ -80,15 +83,20 @@ def stop_process(proc, grace=10):
         proc.wait()
 
 
-def run(argv, env=None, timeout=60, check=True):
+def run(argv, env=None, timeout=60, check=True, show_output=False):
+    """Runs a command to its end. With check, a non-zero exit raises
+    HarnessError with the command's error output, or with show_output the
+    end of both its output and its error output."""
     result = subprocess.run(
         argv, env=env, stdin=subprocess.DEVNULL, capture_output=True, timeout=timeout
     )
     if check and result.returncode != 0:
-        raise HarnessError(
-            "%s failed with %d: %s"
-            % (" ".join(argv), result.returncode, result.stderr.decode(errors="replace").strip())
-        )
+        if show_output:
+            detail = "\n%s%s" % (result.stdout.decode(errors="replace")[-3000:],
+                                 result.stderr.decode(errors="replace")[-3000:])
+        else:
+            detail = " " + result.stderr.decode(errors="replace").strip()
+        raise HarnessError("%s failed with %d:%s" % (" ".join(argv), result.returncode, detail))
     return result
 
 
@@ -131,11 +139,12 @@ class XServer:
         stop_process(self.proc)
 
 
-def start_x_server(argv_for_display, log_path, env=None, start_timeout=30):
-    """Starts an X server on a free display in DISPLAY_NUMBERS and returns once
-    it accepts connections. argv_for_display(":N") gives the command line.
-    A number that another server grabs first is skipped, and the next tried."""
-    numbers = list(DISPLAY_NUMBERS)
+def start_x_server(argv_for_display, log_path, env=None, start_timeout=30, numbers=None):
+    """Starts an X server on a free display in `numbers` (DISPLAY_NUMBERS
+    unless given) and returns once it accepts connections.
+    argv_for_display(":N") gives the command line. A number that another
+    server grabs first is skipped, and the next tried."""
+    numbers = list(DISPLAY_NUMBERS if numbers is None else numbers)
     # Start at a random place so that parallel runs rarely collide.
     first = random.randrange(len(numbers))
     numbers = numbers[first:] + numbers[:first]
@@ -167,7 +176,7 @@ def start_x_server(argv_for_display, log_path, env=None, start_timeout=30):
                 "%s did not start on %s (exit %s):\n%s"
                 % (argv_for_display(display)[0], display, proc.returncode, tail(log_path))
             )
-    raise HarnessError("no free X display number in %d-%d" % (DISPLAY_NUMBERS[0], DISPLAY_NUMBERS[-1]))
+    raise HarnessError("no free X display number in %d-%d" % (min(numbers), max(numbers)))
 
 
 def _read_line(fd, timeout):
@@ -206,18 +215,19 @@ class Arrangement:
     def height(self):
         return max(m.y + m.height for m in self.monitors)
 
-    def start(self, work_dir):
+    def start(self, work_dir, numbers=None):
         """Returns the list of X servers started; the last one is the display
-        the program runs on."""
+        the program runs on. `numbers`: the display numbers to pick from, as
+        for start_x_server."""
         def xvfb(width, height):
             return lambda d: ["Xvfb", d, "-screen", "0", "%dx%dx%d" % (width, height, self.depth), "-nolisten", "tcp"]
 
         if len(self.monitors) == 1:
             m = self.monitors[0]
-            return [start_x_server(xvfb(m.width, m.height), os.path.join(work_dir, "xvfb.log"))]
+            return [start_x_server(xvfb(m.width, m.height), os.path.join(work_dir, "xvfb.log"), numbers=numbers)]
         # Several monitors: Xephyr with one screen per monitor, joined by
         # Xinerama, shown inside an Xvfb large enough for all of them.
-        servers = [start_x_server(xvfb(self.width, self.height), os.path.join(work_dir, "xvfb-host.log"))]
+        servers = [start_x_server(xvfb(self.width, self.height), os.path.join(work_dir, "xvfb-host.log"), numbers=numbers)]
         try:
             screens = []
             for m in self.monitors:
@@ -228,6 +238,7 @@ class Arrangement:
                     lambda d: ["Xephyr", d, "+xinerama", "-extension", "RANDR", "-nolisten", "tcp"] + screens,
                     os.path.join(work_dir, "xephyr.log"),
                     env=env,
+                    numbers=numbers,
                 )
             )
         except BaseException:
@@ -249,7 +260,11 @@ def stop_servers(servers):
 class Wine:
     """One WINEPREFIX shared by the tests of a run. While a test holds it, it
     holds an exclusive lock on it, so tests that share it never overlap (they
-    would share one Wine server, and with it the program's one-copy guard)."""
+    would share one Wine server, and with it the program's one-copy guard).
+    `display` may be None, to leave DISPLAY as it is in our environment."""
+
+    # Marks a prefix that wineboot made to the end.
+    READY_MARK = ".pelcor-ready"
 
     def __init__(self, prefix, display):
         self.prefix = os.path.abspath(prefix)
@@ -257,19 +272,40 @@ class Wine:
         self.env = dict(os.environ)
         self.env.pop("WAYLAND_DISPLAY", None)
         self.env.update(
-            DISPLAY=display,
             WINEPREFIX=self.prefix,
             WINEARCH="win64",
             WINEDEBUG="-all",
             WINEDLLOVERRIDES="mscoree,mshtml=",
         )
+        if display is not None:
+            self.env["DISPLAY"] = display
         self._lock = None
 
     def acquire(self, log_path):
+        self.lock()
+        self.ensure_prefix(log_path)
+        # Start from no Wine server of ours running.
+        self.kill_server()
+
+    def release(self):
+        try:
+            self.kill_server()
+        finally:
+            self.unlock()
+
+    def lock(self):
         os.makedirs(os.path.dirname(self.prefix), exist_ok=True)
         self._lock = open(self.prefix + ".lock", "w")
         fcntl.flock(self._lock, fcntl.LOCK_EX)
-        ready = os.path.join(self.prefix, ".pelcor-ready")
+
+    def unlock(self):
+        if self._lock is not None:
+            self._lock.close()
+            self._lock = None
+
+    def ensure_prefix(self, log_path):
+        """Makes the prefix with wineboot unless a complete one is there."""
+        ready = os.path.join(self.prefix, self.READY_MARK)
         if not os.path.exists(ready):
             # Missing or left half made by a run that was stopped.
             shutil.rmtree(self.prefix, ignore_errors=True)
@@ -280,16 +316,6 @@ class Wine:
             if not self.wait_server():
                 raise HarnessError("the Wine server was still running 120 s after wineboot -i")
             open(ready, "w").close()
-        # Start from no Wine server of ours running.
-        self.kill_server()
-
-    def release(self):
-        try:
-            self.kill_server()
-        finally:
-            if self._lock is not None:
-                self._lock.close()
-                self._lock = None
 
     def wait_server(self, timeout=120):
         """Waits for the prefix's Wine server to end, which it does a few
@@ -346,10 +372,11 @@ def is_process_of(cmdline, environ, program, prefix):
 # Windows and input
 
 
-def pelcor_windows(display):
-    """The visible top-level windows titled exactly "Pelcor", sorted."""
+def pelcor_windows(display, title=WINDOW_TITLE):
+    """The visible top-level windows titled exactly `title` ("Pelcor"
+    unless given), sorted."""
     result = run(
-        ["xdotool", "search", "--onlyvisible", "--name", "^%s$" % WINDOW_TITLE],
+        ["xdotool", "search", "--onlyvisible", "--name", "^%s$" % re.escape(title)],
         env=dict(os.environ, DISPLAY=display),
         check=False,
     )
