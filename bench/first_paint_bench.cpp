@@ -31,16 +31,12 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "bench/size_argument.h"
 #include "window/pattern_window.h"
 
 namespace {
 
 const char kFloorClass[] = "PelcorBenchFloor";
-
-struct Size {
-  int width;
-  int height;
-};
 
 LARGE_INTEGER g_frequency;
 
@@ -77,8 +73,8 @@ void PaintFloor(HDC paintDC, int width, int height) {
   BitBlt(paintDC, 0, 0, width, height, memDC, 0, 0, SRCCOPY);
 }
 
-double TimePatternPaint(HINSTANCE instance, Size size) {
-  PatternWindow pattern;
+// A pattern window over the whole size, shown but not painted yet.
+void CreateShownPatternWindow(PatternWindow& pattern, HINSTANCE instance, Size size) {
   pattern.Reset();
   const RECT monitor = {0, 0, size.width, size.height};
   if (pattern.Create(instance, monitor) == nullptr) {
@@ -86,6 +82,11 @@ double TimePatternPaint(HINSTANCE instance, Size size) {
     std::exit(1);
   }
   ShowWithoutPainting(pattern.hwnd);
+}
+
+double TimePatternPaint(HINSTANCE instance, Size size) {
+  PatternWindow pattern;
+  CreateShownPatternWindow(pattern, instance, size);
   if (pattern.memDC != nullptr) {
     std::fprintf(stderr, "first_paint_bench: the pattern window was painted before the clock started\n");
     std::exit(1);
@@ -129,13 +130,7 @@ double TimeFloorPaint(HINSTANCE instance, Size size) {
 // on its own clock.
 void TimePatternSteps(HINSTANCE instance, Size size) {
   PatternWindow pattern;
-  pattern.Reset();
-  const RECT monitor = {0, 0, size.width, size.height};
-  if (pattern.Create(instance, monitor) == nullptr) {
-    std::fprintf(stderr, "first_paint_bench: could not create the pattern window\n");
-    std::exit(1);
-  }
-  ShowWithoutPainting(pattern.hwnd);
+  CreateShownPatternWindow(pattern, instance, size);
   HDC windowDC = GetDC(pattern.hwnd);
   // Printed at the end, so that no output is on the clock.
   const int kMaximumLaps = 16;
@@ -189,20 +184,6 @@ void RegisterFloorClass(HINSTANCE instance) {
   windowClass.hbrBackground = CreateSolidBrush(RGB(0, 0, 0));
   windowClass.lpszClassName = kFloorClass;
   RegisterClassExA(&windowClass);
-}
-
-bool ParseSize(const char* text, Size& size) {
-  char* end = nullptr;
-  const long width = std::strtol(text, &end, 10);
-  if (end == text || *end != 'x') return false;
-  const char* heightText = end + 1;
-  const long height = std::strtol(heightText, &end, 10);
-  if (end == heightText || *end != '\0' || width < 1 || height < 1 || width > 32768 || height > 32768) {
-    return false;
-  }
-  size.width = static_cast<int>(width);
-  size.height = static_cast<int>(height);
-  return true;
 }
 
 int Usage() {

@@ -20,17 +20,13 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "bench/size_argument.h"
 #include "hostwin32/simulation.h"
 #include "tools/render/render.h"
 
 namespace {
 
 const char kFloorClass[] = "PelcorBenchFloor";
-
-struct Size {
-  int width;
-  int height;
-};
 
 struct FloorWindow {
   int width;
@@ -119,20 +115,6 @@ double TimeRun(bool pattern, Size size) {
     std::exit(1);
   }
   return std::chrono::duration<double, std::micro>(end - start).count();
-}
-
-bool ParseSize(const char* text, Size& size) {
-  char* end = nullptr;
-  const long width = std::strtol(text, &end, 10);
-  if (end == text || *end != 'x') return false;
-  const char* heightText = end + 1;
-  const long height = std::strtol(heightText, &end, 10);
-  if (end == heightText || *end != '\0' || width < 1 || height < 1 || width > 32768 || height > 32768) {
-    return false;
-  }
-  size.width = static_cast<int>(width);
-  size.height = static_cast<int>(height);
-  return true;
 }
 
 int Usage() {

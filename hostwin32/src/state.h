@@ -30,7 +30,6 @@ struct Surface {
   void Resize(int newWidth, int newHeight);
   // Sets or clears the approximate mark over [left, right) x [top, bottom).
   void MarkApproximate(int left, int top, int right, int bottom, bool approximateValue);
-  bool Contains(int x, int y) const { return x >= 0 && y >= 0 && x < width && y < height; }
   COLORREF& At(int x, int y) { return pixels[static_cast<std::size_t>(y) * width + x]; }
 };
 

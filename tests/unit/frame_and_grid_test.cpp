@@ -1,23 +1,13 @@
 #include <gtest/gtest.h>
 
-#include "simulated_desktop.h"
+#include "pattern_steps.h"
 
 namespace {
 
 using testing_desktop::CountMismatches;
 using testing_desktop::kBlack;
 using testing_desktop::kWhite;
-
-// A pattern window's layout for a canvas, without a real window.
-PatternWindow LaidOut(int width, int height) {
-  PatternWindow window;
-  window.Reset();
-  window.width = width;
-  window.height = height;
-  window.landscape = width >= height ? 1 : 0;
-  window.ComputeLayout();
-  return window;
-}
+using testing_steps::LaidOut;
 
 bool OnGridLine(const PatternWindow& w, int x, int y) {
   const bool column = x >= w.marginLeft && (x - w.marginLeft) % w.cellWidth == 0;
