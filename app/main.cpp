@@ -1,50 +1,48 @@
-#include "app/app.h"
-#include "window/pattern_window.h"
+#include <windows.h>
 
-HINSTANCE g_instance = nullptr;
-PatternWindow* g_mainWindow = nullptr;
+#include "app/monitor_windows.h"
+#include "window/pattern_window.h"
 
 namespace {
 
-const char kInstanceMutexName[] = "Pelcorus";
+// The mutex that says a copy of the program runs already: each copy would
+// cover every monitor, so a second one ends at once.
+const char kSingleInstanceMutexName[] = "Pelcorus";
+
+// Serves every pattern window, on every monitor, until one of them ends the
+// program.
+int RunMessageLoop() {
+  MSG message = {};
+  while (GetMessageA(&message, nullptr, 0, 0)) {
+    TranslateMessage(&message);
+    DispatchMessageA(&message);
+  }
+  return static_cast<int>(message.wParam);
+}
 
 }  // namespace
 
-int CreateMainWindow(HINSTANCE instanceHandle) {
-  g_mainWindow = (new PatternWindow)->Reset();
-  const RECT primary = {0, 0, GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN)};
-  if (g_mainWindow->Create(instanceHandle, primary) == nullptr) {
-    return 0;
-  }
-  // UpdateWindow paints at once, so the pattern is up before the next
-  // monitor is visited.
-  ShowWindow(g_mainWindow->hwnd, SW_SHOWMAXIMIZED);
-  UpdateWindow(g_mainWindow->hwnd);
-  return 1;
-}
-
-int WINAPI WinMain(HINSTANCE instanceHandle, HINSTANCE, LPSTR, int) {
-  g_instance = instanceHandle;
-
+int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int) {
   // Creating the mutex and asking whether it existed is one atomic step, so
   // two copies started together cannot both get past the guard.
-  HANDLE instanceMutex = CreateMutexA(nullptr, FALSE, kInstanceMutexName);
+  HANDLE instanceMutex = CreateMutexA(nullptr, FALSE, kSingleInstanceMutexName);
   if (instanceMutex != nullptr && GetLastError() == ERROR_ALREADY_EXISTS) {
     CloseHandle(instanceMutex);
     return 0;
   }
 
   int exitCode = 0;
-  if (CreateMainWindow(instanceHandle)) {
-    if (SupportsMultipleMonitors()) {
-      CreateMonitorWindows();
+  {
+    const PatternWindowClass windowClass(instance);
+    windowClass.Register();
+    MonitorWindows windows(windowClass);
+    if (windows.OpenOnPrimary()) {
+      if (SupportsMultipleMonitors()) {
+        windows.OpenOnOtherMonitors();
+      }
+      exitCode = RunMessageLoop();
     }
-    exitCode = g_mainWindow->RunMessageLoop();
-    g_mainWindow->Destroy();
   }
-  DestroyMonitorWindows();
-  delete g_mainWindow;
-  g_mainWindow = nullptr;
   if (instanceMutex != nullptr) {
     CloseHandle(instanceMutex);
   }

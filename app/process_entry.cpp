@@ -4,19 +4,30 @@
 #include <windows.h>
 
 #include <cstddef>
+#include <new>
 
 extern "C" void WINAPI PelcorProcessEntry() {
   ExitProcess(
       static_cast<UINT>(WinMain(GetModuleHandleA(nullptr), nullptr, GetCommandLineA(), SW_SHOWDEFAULT)));
 }
 
-// Objects live on the process heap.
-void* operator new(std::size_t size) {
+// Objects live on the process heap. Without exceptions an allocation that
+// fails can only answer null, so the program allocates with new (std::nothrow)
+// and checks; the plain operator new is left undefined, and a use of it
+// fails to link.
+namespace std {
+// The tag that new (std::nothrow) passes, which the C++ runtime would define.
+const nothrow_t nothrow{};
+}  // namespace std
+void* operator new(std::size_t size, const std::nothrow_t&) noexcept {
   return HeapAlloc(GetProcessHeap(), 0, size);
 }
+// Frees what new (std::nothrow) gave; there is deliberately no plain new.
+// NOLINTNEXTLINE(misc-new-delete-overloads)
 void operator delete(void* block) noexcept {
   if (block != nullptr) HeapFree(GetProcessHeap(), 0, block);
 }
+// NOLINTNEXTLINE(misc-new-delete-overloads)
 void operator delete(void* block, std::size_t) noexcept {
   operator delete(block);
 }

@@ -11,8 +11,9 @@
 // left of the screen is created and shown, and then painted for the first
 // time, on the clock (QueryPerformanceCounter, stopped once GdiFlush
 // returns):
-//  - pattern: PatternWindow::Paint, the program's own code: the layout, the
-//    memory DC and its bitmap, the drawing steps and the BitBlt to the window.
+//  - pattern: the program's own canvas cache, as a pattern window's first
+//    paint runs it: the layout, the memory DC and its bitmap, the drawing
+//    steps and the BitBlt to the window.
 //  - floor:   the least a first paint through a canvas can do: the same
 //    memory DC and bitmap, one FillRect of the whole canvas, one BitBlt.
 // What Wine does afterwards to bring the window's pixels to the X server is
@@ -22,8 +23,9 @@
 // displays of the benchmarks have none.
 //
 // steps times the parts of the pattern's first paint instead, one after the
-// other, through the same public steps that Paint calls, in the same order
-// (with no palette: the benchmark's display has 32 bits a pixel):
+// other: the canvas description, the canvas, and each drawing step of the
+// pattern's list in its order (with no palette: the benchmark's display has
+// 32 bits a pixel):
 //   step WIDTH HEIGHT NAME MICROSECONDS
 #include <windows.h>
 
@@ -32,7 +34,9 @@
 #include <cstring>
 
 #include "bench/size_argument.h"
-#include "window/pattern_window.h"
+#include "pattern/canvas.h"
+#include "pattern/pattern.h"
+#include "window/canvas_cache.h"
 
 namespace {
 
@@ -73,48 +77,38 @@ void PaintFloor(HDC paintDC, int width, int height) {
   BitBlt(paintDC, 0, 0, width, height, memDC, 0, 0, SRCCOPY);
 }
 
-// A pattern window over the whole size, shown but not painted yet.
-void CreateShownPatternWindow(PatternWindow& pattern, HINSTANCE instance, Size size) {
-  pattern.Reset();
-  const RECT monitor = {0, 0, size.width, size.height};
-  if (pattern.Create(instance, monitor) == nullptr) {
-    std::fprintf(stderr, "first_paint_bench: could not create the pattern window\n");
+// A plain window over the whole size, shown but not painted yet.
+HWND CreateShownWindow(HINSTANCE instance, Size size) {
+  HWND window = CreateWindowExA(WS_EX_TOPMOST, kFloorClass, "Pelcor bench", WS_POPUP, 0, 0, size.width,
+                                size.height, nullptr, nullptr, instance, nullptr);
+  if (window == nullptr) {
+    std::fprintf(stderr, "first_paint_bench: could not create the window\n");
     std::exit(1);
   }
-  ShowWithoutPainting(pattern.hwnd);
+  ShowWithoutPainting(window);
+  return window;
 }
 
 double TimePatternPaint(HINSTANCE instance, Size size) {
-  PatternWindow pattern;
-  CreateShownPatternWindow(pattern, instance, size);
-  if (pattern.memDC != nullptr) {
-    std::fprintf(stderr, "first_paint_bench: the pattern window was painted before the clock started\n");
-    std::exit(1);
-  }
-  HDC windowDC = GetDC(pattern.hwnd);
+  HWND window = CreateShownWindow(instance, size);
+  CanvasCache canvas(size.width, size.height, instance);
+  HDC windowDC = GetDC(window);
   LARGE_INTEGER start;
   LARGE_INTEGER end;
   QueryPerformanceCounter(&start);
-  pattern.Paint(windowDC);
+  canvas.Paint(windowDC);
   GdiFlush();
   QueryPerformanceCounter(&end);
-  ReleaseDC(pattern.hwnd, windowDC);
-  if (pattern.memDC == nullptr) {
-    std::fprintf(stderr, "first_paint_bench: the pattern window built no canvas at %dx%d\n", size.width,
-                 size.height);
+  ReleaseDC(window, windowDC);
+  if (!canvas.IsBuilt()) {
+    std::fprintf(stderr, "first_paint_bench: no canvas was built at %dx%d\n", size.width, size.height);
     std::exit(1);
   }
   return Microseconds(start, end);
 }
 
 double TimeFloorPaint(HINSTANCE instance, Size size) {
-  HWND window = CreateWindowExA(WS_EX_TOPMOST, kFloorClass, "Pelcor floor", WS_POPUP, 0, 0, size.width,
-                                size.height, nullptr, nullptr, instance, nullptr);
-  if (window == nullptr) {
-    std::fprintf(stderr, "first_paint_bench: could not create the floor window\n");
-    std::exit(1);
-  }
-  ShowWithoutPainting(window);
+  HWND window = CreateShownWindow(instance, size);
   HDC windowDC = GetDC(window);
   LARGE_INTEGER start;
   LARGE_INTEGER end;
@@ -126,12 +120,10 @@ double TimeFloorPaint(HINSTANCE instance, Size size) {
   return Microseconds(start, end);
 }
 
-// The pattern's first paint taken apart: each part of PatternWindow::Paint
-// on its own clock.
+// The pattern's first paint taken apart: each part on its own clock.
 void TimePatternSteps(HINSTANCE instance, Size size) {
-  PatternWindow pattern;
-  CreateShownPatternWindow(pattern, instance, size);
-  HDC windowDC = GetDC(pattern.hwnd);
+  HWND window = CreateShownWindow(instance, size);
+  HDC windowDC = GetDC(window);
   // Printed at the end, so that no output is on the clock.
   const int kMaximumLaps = 16;
   const char* names[kMaximumLaps];
@@ -143,33 +135,23 @@ void TimePatternSteps(HINSTANCE instance, Size size) {
     names[laps] = name;
     QueryPerformanceCounter(&marks[++laps]);
   };
-  pattern.landscape = pattern.width >= pattern.height ? 1 : 0;
-  pattern.ComputeLayout();
-  pattern.bitsPerPixel = GetDeviceCaps(windowDC, BITSPIXEL);
+  const Canvas canvas = DescribeCanvas(size.width, size.height, GetDeviceCaps(windowDC, BITSPIXEL), instance);
   lap("layout");
   HDC memDC = CreateCompatibleDC(windowDC);
   HBITMAP bitmap = CreateCompatibleBitmap(windowDC, size.width, size.height);
   HGDIOBJ oldBitmap = SelectObject(memDC, bitmap);
   lap("canvas");
-  pattern.DrawFrame(memDC);
-  lap("DrawFrame");
-  pattern.DrawGrid(memDC);
-  lap("DrawGrid");
-  pattern.DrawCirclesAndLogos(memDC);
-  lap("DrawCirclesAndLogos");
-  pattern.DrawLineField(memDC);
-  lap("DrawLineField");
-  pattern.DrawRamps(memDC);
-  lap("DrawRamps");
-  pattern.DrawColorBars(memDC);
-  lap("DrawColorBars");
+  for (int i = 0; i < kDrawingStepCount; ++i) {
+    kDrawingSteps[i].draw(memDC, canvas);
+    lap(kDrawingSteps[i].name);
+  }
   BitBlt(windowDC, 0, 0, size.width, size.height, memDC, 0, 0, SRCCOPY);
   lap("BitBlt");
   for (int i = 0; i < laps; ++i) {
     std::printf("step %d %d %s %.1f\n", size.width, size.height, names[i],
                 Microseconds(marks[i], marks[i + 1]));
   }
-  ReleaseDC(pattern.hwnd, windowDC);
+  ReleaseDC(window, windowDC);
   SelectObject(memDC, oldBitmap);
   DeleteDC(memDC);
   DeleteObject(bitmap);
@@ -203,12 +185,12 @@ int main(int argc, char** argv) {
 
   QueryPerformanceFrequency(&g_frequency);
   HINSTANCE instance = GetModuleHandleA(nullptr);
+  RegisterFloorClass(instance);
   if (steps) {
     TimePatternSteps(instance, size);
   } else if (pattern) {
     std::printf("paint %d %d pattern %.1f\n", size.width, size.height, TimePatternPaint(instance, size));
   } else {
-    RegisterFloorClass(instance);
     std::printf("paint %d %d floor %.1f\n", size.width, size.height, TimeFloorPaint(instance, size));
   }
   std::fflush(stdout);

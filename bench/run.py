@@ -47,8 +47,9 @@ import time
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 ROOT = os.path.dirname(HERE)
-# The end-to-end tests' harness already starts X servers, processes and Wine.
-sys.path.insert(0, os.path.join(ROOT, "tests", "e2e"))
+# The helpers that start X servers, processes and Wine, shared with the
+# end-to-end tests.
+sys.path.insert(0, os.path.join(ROOT, "tools"))
 
 import xwine  # noqa: E402
 from xwine import (  # noqa: E402

@@ -1,11 +1,10 @@
+#include "pattern/colors.h"
+#include "pattern/gdi_tools.h"
+#include "pattern/pattern.h"
 #include "res/resource.h"
-#include "window/pattern_window.h"
 
 namespace {
 
-const COLORREF kWhite = RGB(255, 255, 255);
-const COLORREF kBlack = RGB(0, 0, 0);
-const COLORREF kSilver = RGB(192, 192, 192);
 const int kCornerCells = 3;
 const int kMinimumDiscRadius = 75;
 const int kCentreCirclePen = 5;
@@ -63,77 +62,59 @@ int SmallDiscSize(int cell, int logoWidth) {
 
 // Black circles three cells across in the corners of the grid; their fill
 // hides the grid lines inside them.
-void DrawCornerCircles(const PatternWindow& w, HDC hdc) {
-  HPEN pen = CreatePen(PS_SOLID, 1, kWhite);
-  HGDIOBJ previousPen = SelectObject(hdc, pen);
-  HBRUSH brush = CreateSolidBrush(kBlack);
-  HGDIOBJ previousBrush = SelectObject(hdc, brush);
+void DrawCornerCircles(HDC hdc, const Canvas& c) {
+  const SelectedTool pen(hdc, CreatePen(PS_SOLID, 1, kWhite));
+  const SelectedTool brush(hdc, CreateSolidBrush(kBlack));
 
-  const int boxWidth = kCornerCells * w.cellWidth;
-  const int boxHeight = kCornerCells * w.cellHeight;
-  const int left = w.marginLeft;
-  const int top = w.marginTop;
-  const int right = w.width - w.marginRight;
-  const int bottom = w.height - w.marginBottom;
+  const int boxWidth = kCornerCells * c.grid.cellWidth;
+  const int boxHeight = kCornerCells * c.grid.cellHeight;
+  const int left = c.grid.marginLeft;
+  const int top = c.grid.marginTop;
+  const int right = c.width - c.grid.marginRight;
+  const int bottom = c.height - c.grid.marginBottom;
   Ellipse(hdc, left, top, left + boxWidth, top + boxHeight);
   Ellipse(hdc, left, bottom - boxHeight, left + boxWidth, bottom);
   Ellipse(hdc, right - boxWidth, top, right, top + boxHeight);
   Ellipse(hdc, right - boxWidth, bottom - boxHeight, right, bottom);
-
-  SelectObject(hdc, previousPen);
-  DeleteObject(pen);
-  SelectObject(hdc, previousBrush);
-  DeleteObject(brush);
 }
 
 // A hollow circle spanning the grid on the short side; the grid stays
 // visible inside it.
-void DrawCentreCircle(const PatternWindow& w, HDC hdc) {
-  LOGBRUSH hollow = {};
-  hollow.lbStyle = BS_NULL;
-  HBRUSH brush = CreateBrushIndirect(&hollow);
-  HPEN pen = CreatePen(PS_SOLID, kCentreCirclePen, kWhite);
-  HGDIOBJ previousBrush = SelectObject(hdc, brush);
-  HGDIOBJ previousPen = SelectObject(hdc, pen);
+void DrawCentreCircle(HDC hdc, const Canvas& c) {
+  const SelectedTool brush(hdc, CreateHollowBrush());
+  const SelectedTool pen(hdc, CreatePen(PS_SOLID, kCentreCirclePen, kWhite));
 
-  const int cells = w.landscape ? w.rows : w.columns;
-  const int radiusX = (w.cellWidth * cells) / 2;
-  const int radiusY = (w.cellHeight * cells) / 2;
-  const int centreX = w.width / 2;
-  const int centreY = w.height / 2;
+  const int cells = c.landscape ? c.grid.rows : c.grid.columns;
+  const int radiusX = (c.grid.cellWidth * cells) / 2;
+  const int radiusY = (c.grid.cellHeight * cells) / 2;
+  const int centreX = c.width / 2;
+  const int centreY = c.height / 2;
   Ellipse(hdc, centreX - radiusX, centreY - radiusY, centreX + radiusX, centreY + radiusY);
-
-  SelectObject(hdc, previousPen);
-  DeleteObject(pen);
-  SelectObject(hdc, previousBrush);
-  DeleteObject(brush);
 }
 
 // Silver discs carrying the logo: a large one in the centre and a small one
 // in each corner circle.
-void DrawLogoDiscs(const PatternWindow& w, HDC hdc) {
-  HBRUSH brush = CreateSolidBrush(kSilver);
-  HPEN pen = CreatePen(PS_SOLID, 1, kSilver);
-  HGDIOBJ previousBrush = SelectObject(hdc, brush);
-  HGDIOBJ previousPen = SelectObject(hdc, pen);
+void DrawLogoDiscs(HDC hdc, const Canvas& c) {
+  const SelectedTool brush(hdc, CreateSolidBrush(kSilver));
+  const SelectedTool pen(hdc, CreatePen(PS_SOLID, 1, kSilver));
 
-  const int centreX = w.width / 2;
-  const int centreY = w.height / 2;
-  const int discX = Larger(2 * w.cellWidth, kMinimumDiscRadius);
-  const int discY = Larger(2 * w.cellHeight, kMinimumDiscRadius);
+  const int centreX = c.width / 2;
+  const int centreY = c.height / 2;
+  const int discX = Larger(2 * c.grid.cellWidth, kMinimumDiscRadius);
+  const int discY = Larger(2 * c.grid.cellHeight, kMinimumDiscRadius);
   Ellipse(hdc, centreX - discX, centreY - discY, centreX + discX, centreY + discY);
   {
-    const Logo large(hdc, w.instance, IDB_LOGO_LARGE);
+    const Logo large(hdc, c.resources, IDB_LOGO_LARGE);
     large.CopyTo(hdc, centreX - large.Width() / 2, centreY - large.Height() / 2);
   }
   {
-    const Logo small(hdc, w.instance, IDB_LOGO_SMALL);
-    const int discWidth = SmallDiscSize(w.cellWidth, small.Width());
-    const int discHeight = SmallDiscSize(w.cellHeight, small.Width());
-    const int left = w.marginLeft + (kCornerCells * w.cellWidth) / 2;
-    const int right = w.width - (kCornerCells * w.cellWidth) / 2 - w.marginRight;
-    const int top = w.marginTop + (kCornerCells * w.cellHeight) / 2;
-    const int bottom = w.height - (kCornerCells * w.cellHeight) / 2 - w.marginBottom;
+    const Logo small(hdc, c.resources, IDB_LOGO_SMALL);
+    const int discWidth = SmallDiscSize(c.grid.cellWidth, small.Width());
+    const int discHeight = SmallDiscSize(c.grid.cellHeight, small.Width());
+    const int left = c.grid.marginLeft + (kCornerCells * c.grid.cellWidth) / 2;
+    const int right = c.width - (kCornerCells * c.grid.cellWidth) / 2 - c.grid.marginRight;
+    const int top = c.grid.marginTop + (kCornerCells * c.grid.cellHeight) / 2;
+    const int bottom = c.height - (kCornerCells * c.grid.cellHeight) / 2 - c.grid.marginBottom;
     const POINT centres[] = {{left, top}, {right, top}, {left, bottom}, {right, bottom}};
     for (const POINT& centre : centres) {
       // An odd size puts its extra pixel right of and below the centre.
@@ -142,17 +123,12 @@ void DrawLogoDiscs(const PatternWindow& w, HDC hdc) {
       small.CopyTo(hdc, centre.x - small.Width() / 2, centre.y - small.Height() / 2);
     }
   }
-
-  SelectObject(hdc, previousPen);
-  DeleteObject(pen);
-  SelectObject(hdc, previousBrush);
-  DeleteObject(brush);
 }
 
 }  // namespace
 
-void PatternWindow::DrawCirclesAndLogos(HDC hdc) {
-  DrawCornerCircles(*this, hdc);
-  DrawCentreCircle(*this, hdc);
-  DrawLogoDiscs(*this, hdc);
+void DrawCirclesAndLogos(HDC hdc, const Canvas& canvas) {
+  DrawCornerCircles(hdc, canvas);
+  DrawCentreCircle(hdc, canvas);
+  DrawLogoDiscs(hdc, canvas);
 }

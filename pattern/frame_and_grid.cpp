@@ -1,44 +1,31 @@
-#include "window/pattern_window.h"
+#include "pattern/colors.h"
+#include "pattern/gdi_tools.h"
+#include "pattern/pattern.h"
 
 namespace {
 
-const COLORREF kWhite = RGB(255, 255, 255);
-const COLORREF kBlack = RGB(0, 0, 0);
 const int kFramePenWidth = 10;
 
 }  // namespace
 
 // Fills the canvas black and draws the white frame. The 10-pixel pen is
 // centred on the rectangle's outline, so its outer half falls off the canvas.
-void PatternWindow::DrawFrame(HDC hdc) {
-  HPEN framePen = CreatePen(PS_SOLID, kFramePenWidth, kWhite);
-  HGDIOBJ previousPen = SelectObject(hdc, framePen);
-  HBRUSH background = CreateSolidBrush(kBlack);
-  HGDIOBJ previousBrush = SelectObject(hdc, background);
-
-  Rectangle(hdc, 0, 0, width, height);
-
-  SelectObject(hdc, previousBrush);
-  DeleteObject(background);
-  SelectObject(hdc, previousPen);
-  DeleteObject(framePen);
+void DrawFrame(HDC hdc, const Canvas& canvas) {
+  const SelectedTool framePen(hdc, CreatePen(PS_SOLID, kFramePenWidth, kWhite));
+  const SelectedTool background(hdc, CreateSolidBrush(kBlack));
+  Rectangle(hdc, 0, 0, canvas.width, canvas.height);
 }
 
 // One-pixel grid lines across the whole canvas, margins and frame included.
 // LineTo leaves out its end point, so each line stops at the canvas edge.
-void PatternWindow::DrawGrid(HDC hdc) {
-  HPEN gridPen = CreatePen(PS_SOLID, 1, kWhite);
-  HGDIOBJ previousPen = SelectObject(hdc, gridPen);
-
-  for (int x = marginLeft; x < width; x += cellWidth) {
+void DrawGrid(HDC hdc, const Canvas& canvas) {
+  const SelectedTool gridPen(hdc, CreatePen(PS_SOLID, 1, kWhite));
+  for (int x = canvas.grid.marginLeft; x < canvas.width; x += canvas.grid.cellWidth) {
     MoveToEx(hdc, x, 0, nullptr);
-    LineTo(hdc, x, height);
+    LineTo(hdc, x, canvas.height);
   }
-  for (int y = marginTop; y < height; y += cellHeight) {
+  for (int y = canvas.grid.marginTop; y < canvas.height; y += canvas.grid.cellHeight) {
     MoveToEx(hdc, 0, y, nullptr);
-    LineTo(hdc, width, y);
+    LineTo(hdc, canvas.width, y);
   }
-
-  SelectObject(hdc, previousPen);
-  DeleteObject(gridPen);
 }

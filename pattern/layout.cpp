@@ -1,7 +1,5 @@
 #include "pattern/layout.h"
 
-#include "window/pattern_window.h"
-
 namespace {
 
 const ResolutionOverride kResolutionOverrides[] = {
@@ -21,7 +19,7 @@ int GreatestCommonDivisor(int a, int b) {
 
 // Square cells straight from the aspect ratio in lowest terms, as fine as
 // needed to give the short side at least `minimum` cells.
-void SearchSquareGrid(int width, int height, int landscape, int minimum, GridLayout& grid) {
+void SearchSquareGrid(int width, int height, bool landscape, int minimum, GridLayout& grid) {
   const int g = landscape ? GreatestCommonDivisor(width, height) : GreatestCommonDivisor(height, width);
   const int d = width / g;
   const int f = height / g;
@@ -37,7 +35,7 @@ void SearchSquareGrid(int width, int height, int landscape, int minimum, GridLay
 
 // A ratio with large terms gives a needlessly fine grid; fall back to 18
 // cells on the short side.
-void ApplyEighteenCellRule(int width, int height, int landscape, int minimum, GridLayout& grid) {
+void ApplyEighteenCellRule(int width, int height, bool landscape, int minimum, GridLayout& grid) {
   if (landscape) {
     if (grid.rows >= 2 * minimum) {
       grid.rows = 18;
@@ -49,7 +47,7 @@ void ApplyEighteenCellRule(int width, int height, int landscape, int minimum, Gr
   }
 }
 
-void ApplyResolutionOverride(int width, int height, int landscape, GridLayout& grid) {
+void ApplyResolutionOverride(int width, int height, bool landscape, GridLayout& grid) {
   for (const ResolutionOverride& row : kResolutionOverrides) {
     if (landscape && width == row.width && height == row.height) {
       grid.columns = row.columns;
@@ -66,7 +64,7 @@ void ApplyResolutionOverride(int width, int height, int landscape, GridLayout& g
 
 }  // namespace
 
-GridLayout LayoutForCanvas(int width, int height, int landscape) {
+GridLayout LayoutForCanvas(int width, int height, bool landscape) {
   GridLayout grid = {};
   if (width < kMinimumGridSide || height < kMinimumGridSide) {
     return grid;
@@ -91,16 +89,4 @@ int LineFieldIndex(int cells) {
   // 0.6 x cells rounded half up. Tenths of a whole count are exact in
   // integers, which spares the floating-point rounding questions.
   return (6 * cells + 5) / 10;
-}
-
-void PatternWindow::ComputeLayout() {
-  const GridLayout grid = LayoutForCanvas(width, height, landscape);
-  columns = grid.columns;
-  rows = grid.rows;
-  cellWidth = grid.cellWidth;
-  cellHeight = grid.cellHeight;
-  marginLeft = grid.marginLeft;
-  marginRight = grid.marginRight;
-  marginTop = grid.marginTop;
-  marginBottom = grid.marginBottom;
 }

@@ -27,7 +27,7 @@ struct ResolutionOverride {
 // all-zero layout and no grid.
 const int kMinimumGridSide = 10;
 
-GridLayout LayoutForCanvas(int width, int height, int landscape);
+GridLayout LayoutForCanvas(int width, int height, bool landscape);
 
 // The grid line at which the line field begins: 0.6 of the cell count
 // across it, rounded half up. The step wedges sit against it too.

@@ -2,73 +2,65 @@
 
 #include "res/resource.h"
 
-namespace {
-
-const int kStringMax = 100;
-
-}  // namespace
-
-PatternWindow* PatternWindow::Reset() {
-  hwnd = nullptr;
-  memDC = nullptr;
-  instance = nullptr;
-  palette = nullptr;
-  return this;
+PatternWindowClass::PatternWindowClass(HINSTANCE instance) : instance_(instance), name_(), title_() {
+  LoadStringA(instance, IDS_WINDOW_CLASS, name_, kNameMax);
+  LoadStringA(instance, IDS_WINDOW_TITLE, title_, kNameMax);
 }
 
-void PatternWindow::RegisterPatternClass(HINSTANCE instanceHandle) {
+bool PatternWindowClass::Register() const {
   WNDCLASSEXA windowClass = {};
   windowClass.cbSize = sizeof(windowClass);
   windowClass.style = 0;
-  windowClass.lpfnWndProc = WndProc;
+  windowClass.lpfnWndProc = PatternWindow::WndProc;
   windowClass.cbClsExtra = 0;
   windowClass.cbWndExtra = 0;
-  windowClass.hInstance = instanceHandle;
-  windowClass.hIcon = LoadIconA(instanceHandle, MAKEINTRESOURCEA(IDI_APP));
+  windowClass.hInstance = instance_;
+  windowClass.hIcon = LoadIconA(instance_, MAKEINTRESOURCEA(IDI_APP));
   windowClass.hCursor = LoadCursorA(nullptr, IDC_ARROW);
   windowClass.hbrBackground = CreateSolidBrush(RGB(0, 0, 0));
   windowClass.lpszMenuName = nullptr;
-  windowClass.lpszClassName = className;
-  windowClass.hIconSm = LoadIconA(instanceHandle, MAKEINTRESOURCEA(IDI_APP));
-  // Every window registers the class; from the second on, the registration
-  // fails because the class exists, and the brush made for it would leak.
+  windowClass.lpszClassName = name_;
+  windowClass.hIconSm = LoadIconA(instance_, MAKEINTRESOURCEA(IDI_APP));
+  // A registered class owns its brush; a refused one leaves it to us.
   if (RegisterClassExA(&windowClass) == 0) {
     DeleteObject(windowClass.hbrBackground);
+    return false;
   }
+  return true;
 }
 
-// Creates the hidden pattern window over the monitor's rectangle. The caller
-// shows it; the canvas is built at its first paint.
-HWND PatternWindow::Create(HINSTANCE instanceHandle, RECT monitor) {
-  LoadStringA(instanceHandle, IDS_WINDOW_TITLE, title, kStringMax);
-  LoadStringA(instanceHandle, IDS_WINDOW_CLASS, className, kStringMax);
-  RegisterPatternClass(instanceHandle);
+PatternWindow::PatternWindow(const PatternWindowClass& windowClass, const RECT& monitor)
+    : windowClass_(windowClass),
+      monitor_(monitor),
+      hwnd_(nullptr),
+      canvas_(monitor.right - monitor.left, monitor.bottom - monitor.top, windowClass.Instance()) {}
 
-  hwnd = CreateWindowExA(WS_EX_TOPMOST, className, title, WS_POPUP, CW_USEDEFAULT, CW_USEDEFAULT,
-                         CW_USEDEFAULT, CW_USEDEFAULT, nullptr, nullptr, instanceHandle, nullptr);
-  if (hwnd == nullptr) {
-    return nullptr;
+PatternWindow::~PatternWindow() {
+  Destroy();
+}
+
+// The window procedure finds this object from the first message on: it is
+// handed over in WM_NCCREATE.
+bool PatternWindow::Create() {
+  HWND created = CreateWindowExA(WS_EX_TOPMOST, windowClass_.Name(), windowClass_.Title(), WS_POPUP,
+                                 CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, nullptr, nullptr,
+                                 windowClass_.Instance(), this);
+  if (created == nullptr) {
+    return false;
   }
-  width = monitor.right - monitor.left;
-  height = monitor.bottom - monitor.top;
-  SetWindowPos(hwnd, nullptr, monitor.left, monitor.top, width, height, SWP_NOZORDER);
-  SetWindowLongPtrA(hwnd, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(this));
-  instance = instanceHandle;
-  return hwnd;
+  SetWindowPos(hwnd_, nullptr, monitor_.left, monitor_.top, monitor_.right - monitor_.left,
+               monitor_.bottom - monitor_.top, SWP_NOZORDER);
+  return true;
+}
+
+void PatternWindow::Show() {
+  ShowWindow(hwnd_, SW_SHOWMAXIMIZED);
+  UpdateWindow(hwnd_);
 }
 
 void PatternWindow::Destroy() {
-  if (IsWindow(hwnd)) {
-    ReleaseCanvas();
-    DestroyWindow(hwnd);
+  if (hwnd_ != nullptr && IsWindow(hwnd_)) {
+    canvas_.Release();
+    DestroyWindow(hwnd_);
   }
-}
-
-int PatternWindow::RunMessageLoop() {
-  MSG message = {};
-  while (GetMessageA(&message, nullptr, 0, 0)) {
-    TranslateMessage(&message);
-    DispatchMessageA(&message);
-  }
-  return static_cast<int>(message.wParam);
 }

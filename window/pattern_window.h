@@ -1,63 +1,67 @@
-// One monitor's test pattern: a topmost borderless window, the off-screen
-// canvas the pattern is drawn into once, and the grid layout it is placed by.
-#ifndef PELCOR_PATTERN_WINDOW_H
-#define PELCOR_PATTERN_WINDOW_H
+// One monitor's test pattern: a topmost borderless window over the whole
+// monitor, showing the pattern its canvas cache holds. Esc, a left click or
+// closing the window ends the program's message loop.
+#ifndef PELCOR_WINDOW_PATTERN_WINDOW_H
+#define PELCOR_WINDOW_PATTERN_WINDOW_H
 
 #include <windows.h>
 
-class PatternWindow {
+#include "window/canvas_cache.h"
+
+// The window class every pattern window belongs to, and the title they
+// show; both names are string resources of the module.
+class PatternWindowClass {
  public:
-  PatternWindow* Reset();
-  HWND Create(HINSTANCE instanceHandle, RECT monitor);
-  void Destroy();
-  void ReleaseCanvas();
-  int RunMessageLoop();
+  explicit PatternWindowClass(HINSTANCE instance);
+  // Once per process, before the first window is created.
+  bool Register() const;
 
-  static LRESULT CALLBACK WndProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
-
-  // Canvas and palette (canvas.cpp, ramp_palette.cpp).
-  void Paint(HDC paintDC);
-  HPALETTE CreateRampPalette();
-
-  // Layout and drawing steps (pattern/).
-  void ComputeLayout();
-  void DrawFrame(HDC hdc);
-  void DrawGrid(HDC hdc);
-  void DrawCirclesAndLogos(HDC hdc);
-  void DrawLineField(HDC hdc);
-  void DrawRamps(HDC hdc);
-  void DrawColorBars(HDC hdc);
-  void DrawStepWedge(HDC hdc, const COLORREF* colors, int left, int top, int right, int bottom);
-
-  char title[100];
-  char className[100];
-  HWND hwnd;
-  HDC memDC;
-  HBITMAP canvasBitmap;
-  HGDIOBJ oldBitmap;
-  HINSTANCE instance;
-  HPALETTE palette;
-  HPALETTE oldPalette;
-  int width;
-  int height;
-  int bitsPerPixel;
-  int columns;
-  int rows;
-  int cellWidth;
-  int cellHeight;
-  int marginLeft;
-  int marginRight;
-  int marginTop;
-  int marginBottom;
-  int landscape;
+  HINSTANCE Instance() const { return instance_; }
+  const char* Name() const { return name_; }
+  const char* Title() const { return title_; }
 
  private:
-  void RegisterPatternClass(HINSTANCE instanceHandle);
-  void BuildCanvas(HDC paintDC);
-  void DrawPattern(HDC hdc);
-  void DrawBlankCanvas(HDC hdc);
-  void SelectRampPalette(HDC paintDC);
-  void CopyCanvas(HDC paintDC);
+  static const int kNameMax = 100;
+  HINSTANCE instance_;
+  char name_[kNameMax];
+  char title_[kNameMax];
+};
+
+class PatternWindow {
+ public:
+  PatternWindow(const PatternWindowClass& windowClass, const RECT& monitor);
+  // Destroys the window if it still exists.
+  ~PatternWindow();
+  PatternWindow(const PatternWindow&) = delete;
+  PatternWindow& operator=(const PatternWindow&) = delete;
+
+  // Creates the window, hidden, over the monitor; false when it cannot.
+  bool Create();
+  // Shows it over the whole monitor and paints it at once, so the pattern
+  // is up before the caller goes on.
+  void Show();
+  // Releases the canvas and destroys the window, if it still exists.
+  void Destroy();
+  // Null once the window is destroyed.
+  HWND Handle() const { return hwnd_; }
+  // Whether the pattern has been drawn and is kept for the next paints.
+  bool HasCanvas() const { return canvas_.IsBuilt(); }
+
+ private:
+  // The class registers the window procedure.
+  friend class PatternWindowClass;
+  static LRESULT CALLBACK WndProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
+  LRESULT Dispatch(UINT message, WPARAM wParam, LPARAM lParam);
+  LRESULT OnPaint();
+  LRESULT OnKeyDown(WPARAM key, LPARAM lParam);
+  LRESULT OnLeftButtonDown();
+  LRESULT OnDestroy();
+  LRESULT OnFinalMessage(WPARAM wParam, LPARAM lParam);
+
+  const PatternWindowClass& windowClass_;
+  RECT monitor_;
+  HWND hwnd_;
+  CanvasCache canvas_;
 };
 
 #endif

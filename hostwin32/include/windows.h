@@ -150,6 +150,23 @@ struct PAINTSTRUCT {
 };
 typedef PAINTSTRUCT* LPPAINTSTRUCT;
 
+// What WM_NCCREATE and WM_CREATE carry in lParam: the arguments of
+// CreateWindowExA, lpCreateParams being its last one.
+struct CREATESTRUCTA {
+  LPVOID lpCreateParams;
+  HINSTANCE hInstance;
+  HMENU hMenu;
+  HWND hwndParent;
+  int cy;
+  int cx;
+  int y;
+  int x;
+  LONG style;
+  LPCSTR lpszName;
+  LPCSTR lpszClass;
+  DWORD dwExStyle;
+};
+
 #define WS_POPUP 0x80000000L
 #define WS_VISIBLE 0x10000000L
 #define WS_EX_TOPMOST 0x00000008L
@@ -185,6 +202,8 @@ typedef PAINTSTRUCT* LPPAINTSTRUCT;
 #define WM_LBUTTONDOWN 0x0201
 #define WM_LBUTTONUP 0x0202
 #define WM_RBUTTONDOWN 0x0204
+#define MK_LBUTTON 0x0001
+#define MK_RBUTTON 0x0002
 
 #define SC_CLOSE 0xF060
 
@@ -211,6 +230,8 @@ LONG_PTR WINAPI GetWindowLongPtrA(HWND hwnd, int index);
 LRESULT WINAPI DefWindowProcA(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
 HDC WINAPI BeginPaint(HWND hwnd, LPPAINTSTRUCT paint);
 BOOL WINAPI EndPaint(HWND hwnd, const PAINTSTRUCT* paint);
+HDC WINAPI GetDC(HWND hwnd);
+int WINAPI ReleaseDC(HWND hwnd, HDC hdc);
 int WINAPI GetSystemMetrics(int index);
 
 BOOL WINAPI GetMessageA(LPMSG msg, HWND hwnd, UINT filterMin, UINT filterMax);

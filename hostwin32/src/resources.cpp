@@ -1,6 +1,7 @@
-// The program's resources, read from the same files under res/ that the
-// resource compiler builds into the exe: resource.h for the identifiers and
-// pelcor.rc for the string table and the files of icons and bitmaps.
+// The module's resources, read from the resource script the machine was
+// configured with, the way a resource compiler reads it: identifiers from
+// the headers it #includes, the string table, and the icon and bitmap files
+// it names, all relative to the script's own folder.
 #include <cstdint>
 #include <cstring>
 #include <fstream>
@@ -9,23 +10,22 @@
 
 #include "state.h"
 
-#ifndef HOSTWIN32_RESOURCE_DIR
-#error "HOSTWIN32_RESOURCE_DIR must name the folder that holds pelcor.rc"
-#endif
-
 namespace hostwin32 {
 
 namespace {
 
 struct ResourceTable {
   bool loaded = false;
+  std::string script;
+  std::string folder;
   std::map<UINT, std::string> strings;
   std::map<UINT, std::string> iconFiles;
   std::map<UINT, std::string> bitmapFiles;
 };
 
-std::string ResourcePath(const std::string& file) {
-  return std::string(HOSTWIN32_RESOURCE_DIR) + "/" + file;
+std::string FolderOf(const std::string& path) {
+  const std::size_t slash = path.rfind('/');
+  return slash == std::string::npos ? std::string(".") : path.substr(0, slash);
 }
 
 std::string ReadFile(const std::string& path) {
@@ -78,12 +78,37 @@ std::map<std::string, UINT> ParseDefines(const std::string& header) {
   return defines;
 }
 
+// Headers the script includes that are not there (such as one a build
+// generates) only cost their identifiers.
+std::map<std::string, UINT> IncludedDefines(const std::string& script, const std::string& folder) {
+  std::map<std::string, UINT> defines;
+  std::istringstream lines(script);
+  std::string line;
+  while (std::getline(lines, line)) {
+    line = Trim(line);
+    if (line.rfind("#include", 0) != 0) continue;
+    const std::size_t open = line.find('"');
+    const std::size_t close = line.rfind('"');
+    if (open == std::string::npos || close <= open) continue;
+    const std::map<std::string, UINT> found =
+        ParseDefines(ReadFile(folder + "/" + line.substr(open + 1, close - open - 1)));
+    defines.insert(found.begin(), found.end());
+  }
+  return defines;
+}
+
 ResourceTable& Table() {
   static ResourceTable table;
-  if (table.loaded) return table;
+  const std::string& script = TheMachine().config.resourceScript;
+  if (table.loaded && table.script == script) return table;
+  table = ResourceTable();
   table.loaded = true;
-  const std::map<std::string, UINT> defines = ParseDefines(ReadFile(ResourcePath("resource.h")));
-  std::istringstream lines(ReadFile(ResourcePath("pelcor.rc")));
+  table.script = script;
+  if (script.empty()) return table;
+  table.folder = FolderOf(script);
+  const std::string text = ReadFile(script);
+  const std::map<std::string, UINT> defines = IncludedDefines(text, table.folder);
+  std::istringstream lines(text);
   std::string line;
   bool inStringTable = false;
   while (std::getline(lines, line)) {
@@ -223,7 +248,7 @@ bool LoadResourceString(UINT id, std::string& text) {
 bool HasIcon(UINT id) {
   auto found = Table().iconFiles.find(id);
   if (found == Table().iconFiles.end()) return false;
-  const std::string data = ReadFile(ResourcePath(found->second));
+  const std::string data = ReadFile(Table().folder + "/" + found->second);
   return data.size() > 6 && data[0] == 0 && data[1] == 0 && data[2] == 1 && data[3] == 0;
 }
 
@@ -232,7 +257,7 @@ bool LoadResourceBitmap(UINT id, Surface& surface) {
   if (found == Table().bitmapFiles.end()) return false;
   int width = 0, height = 0;
   std::vector<COLORREF> pixels;
-  if (!DecodeBitmapFile(ReadFile(ResourcePath(found->second)), width, height, pixels)) return false;
+  if (!DecodeBitmapFile(ReadFile(Table().folder + "/" + found->second), width, height, pixels)) return false;
   surface.width = width;
   surface.height = height;
   surface.pixels = std::move(pixels);

@@ -171,7 +171,7 @@ const RECT* MonitorContaining(int x, int y);
 // The colour depth of the monitor that holds the point, else the display's.
 int DepthAt(int x, int y);
 
-// The resources of the program, read from the files under res/.
+// The resources of the module, read from the configured resource script.
 bool LoadResourceString(UINT id, std::string& text);
 bool HasIcon(UINT id);
 bool LoadResourceBitmap(UINT id, Surface& surface);

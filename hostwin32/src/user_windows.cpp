@@ -89,7 +89,8 @@ ATOM WINAPI RegisterClassExA(const WNDCLASSEXA* windowClass) {
 }
 
 HWND WINAPI CreateWindowExA(DWORD exStyle, LPCSTR className, LPCSTR windowName, DWORD style, int x, int y,
-                            int width, int height, HWND, HMENU, HINSTANCE, LPVOID) {
+                            int width, int height, HWND parent, HMENU menu, HINSTANCE instance,
+                            LPVOID createParams) {
   Log("CreateWindowExA");
   Process& process = TheProcess();
   auto found = process.classes.find(UpperCase(className));
@@ -116,7 +117,21 @@ HWND WINAPI CreateWindowExA(DWORD exStyle, LPCSTR className, LPCSTR windowName, 
   window->surface.Resize(right - left, bottom - top);
   Window* raw = window.get();
   process.windows[process.nextWindowHandle] = std::move(window);
-  if (!Send(raw, WM_NCCREATE, 0, 0) || Send(raw, WM_CREATE, 0, 0) == -1) {
+  CREATESTRUCTA creation = {};
+  creation.lpCreateParams = createParams;
+  creation.hInstance = instance;
+  creation.hMenu = menu;
+  creation.hwndParent = parent;
+  creation.cx = width;
+  creation.cy = height;
+  creation.x = x;
+  creation.y = y;
+  creation.style = static_cast<LONG>(style);
+  creation.lpszName = windowName;
+  creation.lpszClass = className;
+  creation.dwExStyle = exStyle;
+  const LPARAM creationParam = reinterpret_cast<LPARAM>(&creation);
+  if (!Send(raw, WM_NCCREATE, 0, creationParam) || Send(raw, WM_CREATE, 0, creationParam) == -1) {
     DestroyWindow(raw->handle);
     return nullptr;
   }
@@ -292,4 +307,22 @@ BOOL WINAPI EndPaint(HWND hwnd, const PAINTSTRUCT* paint) {
   }
   ReleaseWindowDC(paint->hdc);
   return TRUE;
+}
+
+// A DC for the whole window outside WM_PAINT; it draws on the same pixels.
+HDC WINAPI GetDC(HWND hwnd) {
+  Log("GetDC");
+  if (LookUpWindow(hwnd) == nullptr) {
+    return nullptr;
+  }
+  return CreateWindowDC(hwnd);
+}
+
+int WINAPI ReleaseDC(HWND hwnd, HDC hdc) {
+  Log("ReleaseDC");
+  if (LookUpWindow(hwnd) == nullptr || hdc == nullptr) {
+    return 0;
+  }
+  ReleaseWindowDC(hdc);
+  return 1;
 }

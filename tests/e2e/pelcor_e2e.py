@@ -24,7 +24,8 @@ import sys
 import time
 from collections import Counter, namedtuple
 
-sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+# The X, Wine and image helpers, shared with the benchmarks.
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "tools"))
 
 import xwine  # noqa: E402
 from xwine import Arrangement, log  # noqa: E402

@@ -13,6 +13,7 @@ import xml.etree.ElementTree as ElementTree
 MAXIMUM_SIZE = 32 * 1024
 WINDOWS_SETTINGS_2005 = "{http://schemas.microsoft.com/SMI/2005/WindowsSettings}"
 WINDOWS_SETTINGS_2016 = "{http://schemas.microsoft.com/SMI/2016/WindowsSettings}"
+ASSEMBLY_V1 = "{urn:schemas-microsoft-com:asm.v1}"
 
 
 def objdump_private_headers(exe):
@@ -105,6 +106,11 @@ def main():
             problems.append("the manifest does not declare dpiAware true")
         if awareness is None or [v.strip() for v in awareness.text.split(",")] != ["PerMonitorV2", "PerMonitor"]:
             problems.append("the manifest does not declare dpiAwareness PerMonitorV2, PerMonitor")
+        identity = assembly.find("%sassemblyIdentity" % ASSEMBLY_V1)
+        # An assembly version has four parts; the project's three come first.
+        if identity is None or identity.get("version") != version + ".0":
+            problems.append("the manifest's assembly version is %r, want %r"
+                            % (None if identity is None else identity.get("version"), version + ".0"))
 
     strings = version_strings(data)
     for key in ("FileVersion", "ProductVersion"):

@@ -19,8 +19,8 @@ const COLORREF kWhite = RGB(255, 255, 255);
 const COLORREF kBlack = RGB(0, 0, 0);
 
 StepResult DrawCircles(int width, int height) {
-  PatternWindow w = LaidOut(width, height);
-  return RunStep(w, [](PatternWindow& window, HDC hdc) { window.DrawCirclesAndLogos(hdc); });
+  const Canvas w = LaidOut(width, height);
+  return RunStep(w, DrawCirclesAndLogos);
 }
 
 std::vector<std::string> Prefixed(const char* name, const std::vector<std::string>& boxes) {
@@ -75,7 +75,7 @@ TEST(CirclesAndLogos, BoxesAndPositions) {
         "23 24 112 111", "699 24 788 111", "23 670 112 757", "699 670 788 757"},
        {"338 357 134 67", "34 49 66 36", "710 49 66 36", "34 695 66 36", "710 695 66 36"}},
   };
-  hostwin32::StartMachine(hostwin32::MachineConfig());
+  hostwin32::StartMachine(testing_desktop::Machine());
   for (const CircleCase& c : cases) {
     SCOPED_TRACE(std::to_string(c.width) + "x" + std::to_string(c.height));
     const StepResult result = DrawCircles(c.width, c.height);
@@ -94,7 +94,7 @@ TEST(CirclesAndLogos, SmallDiscSizeFromTheCellWidth) {
     std::string topLeftDisc;
   };
   const DiscCase cases[] = {{320, 240, "Ellipse -2 -2 62 62"}, {1920, 1080, "Ellipse 38 38 142 142"}};
-  hostwin32::StartMachine(hostwin32::MachineConfig());
+  hostwin32::StartMachine(testing_desktop::Machine());
   for (const DiscCase& c : cases) {
     const StepResult result = DrawCircles(c.width, c.height);
     ASSERT_EQ(result.Calls("Ellipse").size(), 10u);
@@ -103,11 +103,11 @@ TEST(CirclesAndLogos, SmallDiscSizeFromTheCellWidth) {
 }
 
 TEST(CirclesAndLogos, Pixels) {
-  hostwin32::StartMachine(hostwin32::MachineConfig());
-  PatternWindow w = LaidOut(1024, 768);
-  const StepResult result = RunStep(w, [](PatternWindow& window, HDC hdc) {
-    window.DrawGrid(hdc);
-    window.DrawCirclesAndLogos(hdc);
+  hostwin32::StartMachine(testing_desktop::Machine());
+  const Canvas w = LaidOut(1024, 768);
+  const StepResult result = RunStep(w, [](HDC hdc, const Canvas& canvas) {
+    DrawGrid(hdc, canvas);
+    DrawCirclesAndLogos(hdc, canvas);
   });
   const hostwin32::Image& image = result.image;
   // Inside the centre disc, above and below the logo, and around each small
@@ -163,11 +163,10 @@ TEST(CirclesAndLogos, AMissingLogoLeavesItsDiscPlainSilver) {
   };
   for (const MissingCase& c : {MissingCase{1, 512, 384}, MissingCase{2, 96, 96}}) {
     SCOPED_TRACE(c.failingLoad);
-    hostwin32::StartMachine(hostwin32::MachineConfig());
+    hostwin32::StartMachine(testing_desktop::Machine());
     hostwin32::FailCall(hostwin32::Api::LoadBitmapA, c.failingLoad);
-    PatternWindow w = LaidOut(1024, 768);
-    const StepResult result =
-        RunStep(w, [](PatternWindow& window, HDC hdc) { window.DrawCirclesAndLogos(hdc); });
+    const Canvas w = LaidOut(1024, 768);
+    const StepResult result = RunStep(w, DrawCirclesAndLogos);
     EXPECT_EQ(result.image.At(c.x, c.y), kSilver);
     EXPECT_EQ(result.Calls("BitBlt").size(), c.failingLoad == 1 ? 4u : 1u);
   }
@@ -175,11 +174,10 @@ TEST(CirclesAndLogos, AMissingLogoLeavesItsDiscPlainSilver) {
 
 TEST(CirclesAndLogos, AMissingMemoryDcLeaksNothing) {
   for (int failing : {1, 2}) {
-    hostwin32::StartMachine(hostwin32::MachineConfig());
+    hostwin32::StartMachine(testing_desktop::Machine());
     hostwin32::FailCall(hostwin32::Api::CreateCompatibleDC, failing + 1);  // the canvas takes the first
-    PatternWindow w = LaidOut(1024, 768);
-    const StepResult result =
-        RunStep(w, [](PatternWindow& window, HDC hdc) { window.DrawCirclesAndLogos(hdc); });
+    const Canvas w = LaidOut(1024, 768);
+    const StepResult result = RunStep(w, DrawCirclesAndLogos);
     EXPECT_EQ(result.Calls("BitBlt").size(), failing == 1 ? 4u : 1u);
   }
 }

@@ -17,9 +17,8 @@ const COLORREF kWhite = RGB(255, 255, 255);
 const COLORREF kSilver = RGB(192, 192, 192);
 
 StepResult DrawBars(int width, int height, int bitsPerPixel = 32) {
-  PatternWindow w = LaidOut(width, height, bitsPerPixel);
-  return RunStep(
-      w, [](PatternWindow& window, HDC hdc) { window.DrawColorBars(hdc); }, kUntouched);
+  const Canvas w = LaidOut(width, height, bitsPerPixel);
+  return RunStep(w, DrawColorBars, kUntouched);
 }
 
 struct BarCase {
@@ -93,7 +92,7 @@ std::string AlongAcross(bool landscape, int alongFrom, int alongTo, int acrossFr
 }
 
 TEST(ColorBars, WorkedExamples) {
-  hostwin32::StartMachine(hostwin32::MachineConfig());
+  hostwin32::StartMachine(testing_desktop::Machine());
   for (const BarCase& c : kBarCases) {
     SCOPED_TRACE(std::to_string(c.width) + "x" + std::to_string(c.height));
     const bool landscape = c.width >= c.height;
@@ -126,7 +125,7 @@ TEST(ColorBars, WorkedExamples) {
 }
 
 TEST(ColorBars, ColoursInOrder) {
-  hostwin32::StartMachine(hostwin32::MachineConfig());
+  hostwin32::StartMachine(testing_desktop::Machine());
   const std::vector<std::string> brushes = DrawBars(1024, 768).Calls("CreateSolidBrush");
   ASSERT_EQ(brushes.size(), 8u + 32);
   auto brush = [](COLORREF color) {
@@ -146,7 +145,7 @@ TEST(ColorBars, ColoursInOrder) {
 // With no right margin the far wedges' outer outline falls just off the
 // canvas; with a margin of one pixel it is on the canvas's last column.
 TEST(ColorBars, FarWedgeOutline) {
-  hostwin32::StartMachine(hostwin32::MachineConfig());
+  hostwin32::StartMachine(testing_desktop::Machine());
   const hostwin32::Image noMargin = DrawBars(1024, 768).image;
   EXPECT_EQ(noMargin.At(1023, 430), kSilver);
   EXPECT_EQ(noMargin.At(1022, 430), kSilver);
@@ -158,7 +157,7 @@ TEST(ColorBars, FarWedgeOutline) {
 // All sixteen colours are static colours of a palette display, so they
 // show unchanged there.
 TEST(ColorBars, StaticColoursOnAPaletteDisplay) {
-  hostwin32::MachineConfig paletteDisplay;
+  hostwin32::MachineConfig paletteDisplay = testing_desktop::Machine();
   paletteDisplay.bitsPerPixel = 8;
   hostwin32::StartMachine(paletteDisplay);
   const hostwin32::Image image = DrawBars(1024, 768, 8).image;

@@ -2,8 +2,8 @@
 // 4096 x 4096, both orientations.
 #include <gtest/gtest.h>
 
+#include "pattern/canvas.h"
 #include "pattern/geometry.h"
-#include "window/pattern_window.h"
 
 namespace {
 
@@ -25,22 +25,18 @@ bool Inside(const RECT& box, int width, int height) {
 
 // Checks one size; returns nullptr when every property holds.
 const char* Check(int width, int height) {
-  PatternWindow w;
-  w.Reset();
-  w.width = width;
-  w.height = height;
-  w.landscape = width >= height ? 1 : 0;
-  w.ComputeLayout();
+  const Canvas w = DescribeCanvas(width, height, 32, nullptr);
 
   // The line field is at least one cell deep, and inside the canvas.
   const RECT field = LineFieldBox(w);
   if (!Inside(field, width, height)) return "the line field leaves the canvas";
   const int depth = w.landscape ? field.bottom - 1 - field.top : field.right - 1 - field.left;
-  if (depth < (w.landscape ? w.cellHeight : w.cellWidth)) return "the line field is less than a cell deep";
+  if (depth < (w.landscape ? w.grid.cellHeight : w.grid.cellWidth))
+    return "the line field is less than a cell deep";
 
   // The grey steps and the ramps never overlap: the steps of a band follow
   // each other along, and the bands and ramp lanes are apart across.
-  const bool landscape = w.landscape != 0;
+  const bool landscape = w.landscape;
   auto across = [&](const RECT& r) { return landscape ? Extent{r.top, r.bottom} : Extent{r.left, r.right}; };
   auto along = [&](const RECT& r) { return landscape ? Extent{r.left, r.right} : Extent{r.top, r.bottom}; };
   Extent bands[2];

@@ -9,27 +9,27 @@ using testing_desktop::kBlack;
 using testing_desktop::kWhite;
 using testing_steps::LaidOut;
 
-bool OnGridLine(const PatternWindow& w, int x, int y) {
-  const bool column = x >= w.marginLeft && (x - w.marginLeft) % w.cellWidth == 0;
-  const bool row = y >= w.marginTop && (y - w.marginTop) % w.cellHeight == 0;
+bool OnGridLine(const Canvas& w, int x, int y) {
+  const bool column = x >= w.grid.marginLeft && (x - w.grid.marginLeft) % w.grid.cellWidth == 0;
+  const bool row = y >= w.grid.marginTop && (y - w.grid.marginTop) % w.grid.cellHeight == 0;
   return column || row;
 }
 
 // The 10-pixel frame pen is centred on the outline of the whole canvas: 5
 // pixels show at the left and top, 6 at the right and bottom.
-bool InFrame(const PatternWindow& w, int x, int y) {
+bool InFrame(const Canvas& w, int x, int y) {
   return x < 5 || y < 5 || x >= w.width - 6 || y >= w.height - 6;
 }
 
 class FrameAndGrid : public ::testing::TestWithParam<std::pair<int, int>> {
  protected:
-  void SetUp() override { hostwin32::StartMachine(hostwin32::MachineConfig()); }
+  void SetUp() override { hostwin32::StartMachine(testing_desktop::Machine()); }
 };
 
 TEST_P(FrameAndGrid, FrameIsABlackCanvasWithAWhiteBand) {
-  const PatternWindow w = LaidOut(GetParam().first, GetParam().second);
+  const Canvas w = LaidOut(GetParam().first, GetParam().second);
   HDC canvas = hostwin32::CreateTestCanvas(w.width, w.height);
-  PatternWindow(w).DrawFrame(canvas);
+  DrawFrame(canvas, w);
   std::string first;
   EXPECT_EQ(CountMismatches(
                 hostwin32::CanvasImage(canvas),
@@ -40,9 +40,9 @@ TEST_P(FrameAndGrid, FrameIsABlackCanvasWithAWhiteBand) {
 }
 
 TEST_P(FrameAndGrid, GridLinesLieOnEveryCellEdgeAcrossTheWholeCanvas) {
-  const PatternWindow w = LaidOut(GetParam().first, GetParam().second);
+  const Canvas w = LaidOut(GetParam().first, GetParam().second);
   HDC canvas = hostwin32::CreateTestCanvas(w.width, w.height);
-  PatternWindow(w).DrawGrid(canvas);
+  DrawGrid(canvas, w);
   std::string first;
   EXPECT_EQ(CountMismatches(
                 hostwin32::CanvasImage(canvas),
@@ -53,12 +53,12 @@ TEST_P(FrameAndGrid, GridLinesLieOnEveryCellEdgeAcrossTheWholeCanvas) {
 }
 
 TEST_P(FrameAndGrid, StepsLeaveTheDcAsTheyFoundItAndLeakNothing) {
-  PatternWindow w = LaidOut(GetParam().first, GetParam().second);
+  const Canvas w = LaidOut(GetParam().first, GetParam().second);
   HDC canvas = hostwin32::CreateTestCanvas(w.width, w.height);
   const hostwin32::DcSelection before = hostwin32::Selection(canvas);
   const hostwin32::GdiCounts live = hostwin32::LiveGdiObjects();
-  w.DrawFrame(canvas);
-  w.DrawGrid(canvas);
+  DrawFrame(canvas, w);
+  DrawGrid(canvas, w);
   EXPECT_TRUE(hostwin32::Selection(canvas) == before);
   EXPECT_EQ(hostwin32::LiveGdiObjects().total(), live.total());
   EXPECT_EQ(hostwin32::GdiMisuse(), 0);
@@ -88,11 +88,11 @@ TEST(GridLines, CountsAndPositions) {
       {1024, 600, {0, 33, 66}, 32, 1023, 19, 597},    {2560, 1080, {20, 80, 140}, 43, 2540, 18, 1020},
       {1024, 1024, {2, 87, 172}, 13, 1022, 13, 1022}, {944, 531, {8, 37, 66}, 33, 936, 19, 526},
   };
-  hostwin32::StartMachine(hostwin32::MachineConfig());
+  hostwin32::StartMachine(testing_desktop::Machine());
   for (const LineCase& c : cases) {
-    PatternWindow w = LaidOut(c.width, c.height);
+    const Canvas w = LaidOut(c.width, c.height);
     HDC canvas = hostwin32::CreateTestCanvas(w.width, w.height);
-    w.DrawGrid(canvas);
+    DrawGrid(canvas, w);
     const hostwin32::Image image = hostwin32::CanvasImage(canvas);
     // A column is a grid line when it is white from top to bottom.
     std::vector<int> columns;

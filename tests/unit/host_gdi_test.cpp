@@ -150,7 +150,7 @@ TEST_F(HostGdi, DeletingASelectedObjectIsCaught) {
   EXPECT_TRUE(DeleteObject(pen));
   EXPECT_FALSE(DeleteObject(pen));  // a stale handle
   EXPECT_EQ(hostwin32::GdiMisuse(), 2);
-  hostwin32::StartMachine(hostwin32::MachineConfig());  // forget the misuse on purpose
+  hostwin32::StartMachine(testing_desktop::Machine());  // forget the misuse on purpose
   canvas_ = hostwin32::CreateTestCanvas(1, 1);
 }
 

@@ -4,6 +4,8 @@
 
 #include <string>
 
+#include "pattern/canvas.h"
+
 namespace {
 
 struct LayoutCase {
@@ -19,8 +21,10 @@ std::string Describe(const GridLayout& g) {
          std::to_string(g.marginBottom);
 }
 
-int Landscape(int width, int height) {
-  return width >= height ? 1 : 0;
+// A canvas as the window builds it, at a depth that does not matter to the
+// layout, with no resources.
+Canvas CanvasOfSize(int width, int height) {
+  return DescribeCanvas(width, height, 32, nullptr);
 }
 
 // Worked examples: square-cell searches that stop or run out, the 18-cell
@@ -49,23 +53,27 @@ const LayoutCase kWorkedExamples[] = {
 
 TEST(Layout, WorkedExamples) {
   for (const LayoutCase& c : kWorkedExamples) {
-    const GridLayout got = LayoutForCanvas(c.width, c.height, Landscape(c.width, c.height));
-    EXPECT_EQ(Describe(got), Describe(c.expected)) << c.width << "x" << c.height;
+    const Canvas canvas = CanvasOfSize(c.width, c.height);
+    EXPECT_EQ(Describe(canvas.grid), Describe(c.expected)) << c.width << "x" << c.height;
+    EXPECT_EQ(canvas.landscape, c.width >= c.height) << c.width << "x" << c.height;
+    EXPECT_TRUE(HasGrid(canvas)) << c.width << "x" << c.height;
   }
 }
 
 TEST(Layout, CanvasesUnderTenPixelsGetNoGrid) {
   const int sizes[][2] = {{9, 9}, {9, 1000}, {1000, 9}, {1, 1}, {0, 0}, {-5, 100}};
   for (const auto& size : sizes) {
-    const GridLayout got = LayoutForCanvas(size[0], size[1], Landscape(size[0], size[1]));
-    EXPECT_EQ(Describe(got), Describe(GridLayout{})) << size[0] << "x" << size[1];
+    const Canvas canvas = CanvasOfSize(size[0], size[1]);
+    EXPECT_EQ(Describe(canvas.grid), Describe(GridLayout{})) << size[0] << "x" << size[1];
+    EXPECT_FALSE(HasGrid(canvas)) << size[0] << "x" << size[1];
   }
 }
 
 // The properties every layout has, whatever the size.
 ::testing::AssertionResult HoldsInvariants(int width, int height) {
-  const int landscape = Landscape(width, height);
-  const GridLayout g = LayoutForCanvas(width, height, landscape);
+  const Canvas canvas = CanvasOfSize(width, height);
+  const bool landscape = canvas.landscape;
+  const GridLayout& g = canvas.grid;
   auto fail = [&](const char* what) {
     return ::testing::AssertionFailure()
            << width << "x" << height << ": " << what << " (" << Describe(g) << ")";

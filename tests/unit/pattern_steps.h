@@ -5,6 +5,9 @@
 #include <string>
 #include <vector>
 
+#include "pattern/canvas.h"
+#include "pattern/colors.h"
+#include "pattern/pattern.h"
 #include "simulated_desktop.h"
 
 namespace testing_steps {
@@ -18,17 +21,10 @@ const COLORREF kFull[8] = {RGB(255, 255, 255), RGB(255, 255, 0), RGB(0, 255, 255
 const COLORREF kHalf[8] = {RGB(192, 192, 192), RGB(128, 128, 0), RGB(0, 128, 128), RGB(0, 128, 0),
                            RGB(128, 0, 128),   RGB(128, 0, 0),   RGB(0, 0, 128),   RGB(128, 128, 128)};
 
-// A pattern window laid out for a canvas, without a real window.
-inline PatternWindow LaidOut(int width, int height, int bitsPerPixel = 32) {
-  PatternWindow window;
-  window.Reset();
-  window.width = width;
-  window.height = height;
-  window.landscape = width >= height ? 1 : 0;
-  window.bitsPerPixel = bitsPerPixel;
-  window.instance = hostwin32::ModuleInstance();
-  window.ComputeLayout();
-  return window;
+// The description of a canvas of the given size and depth, with the
+// program's resources.
+inline Canvas LaidOut(int width, int height, int bitsPerPixel = 32) {
+  return DescribeCanvas(width, height, bitsPerPixel, hostwin32::ModuleInstance());
 }
 
 // What a step drew, and the calls it made.
@@ -52,33 +48,35 @@ inline std::string Box(int left, int top, int right, int bottom) {
 }
 
 // Runs one step on a canvas pre-filled with `background`, checks that it
-// leaves the DC as it found it and leaks nothing.
+// leaves the DC as it found it and leaks nothing. At 8 bits the canvas holds
+// the ramp palette, as a window's does.
 template <typename Step>
-StepResult RunStep(PatternWindow& window, Step step, COLORREF background = RGB(0, 0, 0)) {
-  HDC canvas = hostwin32::CreateTestCanvas(window.width, window.height);
+StepResult RunStep(const Canvas& description, Step step, COLORREF background = RGB(0, 0, 0)) {
+  HDC canvas = hostwin32::CreateTestCanvas(description.width, description.height);
   HBRUSH fill = CreateSolidBrush(background);
-  const RECT whole = {0, 0, window.width, window.height};
+  const RECT whole = {0, 0, description.width, description.height};
   FillRect(canvas, &whole, fill);
   DeleteObject(fill);
-  if (window.bitsPerPixel <= 8) {
-    window.palette = window.CreateRampPalette();
-    window.oldPalette = SelectPalette(canvas, window.palette, FALSE);
+  HPALETTE palette = nullptr;
+  HPALETTE initialPalette = nullptr;
+  if (description.bitsPerPixel <= 8) {
+    palette = CreateRampPalette();
+    initialPalette = SelectPalette(canvas, palette, FALSE);
     RealizePalette(canvas);
   }
   const hostwin32::DcSelection before = hostwin32::Selection(canvas);
   const int live = hostwin32::LiveGdiObjects().total();
   hostwin32::ClearCallLog();
-  step(window, canvas);
+  step(canvas, description);
   StepResult result;
   result.log = hostwin32::CallLog();
   EXPECT_TRUE(hostwin32::Selection(canvas) == before) << "the step changed the DC's selection";
   EXPECT_EQ(hostwin32::LiveGdiObjects().total(), live) << "the step leaked GDI objects";
   EXPECT_EQ(hostwin32::GdiMisuse(), 0);
   result.image = hostwin32::CanvasImage(canvas);
-  if (window.palette != nullptr) {
-    SelectPalette(canvas, window.oldPalette, FALSE);
-    DeleteObject(window.palette);
-    window.palette = nullptr;
+  if (palette != nullptr) {
+    SelectPalette(canvas, initialPalette, FALSE);
+    DeleteObject(palette);
   }
   hostwin32::DestroyTestCanvas(canvas);
   return result;

@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
+#include "pattern/colors.h"
+#include "pattern/pattern.h"
 #include "simulated_desktop.h"
+#include "window/canvas_cache.h"
 
 namespace {
 
@@ -17,61 +20,87 @@ class PatternWindowTest : public ::testing::Test {
   }
 };
 
-TEST_F(PatternWindowTest, CanvasHasTheMonitorsSizeAndOrientation) {
-  struct SizeCase {
-    RECT monitor;
-    int landscape;
-  };
-  const SizeCase cases[] = {{{0, 0, 1024, 768}, 1},    {{0, 0, 1920, 1080}, 1}, {{0, 0, 1366, 768}, 1},
-                            {{0, 0, 1080, 1920}, 0},   {{0, 0, 1024, 1024}, 1}, {{-1280, 0, 0, 1024}, 1},
-                            {{1920, 0, 3000, 1920}, 0}};
-  for (const SizeCase& c : cases) {
-    SCOPED_TRACE(testing_desktop::Describe(c.monitor));
-    Start(c.monitor);
-    ShownWindow shown(c.monitor);
-    const PatternWindow& w = shown.window;
-    EXPECT_EQ(w.width, testing_desktop::Width(c.monitor));
-    EXPECT_EQ(w.height, testing_desktop::Height(c.monitor));
-    EXPECT_EQ(w.landscape, c.landscape);
-    const hostwin32::Image canvas = hostwin32::BitmapImage(w.canvasBitmap);
-    EXPECT_EQ(canvas.width, w.width);
-    EXPECT_EQ(canvas.height, w.height);
-    RECT placed = {};
-    GetWindowRect(w.hwnd, &placed);
-    EXPECT_TRUE(testing_desktop::SameRect(placed, c.monitor));
-    EXPECT_EQ(reinterpret_cast<PatternWindow*>(GetWindowLongPtrA(w.hwnd, GWLP_USERDATA)), &w);
-    EXPECT_EQ(w.instance, hostwin32::ModuleInstance());
-    EXPECT_STREQ(w.title, "Pelcor");
-    EXPECT_STREQ(w.className, "PELCOR");
+// Serves the thread's messages the way the program's loop does, until a quit
+// message arrives; kStarvedLoopExitCode when none was ever posted.
+int ServeUntilQuit() {
+  MSG message = {};
+  while (GetMessageA(&message, nullptr, 0, 0)) {
+    DispatchMessageA(&message);
+  }
+  return static_cast<int>(message.wParam);
+}
+
+// The pattern drawn straight into a canvas of the given size, with no window.
+hostwin32::Image PatternOfSize(int width, int height) {
+  HDC canvas = hostwin32::CreateTestCanvas(width, height);
+  DrawPattern(canvas, DescribeCanvas(width, height, 32, hostwin32::ModuleInstance()));
+  hostwin32::Image image = hostwin32::CanvasImage(canvas);
+  hostwin32::DestroyTestCanvas(canvas);
+  return image;
+}
+
+TEST_F(PatternWindowTest, CoversItsMonitorWithThePatternOfItsSize) {
+  const RECT monitors[] = {{0, 0, 1024, 768},  {0, 0, 1920, 1080},  {0, 0, 1366, 768},    {0, 0, 1080, 1920},
+                           {0, 0, 1024, 1024}, {-1280, 0, 0, 1024}, {1920, 0, 3000, 1920}};
+  for (const RECT& monitor : monitors) {
+    SCOPED_TRACE(testing_desktop::Describe(monitor));
+    Start(monitor);
+    const ShownWindow shown(monitor);
+    const std::vector<hostwin32::WindowInfo> windows = hostwin32::Windows();
+    ASSERT_EQ(windows.size(), 1u);
+    EXPECT_TRUE(testing_desktop::SameRect(windows[0].rect, monitor));
+    EXPECT_EQ(windows[0].title, "Pelcor");
+    EXPECT_EQ(windows[0].className, "PELCOR");
+    const hostwin32::Image expected =
+        PatternOfSize(testing_desktop::Width(monitor), testing_desktop::Height(monitor));
+    const hostwin32::Image shownImage = shown.Image();
+    EXPECT_EQ(shownImage.width, expected.width);
+    EXPECT_EQ(shownImage.height, expected.height);
+    EXPECT_TRUE(shownImage.pixels == expected.pixels);
   }
 }
 
 TEST_F(PatternWindowTest, CreateLeavesTheWindowHiddenAndUnpainted) {
   Start({0, 0, 800, 600});
-  PatternWindow w;
-  w.Reset();
-  ASSERT_NE(w.Create(hostwin32::ModuleInstance(), {0, 0, 800, 600}), nullptr);
+  const PatternWindowClass windowClass(hostwin32::ModuleInstance());
+  ASSERT_TRUE(windowClass.Register());
+  PatternWindow window(windowClass, {0, 0, 800, 600});
+  ASSERT_TRUE(window.Create());
+  ASSERT_EQ(hostwin32::Windows().size(), 1u);
   EXPECT_FALSE(hostwin32::Windows()[0].visible);
-  EXPECT_EQ(w.memDC, nullptr);
-  EXPECT_EQ(w.palette, nullptr);
-  w.Destroy();
+  EXPECT_FALSE(window.HasCanvas());
+  EXPECT_EQ(hostwin32::LiveGdiObjects().memoryDCs, 0);
+  EXPECT_EQ(hostwin32::LiveGdiObjects().palettes, 0);
+  EXPECT_TRUE(hostwin32::CallsMatching("BeginPaint").empty());
 }
 
-TEST_F(PatternWindowTest, WindowsShareOneRegisteredClassAndLeakNoBrush) {
-  hostwin32::StartMachine(Machine({{0, 0, 800, 600}, {800, 0, 1600, 600}, {1600, 0, 2400, 600}}));
+TEST_F(PatternWindowTest, AWindowThatCannotBeCreatedLeavesNothing) {
+  Start({0, 0, 800, 600});
+  const PatternWindowClass windowClass(hostwin32::ModuleInstance());
+  windowClass.Register();
+  hostwin32::FailCall(Api::CreateWindowExA, 1);
   {
-    ShownWindow first({0, 0, 800, 600});
-    ShownWindow second({800, 0, 1600, 600});
-    ShownWindow third({1600, 0, 2400, 600});
-    EXPECT_EQ(hostwin32::RegisteredClassCount(), 1);
+    PatternWindow window(windowClass, {0, 0, 800, 600});
+    EXPECT_FALSE(window.Create());
+    EXPECT_EQ(window.Handle(), nullptr);
   }
+  EXPECT_TRUE(hostwin32::Windows().empty());
+  EXPECT_EQ(hostwin32::LiveGdiObjects().total(), 0);
+}
+
+TEST_F(PatternWindowTest, ARefusedClassRegistrationKeepsNoBrush) {
+  Start({0, 0, 800, 600});
+  const PatternWindowClass windowClass(hostwin32::ModuleInstance());
+  EXPECT_TRUE(windowClass.Register());
+  EXPECT_FALSE(windowClass.Register());
+  EXPECT_EQ(hostwin32::RegisteredClassCount(), 1);
   EXPECT_EQ(hostwin32::LiveGdiObjects().total(), 0);
 }
 
 TEST_F(PatternWindowTest, LaterPaintsOnlyCopyTheCanvas) {
   Start({0, 0, 1024, 768});
   ShownWindow shown({0, 0, 1024, 768});
-  const hostwin32::Image first = hostwin32::WindowImage(shown.window.hwnd);
+  const hostwin32::Image first = shown.Image();
   hostwin32::ClearCallLog();
   shown.Repaint();
   shown.Repaint();
@@ -80,17 +109,17 @@ TEST_F(PatternWindowTest, LaterPaintsOnlyCopyTheCanvas) {
   EXPECT_TRUE(hostwin32::CallsMatching("Rectangle").empty());
   EXPECT_TRUE(hostwin32::CallsMatching("LineTo").empty());
   EXPECT_TRUE(hostwin32::CallsMatching("Create").empty());
-  EXPECT_TRUE(hostwin32::WindowImage(shown.window.hwnd).pixels == first.pixels);
+  EXPECT_TRUE(shown.Image().pixels == first.pixels);
 }
 
-TEST_F(PatternWindowTest, NoPaletteCallAtSixteenBitsOrMore) {
+TEST_F(PatternWindowTest, NoPaletteAtSixteenBitsOrMore) {
   for (int depth : {16, 24, 32}) {
     SCOPED_TRACE(depth);
     Start({0, 0, 1024, 768}, depth);
     ShownWindow shown({0, 0, 1024, 768});
     shown.Repaint();
-    EXPECT_EQ(shown.window.bitsPerPixel, depth);
-    EXPECT_EQ(shown.window.palette, nullptr);
+    EXPECT_TRUE(shown.window.HasCanvas());
+    EXPECT_EQ(hostwin32::LiveGdiObjects().palettes, 0);
     EXPECT_TRUE(hostwin32::CallsMatching("Palette").empty());
   }
 }
@@ -98,9 +127,7 @@ TEST_F(PatternWindowTest, NoPaletteCallAtSixteenBitsOrMore) {
 TEST_F(PatternWindowTest, PaletteDisplaysGetTheRampPaletteBeforeAnyDrawing) {
   Start({0, 0, 1024, 768}, 8);
   ShownWindow shown({0, 0, 1024, 768});
-  const PatternWindow& w = shown.window;
-  ASSERT_NE(w.palette, nullptr);
-  EXPECT_EQ(hostwin32::Selection(w.memDC).palette, w.palette);
+  EXPECT_EQ(hostwin32::LiveGdiObjects().palettes, 1);
 
   // The palette is made, then selected and realised in the paint DC and then
   // in the memory DC, all before the first pen of the drawing.
@@ -125,9 +152,7 @@ TEST_F(PatternWindowTest, PaletteDisplaysGetTheRampPaletteBeforeAnyDrawing) {
 
 TEST_F(PatternWindowTest, RampPaletteEntries) {
   Start({0, 0, 640, 480}, 8);
-  PatternWindow w;
-  w.Reset();
-  HPALETTE palette = w.CreateRampPalette();
+  HPALETTE palette = CreateRampPalette();
   const std::vector<PALETTEENTRY> entries = hostwin32::PaletteEntries(palette);
   ASSERT_EQ(entries.size(), 128u);
   struct EntryCase {
@@ -151,10 +176,10 @@ TEST_F(PatternWindowTest, WithoutAPaletteThePatternIsStillDrawn) {
   Start({0, 0, 1024, 768}, 8);
   hostwin32::FailCall(Api::CreatePalette, 1);
   ShownWindow shown({0, 0, 1024, 768});
-  EXPECT_EQ(shown.window.palette, nullptr);
-  EXPECT_NE(shown.window.memDC, nullptr);
+  EXPECT_EQ(hostwin32::LiveGdiObjects().palettes, 0);
+  EXPECT_TRUE(shown.window.HasCanvas());
   EXPECT_TRUE(hostwin32::CallsMatching("SelectPalette").empty());
-  EXPECT_EQ(hostwin32::WindowImage(shown.window.hwnd).At(0, 0), RGB(255, 255, 255));
+  EXPECT_EQ(shown.Image().At(0, 0), RGB(255, 255, 255));
 }
 
 TEST_F(PatternWindowTest, AFailedCanvasLeavesTheWindowBlackAndIsRetried) {
@@ -163,71 +188,101 @@ TEST_F(PatternWindowTest, AFailedCanvasLeavesTheWindowBlackAndIsRetried) {
     Start({0, 0, 1024, 768}, 8);
     hostwin32::FailCall(failing, 1);
     ShownWindow shown({0, 0, 1024, 768});
-    EXPECT_EQ(shown.window.memDC, nullptr);
-    EXPECT_EQ(shown.window.palette, nullptr);
-    EXPECT_EQ(hostwin32::LiveGdiObjects().memoryDCs, 0);
+    EXPECT_FALSE(shown.window.HasCanvas());
     EXPECT_EQ(hostwin32::LiveGdiObjects().total(), 0);
     EXPECT_TRUE(hostwin32::CallsMatching("BitBlt").empty());
     std::string first;
     EXPECT_EQ(CountMismatches(
-                  hostwin32::WindowImage(shown.window.hwnd), [](int, int) { return kBlack; }, &first),
+                  shown.Image(), [](int, int) { return kBlack; }, &first),
               0)
         << first;
 
     shown.Repaint();
-    ASSERT_NE(shown.window.memDC, nullptr);
-    EXPECT_NE(shown.window.palette, nullptr);
-    EXPECT_EQ(hostwin32::WindowImage(shown.window.hwnd).At(0, 0), RGB(255, 255, 255));
+    ASSERT_TRUE(shown.window.HasCanvas());
+    EXPECT_EQ(hostwin32::LiveGdiObjects().palettes, 1);
+    EXPECT_EQ(shown.Image().At(0, 0), RGB(255, 255, 255));
   }
 }
 
-TEST_F(PatternWindowTest, ReleasingTheCanvasFreesEverythingAndCanBeRepeated) {
+TEST_F(PatternWindowTest, ClosingTheWindowFreesItsCanvasAndPalette) {
   for (int depth : {8, 32}) {
     SCOPED_TRACE(depth);
     Start({0, 0, 1024, 768}, depth);
     ShownWindow shown({0, 0, 1024, 768});
-    shown.window.ReleaseCanvas();
-    EXPECT_EQ(shown.window.memDC, nullptr);
-    EXPECT_EQ(shown.window.palette, nullptr);
+    ASSERT_GT(hostwin32::LiveGdiObjects().total(), 0);
+    SendMessageA(shown.Handle(), WM_CLOSE, 0, 0);
+    EXPECT_TRUE(hostwin32::Windows().empty());
+    EXPECT_EQ(shown.Handle(), nullptr);
     EXPECT_EQ(hostwin32::LiveGdiObjects().total(), 0);
+    EXPECT_EQ(hostwin32::GdiMisuse(), 0);
+    // Nothing is left to destroy.
     hostwin32::ClearCallLog();
-    shown.window.ReleaseCanvas();
+    shown.window.Destroy();
     EXPECT_TRUE(hostwin32::CallLog().empty());
+  }
+}
+
+TEST_F(PatternWindowTest, ACanvasReleasedTwiceFreesEverythingOnce) {
+  for (int depth : {8, 32}) {
+    SCOPED_TRACE(depth);
+    Start({0, 0, 1024, 768}, depth);
+    const ShownWindow shown({0, 0, 1024, 768});
+    // Painted through the window's DC, as BeginPaint would give it.
+    auto paint = [&](CanvasCache& cache) {
+      HDC screen = GetDC(shown.Handle());
+      cache.Paint(screen);
+      ReleaseDC(shown.Handle(), screen);
+    };
+    const int before = hostwin32::LiveGdiObjects().total();
+    {
+      CanvasCache cache(1024, 768, hostwin32::ModuleInstance());
+      paint(cache);
+      ASSERT_TRUE(cache.IsBuilt());
+      cache.Release();
+      EXPECT_FALSE(cache.IsBuilt());
+      EXPECT_EQ(hostwin32::LiveGdiObjects().total(), before);
+      hostwin32::ClearCallLog();
+      cache.Release();
+      EXPECT_TRUE(hostwin32::CallLog().empty());
+      // The next paint builds it again; going out of scope frees it.
+      paint(cache);
+      EXPECT_TRUE(cache.IsBuilt());
+    }
+    EXPECT_EQ(hostwin32::LiveGdiObjects().total(), before);
     EXPECT_EQ(hostwin32::GdiMisuse(), 0);
   }
 }
 
-TEST_F(PatternWindowTest, DestroyAfterTheWindowIsGoneDoesNothing) {
+TEST_F(PatternWindowTest, EscClosesTheWindowAndEndsTheLoop) {
   Start({0, 0, 1024, 768});
   ShownWindow shown({0, 0, 1024, 768});
-  SendMessageA(shown.window.hwnd, WM_CLOSE, 0, 0);
-  EXPECT_FALSE(IsWindow(shown.window.hwnd));
+  SendMessageA(shown.Handle(), WM_KEYDOWN, VK_ESCAPE, 0);
+  EXPECT_EQ(ServeUntilQuit(), 0);
+  EXPECT_TRUE(hostwin32::Windows().empty());
   EXPECT_EQ(hostwin32::LiveGdiObjects().total(), 0);
-  hostwin32::ClearCallLog();
-  shown.window.Destroy();
-  EXPECT_TRUE(hostwin32::CallLog().empty());
 }
 
-TEST_F(PatternWindowTest, KeysAndClicks) {
+TEST_F(PatternWindowTest, AClickEndsTheLoopAndLeavesThePatternUp) {
   Start({0, 0, 1024, 768});
   ShownWindow shown({0, 0, 1024, 768});
-  HWND hwnd = shown.window.hwnd;
+  const hostwin32::Image before = shown.Image();
+  SendMessageA(shown.Handle(), WM_LBUTTONDOWN, MK_LBUTTON, 0);
+  EXPECT_EQ(ServeUntilQuit(), 0);
+  ASSERT_EQ(hostwin32::Windows().size(), 1u);
+  EXPECT_TRUE(shown.window.HasCanvas());
+  EXPECT_TRUE(shown.Image().pixels == before.pixels);
+}
 
-  hostwin32::ClearCallLog();
-  SendMessageA(hwnd, WM_KEYDOWN, 'A', 0);
-  EXPECT_TRUE(hostwin32::CallsMatching("PostMessageA").empty());
-  EXPECT_TRUE(hostwin32::CallsMatching("PostQuitMessage").empty());
-
-  SendMessageA(hwnd, WM_KEYDOWN, VK_ESCAPE, 0);
-  EXPECT_EQ(hostwin32::CallsMatching("PostMessageA"),
-            std::vector<std::string>{"PostMessageA 16"});  // WM_CLOSE
-  EXPECT_TRUE(IsWindow(hwnd));
-
-  hostwin32::ClearCallLog();
-  SendMessageA(hwnd, WM_LBUTTONDOWN, 1, 0);
-  EXPECT_EQ(hostwin32::CallsMatching("PostQuitMessage"), std::vector<std::string>{"PostQuitMessage 0"});
-  EXPECT_TRUE(IsWindow(hwnd));
-  EXPECT_NE(shown.window.memDC, nullptr);
+TEST_F(PatternWindowTest, OtherKeysAndButtonsChangeNothing) {
+  Start({0, 0, 1024, 768});
+  ShownWindow shown({0, 0, 1024, 768});
+  const hostwin32::Image before = shown.Image();
+  SendMessageA(shown.Handle(), WM_KEYDOWN, 'A', 0);
+  SendMessageA(shown.Handle(), WM_KEYDOWN, VK_RETURN, 0);
+  SendMessageA(shown.Handle(), WM_RBUTTONDOWN, MK_RBUTTON, 0);
+  EXPECT_EQ(ServeUntilQuit(), hostwin32::kStarvedLoopExitCode);
+  ASSERT_EQ(hostwin32::Windows().size(), 1u);
+  EXPECT_TRUE(shown.Image().pixels == before.pixels);
 }
 
 TEST_F(PatternWindowTest, CanvasesTooSmallForAGridStayBlack) {
@@ -235,12 +290,13 @@ TEST_F(PatternWindowTest, CanvasesTooSmallForAGridStayBlack) {
   for (const RECT& size : sizes) {
     SCOPED_TRACE(testing_desktop::Describe(size));
     Start(size);
+    EXPECT_FALSE(HasGrid(DescribeCanvas(testing_desktop::Width(size), testing_desktop::Height(size), 32,
+                                        hostwin32::ModuleInstance())));
     ShownWindow shown(size);
-    EXPECT_EQ(shown.window.columns, 0);
-    EXPECT_EQ(shown.window.rows, 0);
+    EXPECT_TRUE(shown.window.HasCanvas());
     std::string first;
     EXPECT_EQ(CountMismatches(
-                  hostwin32::WindowImage(shown.window.hwnd), [](int, int) { return kBlack; }, &first),
+                  shown.Image(), [](int, int) { return kBlack; }, &first),
               0)
         << first;
   }

@@ -126,17 +126,17 @@ bool Expected(const PortraitCase& c, int x, int y, COLORREF actual) {
 }
 
 TEST(Portrait, ArrangementPixelByPixel) {
-  hostwin32::StartMachine(hostwin32::MachineConfig());
+  hostwin32::StartMachine(testing_desktop::Machine());
   for (const PortraitCase& c : kCases) {
     SCOPED_TRACE(std::to_string(c.width) + "x" + std::to_string(c.height));
-    PatternWindow w = testing_steps::LaidOut(c.width, c.height);
-    ASSERT_EQ(w.landscape, 0);
+    const Canvas w = testing_steps::LaidOut(c.width, c.height);
+    ASSERT_FALSE(w.landscape);
     const testing_steps::StepResult result = testing_steps::RunStep(
         w,
-        [](PatternWindow& window, HDC hdc) {
-          window.DrawLineField(hdc);
-          window.DrawRamps(hdc);
-          window.DrawColorBars(hdc);
+        [](HDC hdc, const Canvas& canvas) {
+          DrawLineField(hdc, canvas);
+          DrawRamps(hdc, canvas);
+          DrawColorBars(hdc, canvas);
         },
         kUntouched);
     int mismatches = 0;

@@ -12,10 +12,14 @@
 
 namespace testing_desktop {
 
-inline hostwin32::MachineConfig Machine(std::vector<RECT> monitors, int bitsPerPixel = 32) {
+// A machine with the given monitors, whose module has the program's
+// resources.
+inline hostwin32::MachineConfig Machine(std::vector<RECT> monitors = {{0, 0, 1920, 1080}},
+                                        int bitsPerPixel = 32) {
   hostwin32::MachineConfig config;
   config.monitors = std::move(monitors);
   config.bitsPerPixel = bitsPerPixel;
+  config.resourceScript = PELCOR_RESOURCE_SCRIPT;
   return config;
 }
 
@@ -27,20 +31,22 @@ inline int RunProgram(const std::vector<hostwin32::InputEvent>& input) {
   return WinMain(hostwin32::ModuleInstance(), nullptr, commandLine, SW_SHOWMINIMIZED);
 }
 
-// A pattern window on the primary monitor, shown and painted once.
+// A pattern window over a monitor, shown and painted once, in a class of
+// its own registration (a second registration in a process is refused).
 struct ShownWindow {
+  PatternWindowClass windowClass;
   PatternWindow window;
-  explicit ShownWindow(const RECT& monitor) {
-    window.Reset();
-    window.Create(hostwin32::ModuleInstance(), monitor);
-    ShowWindow(window.hwnd, SW_SHOWMAXIMIZED);
-    UpdateWindow(window.hwnd);
+  explicit ShownWindow(const RECT& monitor)
+      : windowClass(hostwin32::ModuleInstance()), window(windowClass, monitor) {
+    windowClass.Register();
+    if (window.Create()) window.Show();
   }
-  ~ShownWindow() { window.Destroy(); }
+  HWND Handle() const { return window.Handle(); }
+  hostwin32::Image Image() const { return hostwin32::WindowImage(window.Handle()); }
   // Delivers a WM_PAINT the way the message loop would.
   void Repaint() {
-    InvalidateRect(window.hwnd, nullptr, TRUE);
-    SendMessageA(window.hwnd, WM_PAINT, 0, 0);
+    InvalidateRect(window.Handle(), nullptr, TRUE);
+    SendMessageA(window.Handle(), WM_PAINT, 0, 0);
   }
 };
 

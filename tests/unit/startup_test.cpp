@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "app/app.h"
+#include "app/monitor_windows.h"
 #include "simulated_desktop.h"
 #include "tools/render/render.h"
 
@@ -118,7 +118,7 @@ TEST_F(Startup, ReportedVersionDecidesWhetherOtherMonitorsAreServed) {
     config.minorVersion = c.minor;
     EXPECT_EQ(RunAndLook(config), 0);
     EXPECT_EQ(seen_.size(), c.windows);
-    EXPECT_EQ(SupportsMultipleMonitors(), c.windows == 2 ? 1 : 0);
+    EXPECT_EQ(SupportsMultipleMonitors(), c.windows == 2);
     ExpectCleanExit();
   }
 }
@@ -261,6 +261,17 @@ TEST_F(Startup, TeardownDestroysThePrimaryWindowOnlyWhenItStillExists) {
   hostwin32::StartMachine(Machine({kFullHd}));
   EXPECT_EQ(RunProgram({hostwin32::PressKey(0, VK_ESCAPE)}), 0);
   EXPECT_EQ(hostwin32::CallsMatching("DestroyWindow").size(), 1u);
+  ExpectCleanExit();
+}
+
+TEST_F(Startup, AllWindowsShareOneClassWhoseBrushIsNotLeaked) {
+  hostwin32::StartMachine(Machine({kFullHd, kPortraitRight, kLeftOfPrimary}));
+  int classes = 0;
+  EXPECT_EQ(RunProgram({hostwin32::RunDuringLoop([&] { classes = hostwin32::RegisteredClassCount(); }),
+                        hostwin32::PressKey(0, VK_ESCAPE)}),
+            0);
+  EXPECT_EQ(classes, 1);
+  EXPECT_EQ(hostwin32::CallsMatching("RegisterClassExA").size(), 1u);
   ExpectCleanExit();
 }
 

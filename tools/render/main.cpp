@@ -128,7 +128,7 @@ int main(int argc, char** argv) {
     return Fail("cannot write '" + options.mask + "'");
   }
   if (options.layout) {
-    std::printf("%s\n", LayoutJson(rendering.layout, rendering.landscape).c_str());
+    std::printf("%s\n", LayoutJson(rendering.canvas).c_str());
   }
   return 0;
 }

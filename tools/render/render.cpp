@@ -2,38 +2,48 @@
 
 #include "window/pattern_window.h"
 
-Rendering RenderMonitor(int width, int height, int bitsPerPixel) {
+#ifndef PELCOR_RESOURCE_SCRIPT
+#error "PELCOR_RESOURCE_SCRIPT must name the program's resource script"
+#endif
+
+hostwin32::MachineConfig MonitorMachine(int width, int height, int bitsPerPixel) {
   hostwin32::MachineConfig config;
   config.monitors = {{0, 0, width, height}};
   config.bitsPerPixel = bitsPerPixel;
+  config.resourceScript = PELCOR_RESOURCE_SCRIPT;
+  return config;
+}
+
+Rendering RenderMonitor(int width, int height, int bitsPerPixel) {
+  hostwin32::MachineConfig config = MonitorMachine(width, height, bitsPerPixel);
   config.markApproximatePixels = true;
   hostwin32::StartMachine(config);
 
   Rendering result;
-  PatternWindow window;
-  window.Reset();
-  if (window.Create(hostwin32::ModuleInstance(), config.monitors[0]) == nullptr) {
-    return result;
+  const HINSTANCE instance = hostwin32::ModuleInstance();
+  result.canvas = DescribeCanvas(width, height, bitsPerPixel, instance);
+  {
+    const PatternWindowClass windowClass(instance);
+    windowClass.Register();
+    PatternWindow window(windowClass, config.monitors[0]);
+    if (window.Create()) {
+      window.Show();
+      result.painted = window.HasCanvas();
+      result.image = hostwin32::WindowImage(window.Handle());
+    }
   }
-  ShowWindow(window.hwnd, SW_SHOWMAXIMIZED);
-  UpdateWindow(window.hwnd);
-  result.painted = window.memDC != nullptr;
-  result.image = hostwin32::WindowImage(window.hwnd);
-  result.layout = {window.columns,    window.rows,        window.cellWidth, window.cellHeight,
-                   window.marginLeft, window.marginRight, window.marginTop, window.marginBottom};
-  result.landscape = window.landscape;
-  window.Destroy();
   hostwin32::StartNewProcess();
   return result;
 }
 
-std::string LayoutJson(const GridLayout& layout, int landscape) {
+std::string LayoutJson(const Canvas& canvas) {
   auto field = [](const char* name, int value) {
     return std::string("\"") + name + "\": " + std::to_string(value);
   };
-  return "{" + field("columns", layout.columns) + ", " + field("rows", layout.rows) + ", " +
-         field("cellWidth", layout.cellWidth) + ", " + field("cellHeight", layout.cellHeight) + ", " +
-         field("marginLeft", layout.marginLeft) + ", " + field("marginRight", layout.marginRight) + ", " +
-         field("marginTop", layout.marginTop) + ", " + field("marginBottom", layout.marginBottom) + ", " +
-         field("landscape", landscape) + "}";
+  const GridLayout& grid = canvas.grid;
+  return "{" + field("columns", grid.columns) + ", " + field("rows", grid.rows) + ", " +
+         field("cellWidth", grid.cellWidth) + ", " + field("cellHeight", grid.cellHeight) + ", " +
+         field("marginLeft", grid.marginLeft) + ", " + field("marginRight", grid.marginRight) + ", " +
+         field("marginTop", grid.marginTop) + ", " + field("marginBottom", grid.marginBottom) + ", " +
+         field("landscape", canvas.landscape ? 1 : 0) + "}";
 }

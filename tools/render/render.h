@@ -6,17 +6,20 @@
 #include <string>
 
 #include "hostwin32/simulation.h"
-#include "pattern/layout.h"
+#include "pattern/canvas.h"
 
 struct Rendering {
   bool painted = false;  // false when the canvas could not be built
   hostwin32::Image image;
-  GridLayout layout = {};
-  int landscape = 0;
+  Canvas canvas = {};
 };
+
+// The simulated machine for one monitor of the given size and depth, with
+// the program's resources.
+hostwin32::MachineConfig MonitorMachine(int width, int height, int bitsPerPixel);
 
 Rendering RenderMonitor(int width, int height, int bitsPerPixel);
 
-std::string LayoutJson(const GridLayout& layout, int landscape);
+std::string LayoutJson(const Canvas& canvas);
 
 #endif

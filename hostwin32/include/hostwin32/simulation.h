@@ -33,6 +33,10 @@ struct MachineConfig {
   // Keep track of the pixels whose exact value is the platform's choice:
   // see Image::approximate.
   bool markApproximatePixels = false;
+  // The resource script (.rc) that the module's strings, icons and bitmaps
+  // come from, read as a resource compiler reads it. Empty: the module has
+  // no resources.
+  std::string resourceScript;
 };
 
 // Resets the whole machine, and starts a new process on it.

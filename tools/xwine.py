@@ -1,4 +1,4 @@
-"""Virtual X displays, Wine and screenshots for Pelcor's end-to-end tests.
+"""Virtual X displays, Wine and screenshots for the end-to-end tests and benchmarks.
 
 Everything started here is started by this module and stopped by its PID;
 the Wine server is stopped with `wineserver -k` under our own WINEPREFIX.
@@ -328,8 +328,13 @@ class Wine:
         return True
 
     def kill_server(self):
+        """Stops the prefix's Wine server and waits until it is gone, so that
+        nothing of a program that ran before (its one-copy mutex above all)
+        outlives it into the next test."""
         if os.path.isdir(self.prefix):
             run(["wineserver", "-k"], env=self.env, timeout=60, check=False)
+            if not self.wait_server(60):
+                raise HarnessError("the Wine server was still running 60 s after wineserver -k")
 
     def start(self, exe, log_path, cwd=None):
         return spawn([WINE64, exe], env=self.env, log_path=log_path, cwd=cwd)

@@ -1,21 +1,13 @@
-#include "window/pattern_window.h"
+#include "pattern/colors.h"
 
 namespace {
 
-const int kRampLevels = 32;
 const int kRampCount = 4;
-const int kRampPaletteSize = kRampLevels * kRampCount;
-
-// The k-th of 32 evenly spaced intensities from 0 to 255.
-BYTE RampLevel(int k) {
-  return static_cast<BYTE>((255 * k) / (kRampLevels - 1));
-}
+const int kRampPaletteSize = kPaletteLevels * kRampCount;
 
 }  // namespace
 
-// A palette of red, green, blue and grey ramps, so that the ramps keep their
-// steps on displays of 8 bits per pixel or fewer.
-HPALETTE PatternWindow::CreateRampPalette() {
+HPALETTE CreateRampPalette() {
   LOGPALETTE seed = {};
   seed.palVersion = 0x300;
   seed.palNumEntries = 1;
@@ -30,9 +22,9 @@ HPALETTE PatternWindow::CreateRampPalette() {
     const bool red = ramp == 0 || ramp == 3;
     const bool green = ramp == 1 || ramp == 3;
     const bool blue = ramp == 2 || ramp == 3;
-    for (int k = 0; k < kRampLevels; ++k) {
-      PALETTEENTRY& entry = entries[ramp * kRampLevels + k];
-      const BYTE v = RampLevel(k);
+    for (int k = 0; k < kPaletteLevels; ++k) {
+      PALETTEENTRY& entry = entries[ramp * kPaletteLevels + k];
+      const BYTE v = static_cast<BYTE>(PaletteLevel(k));
       entry.peRed = red ? v : 0;
       entry.peGreen = green ? v : 0;
       entry.peBlue = blue ? v : 0;

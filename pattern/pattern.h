@@ -1,0 +1,41 @@
+// The test pattern: the drawing steps and the one order they run in.
+//
+// Each step draws one element of the pattern into a canvas DC, over what
+// the steps before it drew, and leaves the DC's selection as it found it.
+// A new element is a new step: its own file here, declared below and put
+// in its place in kDrawingSteps (pattern.cpp); the window, pelcor-render
+// and the benchmarks all run the list.
+#ifndef PELCOR_PATTERN_PATTERN_H
+#define PELCOR_PATTERN_PATTERN_H
+
+#include <windows.h>
+
+#include "pattern/canvas.h"
+
+// The black background and the white frame (frame_and_grid.cpp).
+void DrawFrame(HDC hdc, const Canvas& canvas);
+// One-pixel grid lines over the whole canvas (frame_and_grid.cpp).
+void DrawGrid(HDC hdc, const Canvas& canvas);
+// Corner circles, the centre circle and the silver logo discs
+// (circles_and_logos.cpp).
+void DrawCirclesAndLogos(HDC hdc, const Canvas& canvas);
+// The band of alternating one-pixel lines (line_field.cpp).
+void DrawLineField(HDC hdc, const Canvas& canvas);
+// The grey steps and the red, green, blue and grey ramps (ramps.cpp).
+void DrawRamps(HDC hdc, const Canvas& canvas);
+// The colour bars and the four step wedges (color_bars.cpp).
+void DrawColorBars(HDC hdc, const Canvas& canvas);
+
+typedef void (*DrawingStep)(HDC hdc, const Canvas& canvas);
+struct NamedStep {
+  const char* name;
+  DrawingStep draw;
+};
+// Every step of the pattern, in drawing order.
+extern const NamedStep kDrawingSteps[];
+extern const int kDrawingStepCount;
+
+// Runs every step, or paints a canvas too small for a grid black.
+void DrawPattern(HDC hdc, const Canvas& canvas);
+
+#endif

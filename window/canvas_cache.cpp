@@ -1,0 +1,82 @@
+#include "window/canvas_cache.h"
+
+#include "pattern/canvas.h"
+#include "pattern/colors.h"
+#include "pattern/pattern.h"
+
+CanvasCache::CanvasCache(int width, int height, HINSTANCE resources)
+    : width_(width),
+      height_(height),
+      resources_(resources),
+      memDC_(nullptr),
+      bitmap_(nullptr),
+      initialBitmap_(nullptr),
+      palette_(nullptr),
+      initialPalette_(nullptr) {}
+
+CanvasCache::~CanvasCache() {
+  Release();
+}
+
+void CanvasCache::Paint(HDC paintDC) {
+  if (memDC_ == nullptr) {
+    Build(paintDC);
+    if (memDC_ == nullptr) {
+      return;
+    }
+  } else if (palette_ != nullptr) {
+    SelectRampPalette(paintDC);
+  }
+  BitBlt(paintDC, 0, 0, width_, height_, memDC_, 0, 0, SRCCOPY);
+}
+
+void CanvasCache::Build(HDC paintDC) {
+  const Canvas canvas = DescribeCanvas(width_, height_, GetDeviceCaps(paintDC, BITSPIXEL), resources_);
+
+  memDC_ = CreateCompatibleDC(paintDC);
+  if (memDC_ == nullptr) {
+    return;
+  }
+  bitmap_ = CreateCompatibleBitmap(paintDC, width_, height_);
+  if (bitmap_ == nullptr) {
+    DeleteDC(memDC_);
+    memDC_ = nullptr;
+    return;
+  }
+  initialBitmap_ = SelectObject(memDC_, bitmap_);
+
+  // The palette is realised in the window's DC first, so that the canvas's
+  // palette indices are the ones the screen shows.
+  if (UsesPalette(canvas.bitsPerPixel)) {
+    palette_ = CreateRampPalette();
+    if (palette_ != nullptr) {
+      SelectPalette(paintDC, palette_, FALSE);
+      RealizePalette(paintDC);
+      initialPalette_ = SelectPalette(memDC_, palette_, FALSE);
+      RealizePalette(memDC_);
+    }
+  }
+  DrawPattern(memDC_, canvas);
+}
+
+void CanvasCache::SelectRampPalette(HDC paintDC) {
+  SelectPalette(paintDC, palette_, FALSE);
+  RealizePalette(paintDC);
+  SelectPalette(memDC_, palette_, FALSE);
+  RealizePalette(memDC_);
+}
+
+void CanvasCache::Release() {
+  if (palette_ != nullptr) {
+    SelectPalette(memDC_, initialPalette_, FALSE);
+    DeleteObject(palette_);
+    palette_ = nullptr;
+  }
+  if (memDC_ != nullptr) {
+    SelectObject(memDC_, initialBitmap_);
+    DeleteDC(memDC_);
+    memDC_ = nullptr;
+    DeleteObject(bitmap_);
+    bitmap_ = nullptr;
+  }
+}
