@@ -50,7 +50,7 @@ MonitorWindows::~MonitorWindows() {
 
 bool MonitorWindows::OpenOnPrimary() {
   const RECT primary = {0, 0, GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN)};
-  return Open(primary);
+  return Open(primary) == Outcome::Opened;
 }
 
 void MonitorWindows::OpenOnOtherMonitors() {
@@ -73,20 +73,26 @@ BOOL CALLBACK MonitorWindows::OnMonitor(HMONITOR monitor, HDC, LPRECT, LPARAM co
   if (info.dwFlags & MONITORINFOF_PRIMARY) {
     return TRUE;
   }
-  return windows->Open(info.rcMonitor) ? TRUE : FALSE;
+  return windows->Open(info.rcMonitor) == Outcome::NotCreated ? FALSE : TRUE;
 }
 
-bool MonitorWindows::Open(const RECT& monitor) {
+MonitorWindows::Outcome MonitorWindows::Open(const RECT& monitor) {
   Node* node = new (std::nothrow) Node;
   PatternWindow* window = new (std::nothrow) PatternWindow(windowClass_, monitor);
-  if (node == nullptr || window == nullptr || !window->Create()) {
+  Outcome outcome = Outcome::Opened;
+  if (node == nullptr || window == nullptr) {
+    outcome = Outcome::NoMemory;
+  } else if (!window->Create()) {
+    outcome = Outcome::NotCreated;
+  }
+  if (outcome != Outcome::Opened) {
     delete window;
     delete node;
-    return false;
+    return outcome;
   }
   node->window = window;
   node->next = windows_;
   windows_ = node;
   window->Show();
-  return true;
+  return outcome;
 }

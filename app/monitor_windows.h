@@ -22,7 +22,8 @@ class MonitorWindows {
   // cannot be opened, and then the program has nothing to show.
   bool OpenOnPrimary();
   // A window on every other monitor, each shown and painted before the next
-  // monitor is visited. A window that cannot be opened ends the visit.
+  // monitor is visited. A window that cannot be created ends the visit; one
+  // that finds no memory only costs its own monitor.
   void OpenOnOtherMonitors();
 
  private:
@@ -30,8 +31,9 @@ class MonitorWindows {
     PatternWindow* window;
     Node* next;
   };
+  enum class Outcome { Opened, NoMemory, NotCreated };
   static BOOL CALLBACK OnMonitor(HMONITOR monitor, HDC, LPRECT, LPARAM context);
-  bool Open(const RECT& monitor);
+  Outcome Open(const RECT& monitor);
 
   const PatternWindowClass& windowClass_;
   // Newest first; the primary window is the last node.

@@ -8,9 +8,12 @@ namespace {
 const int kCornerCells = 3;
 const int kMinimumDiscRadius = 75;
 const int kCentreCirclePen = 5;
-// -1/3 as a single-precision value, widened: the disc arithmetic depends on
-// its exact value, which lies just beyond -1/3.
-const double kMinusOneThird = static_cast<double>(-1.0f / 3.0f);
+// -1/3 rounded to single precision, widened: the disc arithmetic depends on
+// its exact value, which lies just beyond -1/3. Written out in full, since a
+// compiler that keeps excess precision (x87) may fold -1.0f / 3.0f to the
+// double -1/3 instead; every float is exact as a double, so this is the same
+// number on every compiler and FPU mode.
+const double kMinusOneThird = -0.3333333432674407958984375;
 
 int Larger(int a, int b) {
   return a > b ? a : b;

@@ -604,7 +604,24 @@ def _row_spans(exclusions, y, width):
 # The pixels whose exact value Windows leaves to the platform, as
 # pelcor-render --mask marks them: a pixel is left out where the mask is not
 # black.
-MASK_NAME = "the platform's pixels (wide-pen ellipse band, palette shades)"
+MASK_NAME = "the platform's pixels (edges of the wide-pen band, palette shades)"
+
+
+def _marked_columns(mask_pixels, row, width):
+    """The x of every pixel of a mask row that is not black."""
+    r = mask_pixels[row]
+    brightest = bytes(map(max, r[0::3], r[1::3], r[2::3]))
+    if brightest.count(0) == width:
+        return []
+    return [x for x, value in enumerate(brightest) if value]
+
+
+def marked_fraction(mask):
+    """The share of a mask's pixels that are not black."""
+    stride = mask.width * 3
+    marked = sum(len(_marked_columns(mask.pixels, slice(y * stride, (y + 1) * stride), mask.width))
+                 for y in range(mask.height))
+    return marked / float(mask.width * mask.height)
 
 
 def compare_images(expected, actual, only_static=False, exclusions=(), keep=8, mask=None):
@@ -634,7 +651,13 @@ def compare_images(expected, actual, only_static=False, exclusions=(), keep=8, m
         row = slice(y * stride, (y + 1) * stride)
         spans = _row_spans(exclusions, y, width)
         if not spans and not only_static and exp[row] == act[row]:
-            compared += width
+            # Equal rows are compared whole, but for what the mask leaves out.
+            marked = _marked_columns(masked, row, width) if mask is not None else []
+            for x in marked:
+                diff[y * stride + 3 * x : y * stride + 3 * x + 3] = bytes(DIFF_NOT_COMPARED)
+            if marked:
+                excluded[MASK_NAME] += len(marked)
+            compared += width - len(marked)
             continue
         for x in range(width):
             i = y * stride + 3 * x

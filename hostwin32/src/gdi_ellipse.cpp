@@ -162,6 +162,20 @@ std::int64_t LargestOffset(double limit, std::int64_t parity, bool strictly) {
   return offset;
 }
 
+// How far the pixel centre (x, y) lies from the ellipse's curve, in doubled
+// units, outside positive: the first-order distance |F| / |grad F|, which is
+// exact for circles and close to the curve for any ellipse.
+double DoubledDistanceFromCurve(const DoubledBox& box, std::int64_t x, std::int64_t y) {
+  const double a = static_cast<double>(box.a);
+  const double b = static_cast<double>(box.b);
+  const double dx = static_cast<double>(2 * x - box.centreX2) / a;
+  const double dy = static_cast<double>(2 * y - box.centreY2) / b;
+  const double reach = std::sqrt(dx * dx + dy * dy);
+  if (reach == 0) return -std::min(a, b);
+  const double slope = std::sqrt((dx / a) * (dx / a) + (dy / b) * (dy / b)) / reach;
+  return (reach - 1) / slope;
+}
+
 // A wide pen: the band between two ellipses about the pen's own centre.
 void DrawWideEllipse(Surface& surface, const DoubledBox& box, const DrawingTools& tools) {
   const double grow = tools.penWidth + 2 * kPenWeight;  // doubled
@@ -175,8 +189,12 @@ void DrawWideEllipse(Surface& surface, const DoubledBox& box, const DrawingTools
   const std::int64_t lastRow = std::min<std::int64_t>(
       static_cast<std::int64_t>(std::floor((box.centreY2 + outerB) / 2)), surface.height - 1);
   const std::int64_t parity = box.centreX2 & 1;
-  // How a wide pen's band is shaped is the platform's choice: the band and
-  // the pixels next to it are marked approximate once the ellipse is done.
+  // Where exactly a wide pen's band ends is the platform's choice: around
+  // each edge of the band, pixels are marked approximate once the ellipse is
+  // done. Measured against Wine 8 (1920x1080 to 3840x2160, circles and
+  // ellipses), every pixel the two disagree on lies from 0.2 px inside the
+  // band's edge to 0.5 px outside it; the mark reaches from 0.5 px inside to
+  // 0.75 px outside, and the band's core is left to be compared.
   struct Run {
     std::int64_t row, left, right;
   };
@@ -207,9 +225,20 @@ void DrawWideEllipse(Surface& surface, const DoubledBox& box, const DrawingTools
     paintBand(row, left, holeLeft - 1);
     paintBand(row, holeRight + 1, right);
   }
-  for (const Run& run : band) {
-    surface.MarkApproximate(static_cast<int>(run.left - 1), static_cast<int>(run.row - 1),
-                            static_cast<int>(run.right + 2), static_cast<int>(run.row + 2), true);
+  if (!surface.approximate.empty()) {
+    const double edgeFrom = grow - 1.0;  // doubled units
+    const double edgeTo = grow + 1.5;
+    for (const Run& run : band) {
+      for (std::int64_t y = run.row - 1; y <= run.row + 1; ++y) {
+        for (std::int64_t x = run.left - 1; x <= run.right + 1; ++x) {
+          const double distance = std::fabs(DoubledDistanceFromCurve(box, x, y));
+          if (distance >= edgeFrom && distance <= edgeTo) {
+            surface.MarkApproximate(static_cast<int>(x), static_cast<int>(y), static_cast<int>(x + 1),
+                                    static_cast<int>(y + 1), true);
+          }
+        }
+      }
+    }
   }
 }
 

@@ -304,6 +304,7 @@ HBITMAP WINAPI CreateCompatibleBitmap(HDC hdc, int width, int height) {
 
 HPEN WINAPI CreatePen(int style, int width, COLORREF color) {
   Log("CreatePen " + std::to_string(width) + " " + ColorText(color));
+  if (InjectedFailure(Api::CreatePen)) return nullptr;
   HGDIOBJ handle = nullptr;
   Pen* pen = NewObject<Pen>(GdiKind::Pen, &handle);
   pen->style = style;
@@ -314,6 +315,7 @@ HPEN WINAPI CreatePen(int style, int width, COLORREF color) {
 
 HBRUSH WINAPI CreateSolidBrush(COLORREF color) {
   Log("CreateSolidBrush " + ColorText(color));
+  if (InjectedFailure(Api::CreateSolidBrush)) return nullptr;
   HGDIOBJ handle = nullptr;
   Brush* brush = NewObject<Brush>(GdiKind::Brush, &handle);
   brush->style = BS_SOLID;
@@ -323,7 +325,8 @@ HBRUSH WINAPI CreateSolidBrush(COLORREF color) {
 
 HBRUSH WINAPI CreateBrushIndirect(const LOGBRUSH* logBrush) {
   Log("CreateBrushIndirect");
-  if (logBrush == nullptr || (logBrush->lbStyle != BS_SOLID && logBrush->lbStyle != BS_NULL)) {
+  if (InjectedFailure(Api::CreateBrushIndirect) || logBrush == nullptr ||
+      (logBrush->lbStyle != BS_SOLID && logBrush->lbStyle != BS_NULL)) {
     return nullptr;
   }
   HGDIOBJ handle = nullptr;

@@ -119,6 +119,14 @@ const char* ApiName(Api api) {
       return "LoadBitmapA";
     case Api::GetMonitorInfoA:
       return "GetMonitorInfoA";
+    case Api::CreatePen:
+      return "CreatePen";
+    case Api::CreateSolidBrush:
+      return "CreateSolidBrush";
+    case Api::CreateBrushIndirect:
+      return "CreateBrushIndirect";
+    case Api::NothrowNew:
+      return "new (std::nothrow)";
   }
   return "?";
 }
@@ -134,6 +142,10 @@ int CallCount(Api api) {
 }
 
 bool InjectedFailure(Api api) {
+  // Allocations can come before the process exists, during static start-up.
+  if (g_process == nullptr) {
+    return false;
+  }
   const int call = ++g_process->callCounts[api];
   if (g_process->failEvery[api]) {
     return true;

@@ -38,6 +38,9 @@ WINDOW_TIMEOUT = 60  # s until every monitor has its window
 EXIT_TIMEOUT = 30  # s until the program has ended after being told to
 PATTERN_TIMEOUT = 20  # s for the screen to come to show the expected pattern
 SERVER_TIMEOUT = 60  # s for the Wine server to end after the program has ended
+# What pelcor-render may leave to the platform on a monitor at 32 bits per
+# pixel: the edges of the wide-pen circle's band, and nothing more.
+MASK_LIMIT = 0.005
 
 
 def bits_per_pixel(arrangement):
@@ -174,6 +177,11 @@ def check_pattern(session, windows, render_tool, exclusions_for=no_exclusions):
     bpp = bits_per_pixel(session.arrangement)
     only_static = session.arrangement.depth == 8
     expected = [render(render_tool, m, bpp, session.work_dir) for m in monitors]
+    if bpp == 32:
+        for m, (_, mask) in zip(monitors, expected):
+            share = xwine.marked_fraction(mask)
+            assert share < MASK_LIMIT, "the mask leaves out %.2f%% of the %dx%d monitor, more than %.1f%%" % (
+                100 * share, m.width, m.height, 100 * MASK_LIMIT)
     deadline = time.monotonic() + PATTERN_TIMEOUT
     while True:
         shots = capture_monitors(session, windows)

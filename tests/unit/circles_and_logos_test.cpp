@@ -188,7 +188,10 @@ namespace {
 
 // What Windows leaves to the platform is kept small: the band along the
 // 5-pixel outline of the centre circle, and at 8 bits the logos' shades.
-TEST(CirclesAndLogos, OnlyTheWidePenBandAndPaletteShadesAreApproximate) {
+// Only the edges of the 5-pixel circle's band are left to the platform, from
+// half a pixel inside the band's edge (2.7 px from the curve, with the pen's
+// weight) to three quarters of a pixel outside it; its core is compared.
+TEST(CirclesAndLogos, OnlyTheWidePenBandEdgesAndPaletteShadesAreApproximate) {
   for (int depth : {32, 8}) {
     SCOPED_TRACE(depth);
     const Rendering rendering = RenderMonitor(1024, 768, depth);
@@ -208,12 +211,16 @@ TEST(CirclesAndLogos, OnlyTheWidePenBandAndPaletteShadesAreApproximate) {
           continue;
         }
         // Distance from the circle (128, 0)-(896, 768), centred on 511.5, 383.5.
-        const double distance = std::hypot(x - 511.5, y - 383.5) - 383.5;
-        if (std::abs(distance) > 4.5) ADD_FAILURE() << "approximate pixel off the band at " << x << ", " << y;
+        const double distance = std::abs(std::hypot(x - 511.5, y - 383.5) - 383.5);
+        if (distance < 2.2 - 1e-9 || distance > 3.45 + 1e-9) {
+          ADD_FAILURE() << "approximate pixel " << distance << " px from the curve at " << x << ", " << y;
+        }
       }
     }
-    EXPECT_GT(marked, 2 * 3 * 1000);
-    EXPECT_LT(marked, 7 * 2 * 3 * 768);
+    // Two rings 1.25 px wide around the whole circle would be 6,024 pixels;
+    // the later elements cover part of it.
+    EXPECT_GT(marked - inLogos, 3000);
+    EXPECT_LT(marked - inLogos, 6100);
     if (depth == 8) {
       EXPECT_GT(inLogos, 0);
     } else {

@@ -1,6 +1,7 @@
 // Every call whose failure the program handles, failing at each of its call
 // positions in a full run: three monitors (one portrait, one at 8 bits per
-// pixel), first paints, a repaint of each, input and teardown.
+// pixel), first paints, a repaint of each, input and teardown. Then every
+// such call failing for good, as on a system out of a resource.
 #include <gtest/gtest.h>
 
 #include "simulated_desktop.h"
@@ -16,14 +17,39 @@ hostwin32::MachineConfig ThreeMonitors() {
   return config;
 }
 
+// The calls failed one position at a time. Pens and brushes are made by the
+// thousand, so they fail for good only (below).
+const Api kFailedAtEachPosition[] = {
+    Api::CreateMutexA,  Api::CreateWindowExA, Api::CreateCompatibleDC, Api::CreateCompatibleBitmap,
+    Api::CreatePalette, Api::LoadBitmapA,     Api::GetMonitorInfoA,    Api::NothrowNew};
+
 struct RunReport {
   int exitCode = -1;
   std::size_t windows = 0;
   int windowsWithoutPattern = 0;
+  int blackWindows = 0;
 };
 
-// The frame's corner is white once a window shows its pattern.
-RunReport FullRun() {
+bool AllBlack(const hostwin32::Image& image) {
+  for (COLORREF pixel : image.pixels) {
+    if (pixel != RGB(0, 0, 0)) return false;
+  }
+  return true;
+}
+
+// What a run must have given back, however it went.
+void ExpectCleanEnd(const RunReport& report) {
+  EXPECT_EQ(report.exitCode, 0);
+  EXPECT_FALSE(hostwin32::LoopStarved());
+  EXPECT_TRUE(hostwin32::Windows().empty());
+  EXPECT_EQ(hostwin32::LiveGdiObjects().total(), 0);
+  EXPECT_EQ(hostwin32::GdiMisuse(), 0);
+  EXPECT_EQ(hostwin32::OpenKernelHandles(), 0);
+}
+
+// The frame's corner is white once a window shows its pattern. The run ends
+// with `ending`, or with Esc on the primary where that monitor got no window.
+RunReport FullRun(const hostwin32::InputEvent& ending = hostwin32::ClickLeft(1)) {
   RunReport report;
   std::vector<hostwin32::InputEvent> input = {hostwin32::Repaint(0), hostwin32::Repaint(1),
                                               hostwin32::Repaint(2), hostwin32::PressKey(2, 'A')};
@@ -31,12 +57,12 @@ RunReport FullRun() {
     const std::vector<hostwin32::WindowInfo> windows = hostwin32::Windows();
     report.windows = windows.size();
     for (const hostwin32::WindowInfo& window : windows) {
-      report.windowsWithoutPattern += hostwin32::WindowImage(window.hwnd).At(2, 2) != RGB(255, 255, 255);
+      const hostwin32::Image image = hostwin32::WindowImage(window.hwnd);
+      report.windowsWithoutPattern += image.At(2, 2) != RGB(255, 255, 255);
+      report.blackWindows += AllBlack(image);
     }
   }));
-  // A click on the portrait monitor ends the run; where that monitor got no
-  // window, Esc on the primary does.
-  input.push_back(hostwin32::ClickLeft(1));
+  input.push_back(ending);
   input.push_back(hostwin32::PressKey(0, VK_ESCAPE));
   report.exitCode = testing_desktop::RunProgram(input);
   return report;
@@ -49,10 +75,10 @@ TEST(FaultSweep, EveryFailureAtEveryPositionEndsCleanly) {
   ASSERT_EQ(clean.windows, 3u);
   ASSERT_EQ(clean.windowsWithoutPattern, 0);
   std::map<Api, int> calls;
-  for (Api api : hostwin32::kInjectableApis) calls[api] = hostwin32::CallCount(api);
+  for (Api api : kFailedAtEachPosition) calls[api] = hostwin32::CallCount(api);
 
   int runs = 0;
-  for (Api api : hostwin32::kInjectableApis) {
+  for (Api api : kFailedAtEachPosition) {
     ASSERT_GT(calls[api], 0) << hostwin32::ApiName(api) << " is never called";
     for (int position = 1; position <= calls[api]; ++position) {
       SCOPED_TRACE(std::string(hostwin32::ApiName(api)) + " fails at call " + std::to_string(position));
@@ -60,22 +86,72 @@ TEST(FaultSweep, EveryFailureAtEveryPositionEndsCleanly) {
       hostwin32::FailCall(api, position);
       const RunReport report = FullRun();
       ++runs;
-      EXPECT_EQ(report.exitCode, 0);
-      EXPECT_FALSE(hostwin32::LoopStarved());
-      EXPECT_TRUE(hostwin32::Windows().empty());
-      EXPECT_EQ(hostwin32::LiveGdiObjects().total(), 0);
-      EXPECT_EQ(hostwin32::GdiMisuse(), 0);
-      EXPECT_EQ(hostwin32::OpenKernelHandles(), 0);
+      ExpectCleanEnd(report);
       // A canvas that failed is built again at the next paint, so after the
       // repaints every window that exists shows its pattern.
       EXPECT_EQ(report.windowsWithoutPattern, 0);
-      // Only a window that could not be made, or a monitor that could not be
-      // described, costs a window.
-      const bool costsWindows = api == Api::CreateWindowExA || api == Api::GetMonitorInfoA;
+      // Only a window that could not be made or allocated, or a monitor that
+      // could not be described, costs a window.
+      const bool costsWindows =
+          api == Api::CreateWindowExA || api == Api::GetMonitorInfoA || api == Api::NothrowNew;
       if (!costsWindows) EXPECT_EQ(report.windows, 3u);
     }
   }
   EXPECT_GT(runs, 20);
+}
+
+// A window whose first allocation fails is simply not there: the primary
+// one ends the program at once, another one leaves its monitor bare and the
+// other monitors served.
+TEST(FaultSweep, AnAllocationThatFailsCostsOnlyItsOwnWindow) {
+  struct AllocationCase {
+    int failing;  // which allocation: each window takes two, primary first
+    std::size_t windows;
+  };
+  const AllocationCase cases[] = {{1, 0}, {2, 0}, {3, 2}, {4, 2}, {5, 2}, {6, 2}};
+  for (const AllocationCase& c : cases) {
+    SCOPED_TRACE("allocation " + std::to_string(c.failing) + " fails");
+    hostwin32::StartMachine(ThreeMonitors());
+    hostwin32::FailCall(Api::NothrowNew, c.failing);
+    const RunReport report = FullRun(hostwin32::PressKey(0, VK_ESCAPE));
+    ExpectCleanEnd(report);
+    EXPECT_EQ(report.windows, c.windows);
+    EXPECT_EQ(report.windowsWithoutPattern, 0);
+  }
+}
+
+// Every call failing for good, as for a monitor too large for the driver's
+// bitmaps or a system out of GDI objects: the program still ends with 0 on
+// Esc or a click, and gives everything back. A canvas that can never be
+// built leaves its window black; pens and brushes that cannot be made only
+// make the steps draw less.
+TEST(FaultSweep, CallsThatAlwaysFailLeaveAWorkingProgram) {
+  struct PersistentCase {
+    Api api;
+    std::size_t windows;
+    int blackWindows;
+  };
+  const PersistentCase cases[] = {
+      {Api::CreateMutexA, 3, 0},           {Api::CreateWindowExA, 0, 0}, {Api::CreateCompatibleDC, 3, 3},
+      {Api::CreateCompatibleBitmap, 3, 3}, {Api::CreatePalette, 3, 0},   {Api::LoadBitmapA, 3, 0},
+      {Api::GetMonitorInfoA, 1, 0},        {Api::CreatePen, 3, -1},      {Api::CreateSolidBrush, 3, -1},
+      {Api::CreateBrushIndirect, 3, 0},    {Api::NothrowNew, 0, 0},
+  };
+  for (const PersistentCase& c : cases) {
+    for (const hostwin32::InputEvent& ending : {hostwin32::PressKey(0, VK_ESCAPE), hostwin32::ClickLeft(0)}) {
+      SCOPED_TRACE(std::string(hostwin32::ApiName(c.api)) + " always fails, ended by " +
+                   (ending.kind == hostwin32::InputKind::Key ? "Esc" : "a click"));
+      hostwin32::StartMachine(ThreeMonitors());
+      hostwin32::FailEveryCall(c.api);
+      const RunReport report = FullRun(ending);
+      ExpectCleanEnd(report);
+      EXPECT_EQ(report.windows, c.windows);
+      // -1: what the steps still draw without their pens or brushes is left
+      // open; only that nothing breaks is asked.
+      if (c.blackWindows >= 0) EXPECT_EQ(report.blackWindows, c.blackWindows);
+      if (c.blackWindows == 0) EXPECT_EQ(report.windowsWithoutPattern, 0);
+    }
+  }
 }
 
 }  // namespace

@@ -73,6 +73,9 @@ bool LoopStarved();
 int UndeliveredInput();
 
 // ---- fault injection ----
+// The calls whose failure the program must survive. NothrowNew is every
+// allocation by new (std::nothrow), the only way the program allocates: on
+// Windows it answers null when the process heap is exhausted.
 enum class Api {
   CreateMutexA,
   CreateWindowExA,
@@ -81,10 +84,15 @@ enum class Api {
   CreatePalette,
   LoadBitmapA,
   GetMonitorInfoA,
+  CreatePen,
+  CreateSolidBrush,
+  CreateBrushIndirect,
+  NothrowNew,
 };
 const Api kInjectableApis[] = {Api::CreateMutexA,           Api::CreateWindowExA, Api::CreateCompatibleDC,
                                Api::CreateCompatibleBitmap, Api::CreatePalette,   Api::LoadBitmapA,
-                               Api::GetMonitorInfoA};
+                               Api::GetMonitorInfoA,        Api::CreatePen,       Api::CreateSolidBrush,
+                               Api::CreateBrushIndirect,    Api::NothrowNew};
 const char* ApiName(Api api);
 // Makes the nth call (counting from 1 within the current process) fail.
 void FailCall(Api api, int nth);
@@ -111,8 +119,8 @@ struct Image {
   int height = 0;
   std::vector<COLORREF> pixels;  // row-major, colours as the display shows them
   // Where the machine marks them, 1 for each pixel whose exact value is left
-  // to the platform and may differ on Windows by design: the band within a
-  // pixel of a wide pen's ellipse outline, and, on palette displays, bitmap
+  // to the platform and may differ on Windows by design: the edges of a wide
+  // pen's ellipse band (not its core), and, on palette displays, bitmap
   // colours that the display has to replace by the nearest static colour.
   std::vector<unsigned char> approximate;
   COLORREF At(int x, int y) const { return pixels[static_cast<std::size_t>(y) * width + x]; }
