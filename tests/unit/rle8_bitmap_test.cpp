@@ -6,8 +6,10 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -36,6 +38,11 @@ COLORREF ColourOf(char letter) {
     default:
       return RGB(0, 0, 0);
   }
+}
+
+Bytes ReadBytes(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return Bytes(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
 void Put16(Bytes& d, std::size_t at, std::uint32_t value) {
@@ -181,6 +188,29 @@ TEST_F(Rle8Bitmap, HeadersThatMisdescribeTheStreamAreRefused) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
     EXPECT_EQ(Load(Rle8File(2, 2, stream, c.fault)), c.rows);
+  }
+}
+
+// The committed logos, as the program loads them, have exactly the pixels
+// of the uncompressed bitmaps that the resource script draws.
+TEST_F(Rle8Bitmap, LogosGiveThePixelsOfTheirPlainDrawing) {
+  const fs::path plain = folder_ / "plain";
+  const std::string command = "python3 '" + std::string(PELCOR_SOURCE_DIR) +
+                              "/tools/make_resources.py' --plain --out '" + plain.string() +
+                              "' >/dev/null 2>&1";
+  ASSERT_EQ(std::system(command.c_str()), 0);
+  for (const char* name : {"logo_small.bmp", "logo_large.bmp"}) {
+    SCOPED_TRACE(name);
+    const Bytes committed = ReadBytes(fs::path(PELCOR_SOURCE_DIR) / "res" / name);
+    ASSERT_GT(committed.size(), 34u);
+    EXPECT_EQ(committed[30], 1) << "BI_RLE8";
+    hostwin32::Image fromRle, fromPlain;
+    ASSERT_TRUE(LoadImage(committed, fromRle));
+    ASSERT_TRUE(LoadImage(ReadBytes(plain / name), fromPlain));
+    EXPECT_GT(fromRle.width, 0);
+    EXPECT_EQ(fromRle.width, fromPlain.width);
+    EXPECT_EQ(fromRle.height, fromPlain.height);
+    EXPECT_TRUE(fromRle.pixels == fromPlain.pixels);
   }
 }
 
