@@ -1,10 +1,11 @@
 #!/usr/bin/python3
 """Draws Pelcor's own pictures and writes them into res/:
 
-  logo_small.bmp  66 x 36, 8 bits per pixel, five colours, run-length
-                 encoded (BI_RLE8) to keep the exe small
+  logo_small.bmp  66 x 36, 8 bits per pixel, five colours
   logo_large.bmp 134 x 67, the same logo drawn for the larger size
   pelcor.ico      one 32 x 32 image, 16 colours, with a transparency mask
+
+The logos are run-length encoded (BI_RLE8), which keeps the exe small.
 
 The logo is the word "LCD" in bold capitals, a thin rule across the whole
 width, and the word "monitor" in bold lower case, red on silver. Each letter
