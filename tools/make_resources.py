@@ -5,6 +5,8 @@
   logo_large.bmp 134 x 67, the same logo drawn for the larger size
   pelcor.ico      one 32 x 32 image, 16 colours, with a transparency mask
 
+The logos are run-length encoded (BI_RLE8), which keeps the exe small.
+
 The logo is the word "LCD" in bold capitals, a thin rule across the whole
 width, and the word "monitor" in bold lower case, red on silver. Each letter
 is described below as a handful of rectangles and elliptical rings, measured
@@ -19,7 +21,8 @@ chance or on the order of a dict, so every run writes the same bytes.
 
   make_resources.py            write the three files into res/
   make_resources.py --out DIR  write them into DIR instead
-  make_resources.py --rle      write the bitmaps run-length encoded (BI_RLE8)
+  make_resources.py --plain    write the bitmaps uncompressed (BI_RGB), for
+                               comparing their pixels with other tools
   make_resources.py --check    draw into a temporary folder and compare with
                                the files in res/; exit status 1 on any change
 """
@@ -310,47 +313,58 @@ def draw_logo(layout):
 # ---------------------------------------------------------------------------
 # Windows bitmap files.
 
+def rle8_row(row):
+    """The shortest BI_RLE8 codes for one row, end of line not included.
+    Two kinds of code cover pixels: an encoded run, (count, colour), two
+    bytes for 1..255 pixels of one colour; and an absolute run, (0, count)
+    and that many colours padded to an even length, for 3..255 pixels of
+    any colours (counts 1 and 2 would read as end of bitmap and delta).
+    The fewest bytes for each prefix of the row follow from those of the
+    shorter prefixes."""
+    width = len(row)
+    cost = [0] + [None] * width  # bytes that code row[:x]
+    came_from = [None] * (width + 1)  # (start, absolute?) of the last code
+
+    def offer(end, total, start, absolute):
+        if cost[end] is None or total < cost[end]:
+            cost[end], came_from[end] = total, (start, absolute)
+
+    for x in range(width):
+        run = 1
+        while x + run <= width and run <= 255 and row[x + run - 1] == row[x]:
+            offer(x + run, cost[x] + 2, x, False)
+            run += 1
+        for count in range(3, min(255, width - x) + 1):
+            offer(x + count, cost[x] + 2 + count + count % 2, x, True)
+
+    codes = []
+    end = width
+    while end > 0:
+        start, absolute = came_from[end]
+        count = end - start
+        if absolute:
+            codes.append(bytes((0, count)) + bytes(row[start:end]) + bytes(count % 2))
+        else:
+            codes.append(bytes((count, row[start])))
+        end = start
+    return b"".join(reversed(codes))
+
+
 def rle8_rows(rows):
-    """BI_RLE8 data: each row as runs of one colour, or literal stretches
-    where the colours keep changing; rows are stored bottom row first."""
-    out = bytearray()
-    for row in reversed(rows):
-        x = 0
-        while x < len(row):
-            run = 1
-            while x + run < len(row) and run < 255 and row[x + run] == row[x]:
-                run += 1
-            if run >= 3 or len(row) - x < 3:
-                out += bytes((run, row[x]))
-                x += run
-                continue
-            # A literal stretch runs until the next run of three or more.
-            end = x
-            while end < len(row) and end - x < 255:
-                if end + 2 < len(row) and row[end] == row[end + 1] == row[end + 2]:
-                    break
-                end += 1
-            if end - x < 3:
-                out += bytes((1, row[x]))
-                x += 1
-                continue
-            out += bytes((0, end - x)) + bytes(row[x:end])
-            if (end - x) % 2:
-                out.append(0)  # literal stretches end on a 16-bit boundary
-            x = end
-        out += b"\x00\x00"  # end of row
-    out[-2:] = b"\x00\x01"  # end of bitmap
-    return bytes(out)
+    """BI_RLE8 data: rows bottom row first, each ended by an end of line,
+    except the last, which the end of bitmap ends."""
+    out = b"".join(rle8_row(row) + b"\x00\x00" for row in reversed(rows))
+    return out[:-2] + b"\x00\x01"
 
 
-def bitmap_file(rows, colours, rle=False):
+def bitmap_file(rows, colours, plain=False):
     height, width = len(rows), len(rows[0])
-    if rle:
-        compression, data = 1, rle8_rows(rows)
-    else:
+    if plain:
         stride = (width + 3) // 4 * 4
         compression = 0
         data = b"".join(bytes(row) + bytes(stride - width) for row in reversed(rows))
+    else:
+        compression, data = 1, rle8_rows(rows)
     table = b"".join(struct.pack("<BBBB", b, g, r, 0) for (r, g, b) in colours)
     offset = 14 + 40 + len(table)
     info = struct.pack("<IiiHHIIiiII", 40, width, height, 1, 8, compression, len(data),
@@ -459,16 +473,16 @@ def icon_file(pixels):
 
 # ---------------------------------------------------------------------------
 
-def all_files(rle=False):
-    files = [(layout.name, bitmap_file(draw_logo(layout), LOGO_COLOURS, rle))
+def all_files(plain=False):
+    files = [(layout.name, bitmap_file(draw_logo(layout), LOGO_COLOURS, plain))
              for layout in LOGOS]
     files.append(("pelcor.ico", icon_file(draw_icon())))
     return files
 
 
-def write_files(folder, rle=False):
+def write_files(folder, plain=False):
     os.makedirs(folder, exist_ok=True)
-    for name, data in all_files(rle):
+    for name, data in all_files(plain):
         with open(os.path.join(folder, name), "wb") as f:
             f.write(data)
 
@@ -497,15 +511,15 @@ def main():
     parser = argparse.ArgumentParser(description="Draw the logo bitmaps and the icon.")
     parser.add_argument("--check", action="store_true",
                         help="compare freshly drawn files with those in res/")
-    parser.add_argument("--rle", action="store_true",
-                        help="write the bitmaps run-length encoded (BI_RLE8)")
+    parser.add_argument("--plain", action="store_true",
+                        help="write the bitmaps uncompressed (BI_RGB)")
     parser.add_argument("--out", help="folder to write into (default: res/)")
     args = parser.parse_args()
     if args.check:
-        if args.rle or args.out:
-            parser.error("--check compares the plain files in res/; it takes no other option")
+        if args.plain or args.out:
+            parser.error("--check compares the files in res/; it takes no other option")
         return check(os.path.normpath(res_dir))
-    write_files(args.out or os.path.normpath(res_dir), args.rle)
+    write_files(args.out or os.path.normpath(res_dir), args.plain)
     return 0
 
 

@@ -151,6 +151,45 @@ std::uint16_t Read16(const std::string& data, std::size_t at) {
                                     (static_cast<unsigned char>(data[at + 1]) << 8));
 }
 
+// BI_RLE8 as the BMP format documents it, rows bottom-up: a pair (n, i)
+// paints n pixels of colour i; (0, 0) ends the line, (0, 1) the bitmap,
+// (0, 2, dx, dy) moves right and up, and (0, n) for n >= 3 is followed by n
+// colours, padded to a 16-bit boundary. A stream that would paint outside
+// the bitmap or stops before its end-of-bitmap mark is refused rather than
+// guessed at. `put` takes x, the row counted from the bottom and the index.
+template <typename Put>
+bool DecodeRle8(const std::string& data, std::size_t at, std::size_t end, int width, int height, Put put) {
+  auto byte = [&](std::size_t i) { return static_cast<unsigned char>(data[i]); };
+  int x = 0, row = 0;
+  auto fits = [&](unsigned count) { return row < height && count <= static_cast<unsigned>(width - x); };
+  for (;;) {
+    if (end - at < 2) return false;
+    const unsigned first = byte(at), second = byte(at + 1);
+    at += 2;
+    if (first > 0) {
+      if (!fits(first)) return false;
+      for (unsigned i = 0; i < first; ++i) put(x++, row, second);
+    } else if (second == 0) {
+      if (row >= height) return false;
+      x = 0;
+      ++row;
+    } else if (second == 1) {
+      return true;
+    } else if (second == 2) {
+      if (end - at < 2) return false;
+      x += byte(at);
+      row += byte(at + 1);
+      at += 2;
+      if (x > width || row >= height) return false;
+    } else {
+      const std::size_t padded = second + (second & 1);
+      if (end - at < padded || !fits(second)) return false;
+      for (unsigned i = 0; i < second; ++i) put(x++, row, byte(at + i));
+      at += padded;
+    }
+  }
+}
+
 // Decodes a Windows bitmap file: 8 bits per pixel, plain or run-length
 // encoded, or 24 bits per pixel. Colours come out as RGB.
 bool DecodeBitmapFile(const std::string& data, int& width, int& height, std::vector<COLORREF>& pixels) {
@@ -158,24 +197,30 @@ bool DecodeBitmapFile(const std::string& data, int& width, int& height, std::vec
   const std::uint32_t offset = Read32(data, 10);
   const std::uint32_t headerSize = Read32(data, 14);
   width = static_cast<std::int32_t>(Read32(data, 18));
-  const std::int32_t rawHeight = static_cast<std::int32_t>(Read32(data, 22));
+  // Wide enough that negating the most negative height cannot overflow.
+  const std::int64_t rawHeight = static_cast<std::int32_t>(Read32(data, 22));
   const int bits = Read16(data, 28);
   const std::uint32_t compression = Read32(data, 30);
+  const std::uint32_t imageSize = Read32(data, 34);
   std::uint32_t colorsUsed = Read32(data, 46);
   const bool bottomUp = rawHeight > 0;
-  height = bottomUp ? rawHeight : -rawHeight;
-  if (width <= 0 || height <= 0 || width > 4096 || height > 4096 || offset > data.size()) return false;
+  const std::int64_t rows = bottomUp ? rawHeight : -rawHeight;
+  if (headerSize < 40 || width <= 0 || rows <= 0 || width > 4096 || rows > 4096 || offset > data.size()) {
+    return false;
+  }
+  height = static_cast<int>(rows);
   std::vector<COLORREF> table;
   if (bits == 8) {
     if (colorsUsed == 0) colorsUsed = 256;
-    const std::size_t tableAt = 14 + headerSize;
-    if (tableAt + 4 * colorsUsed > data.size()) return false;
+    const std::size_t tableAt = 14 + static_cast<std::size_t>(headerSize);
+    if (colorsUsed > 256 || tableAt + 4 * static_cast<std::size_t>(colorsUsed) > data.size()) return false;
     for (std::uint32_t i = 0; i < colorsUsed; ++i) {
       const std::size_t at = tableAt + 4 * i;
       table.push_back(RGB(static_cast<unsigned char>(data[at + 2]), static_cast<unsigned char>(data[at + 1]),
                           static_cast<unsigned char>(data[at])));
     }
   }
+  // Pixels a run-length stream skips stay black, as in a new bitmap.
   pixels.assign(static_cast<std::size_t>(width) * height, RGB(0, 0, 0));
   auto put = [&](int x, int row, COLORREF color) {
     const int y = bottomUp ? height - 1 - row : row;
@@ -183,31 +228,11 @@ bool DecodeBitmapFile(const std::string& data, int& width, int& height, std::vec
   };
   auto entry = [&](unsigned index) { return index < table.size() ? table[index] : RGB(0, 0, 0); };
   if (bits == 8 && compression == 1) {  // BI_RLE8
-    std::size_t at = offset;
-    int x = 0, row = 0;
-    while (at + 1 < data.size()) {
-      const unsigned count = static_cast<unsigned char>(data[at]);
-      const unsigned value = static_cast<unsigned char>(data[at + 1]);
-      at += 2;
-      if (count > 0) {
-        for (unsigned i = 0; i < count; ++i) put(x++, row, entry(value));
-      } else if (value == 0) {
-        x = 0;
-        ++row;
-      } else if (value == 1) {
-        break;
-      } else if (value == 2) {
-        if (at + 1 >= data.size()) return false;
-        x += static_cast<unsigned char>(data[at]);
-        row += static_cast<unsigned char>(data[at + 1]);
-        at += 2;
-      } else {
-        if (at + value > data.size()) return false;
-        for (unsigned i = 0; i < value; ++i) put(x++, row, entry(static_cast<unsigned char>(data[at + i])));
-        at += value + (value & 1);
-      }
-    }
-    return true;
+    // Compressed rows are always stored bottom-up, and the header gives the
+    // stream's length.
+    if (!bottomUp || imageSize == 0 || imageSize > data.size() - offset) return false;
+    return DecodeRle8(data, offset, offset + imageSize, width, height,
+                      [&](int x, int row, unsigned index) { put(x, row, entry(index)); });
   }
   if (compression != 0 || (bits != 8 && bits != 24)) return false;
   const std::size_t stride = ((static_cast<std::size_t>(width) * bits + 31) / 32) * 4;

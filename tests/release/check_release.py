@@ -10,7 +10,7 @@ import subprocess
 import sys
 import xml.etree.ElementTree as ElementTree
 
-MAXIMUM_SIZE = 32 * 1024
+MAXIMUM_SIZE = 20 * 1024
 WINDOWS_SETTINGS_2005 = "{http://schemas.microsoft.com/SMI/2005/WindowsSettings}"
 WINDOWS_SETTINGS_2016 = "{http://schemas.microsoft.com/SMI/2016/WindowsSettings}"
 ASSEMBLY_V1 = "{urn:schemas-microsoft-com:asm.v1}"

@@ -57,7 +57,7 @@ std::uint32_t Le32(const Bytes& d, std::size_t at) {
 // An 8-bit Windows bitmap file, read into colour indices, top row first.
 struct Bitmap8 {
   int width = 0, height = 0, bitsPerPixel = 0;
-  std::uint32_t compression = 0, colorsUsed = 0;
+  std::uint32_t compression = 0, colorsUsed = 0, sizeImage = 0;
   std::vector<Rgb> table;
   std::vector<std::uint8_t> index;  // width * height
   Rgb At(int x, int y) const { return table.at(index.at(static_cast<std::size_t>(y) * width + x)); }
@@ -74,6 +74,7 @@ std::string ParseBitmap(const Bytes& d, Bitmap8& out) {
   if (Le16(d, 26) != 1) return "planes is not 1";
   out.bitsPerPixel = static_cast<int>(Le16(d, 28));
   out.compression = Le32(d, 30);
+  out.sizeImage = Le32(d, 34);
   out.colorsUsed = Le32(d, 46);
   if (out.width <= 0 || out.height <= 0) return "rows must be stored bottom-up";
   if (out.bitsPerPixel != 8) return "not 8 bits per pixel";
@@ -95,6 +96,7 @@ std::string ParseBitmap(const Bytes& d, Bitmap8& out) {
     return "";
   }
   if (out.compression != 1) return "neither BI_RGB nor BI_RLE8";
+  if (out.sizeImage != d.size() - offset) return "image size field does not match the RLE data";
   std::vector<bool> seen(out.index.size(), false);
   auto put = [&](int x, int row, std::uint8_t value) {
     if (x >= w || row >= h) return false;
@@ -116,6 +118,7 @@ std::string ParseBitmap(const Bytes& d, Bitmap8& out) {
       x = 0;
       ++row;
     } else if (value == 1) {
+      if (p != d.size()) return "data follows the end of the bitmap";
       break;
     } else if (value == 2) {
       return "RLE delta is not expected here";
@@ -157,7 +160,7 @@ TEST(ResourceFiles, LogoHeadersAndColourTable) {
     EXPECT_EQ(bmp.width, logo.width);
     EXPECT_EQ(bmp.height, logo.height);
     EXPECT_EQ(bmp.bitsPerPixel, 8);
-    EXPECT_EQ(bmp.compression, 0u);
+    EXPECT_EQ(bmp.compression, 1u) << "BI_RLE8";
     EXPECT_EQ(bmp.colorsUsed, 5u);
     EXPECT_EQ(std::set<Rgb>(bmp.table.begin(), bmp.table.end()),
               std::set<Rgb>(std::begin(kLogoLevels), std::end(kLogoLevels)));
@@ -337,19 +340,20 @@ TEST(ResourceFiles, ScriptCheckNoticesAChangedFile) {
   fs::remove_all(root);
 }
 
-// The run-length encoded bitmaps hold the same pixels as the plain ones.
-TEST(ResourceFiles, ScriptWritesEquivalentRunLengthBitmaps) {
-  const fs::path out = Scratch("pelcor_resource_rle");
+// The committed run-length encoded logos hold exactly the pixels of the
+// plain bitmaps the script draws, in less space.
+TEST(ResourceFiles, CommittedLogosHoldThePixelsOfThePlainOnes) {
+  const fs::path out = Scratch("pelcor_resource_plain");
   fs::remove_all(out);
-  ASSERT_TRUE(RunScript(SourcePath("tools/make_resources.py"), "--rle --out '" + out.string() + "'"));
+  ASSERT_TRUE(RunScript(SourcePath("tools/make_resources.py"), "--plain --out '" + out.string() + "'"));
   for (const LogoCase& logo : kLogos) {
     SCOPED_TRACE(logo.file);
-    const Bitmap8 plain = LoadLogo(logo);
+    const Bitmap8 rle = LoadLogo(logo);
     const Bytes data = ReadBytes(out / fs::path(logo.file).filename());
-    Bitmap8 rle;
-    ASSERT_EQ(ParseBitmap(data, rle), "");
-    EXPECT_EQ(rle.compression, 1u);
-    EXPECT_LT(data.size(), ReadBytes(SourcePath(logo.file)).size());
+    Bitmap8 plain;
+    ASSERT_EQ(ParseBitmap(data, plain), "");
+    EXPECT_EQ(plain.compression, 0u);
+    EXPECT_LT(ReadBytes(SourcePath(logo.file)).size(), data.size() / 2);
     EXPECT_EQ(rle.width, plain.width);
     EXPECT_EQ(rle.height, plain.height);
     EXPECT_EQ(rle.table, plain.table);
