@@ -249,6 +249,17 @@ Image CanvasImage(HDC hdc) {
   return dc != nullptr ? BitmapImage(static_cast<HBITMAP>(dc->bitmap)) : Image();
 }
 
+PixelView CanvasPixels(HDC hdc) {
+  const DeviceContext* dc = LookUpDC(hdc);
+  const Bitmap* bitmap = dc != nullptr ? LookUpAs<Bitmap>(dc->bitmap, GdiKind::Bitmap) : nullptr;
+  if (bitmap == nullptr) {
+    return PixelView();
+  }
+  const Surface& surface = bitmap->surface;
+  return {surface.width, surface.height, surface.pixels.data(),
+          surface.approximate.empty() ? nullptr : surface.approximate.data()};
+}
+
 }  // namespace hostwin32
 
 using namespace hostwin32;

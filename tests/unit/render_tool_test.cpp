@@ -1,11 +1,17 @@
 // pelcor-render, run as people and scripts run it.
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
+#include <csignal>
 #include <cstdio>
+#include <cstring>
+#include <filesystem>
 #include <fstream>
+#include <set>
 #include <sstream>
 #include <string>
 
@@ -17,6 +23,14 @@ struct Result {
   std::string err;
 };
 
+// What the child process runs under; zero means no limit.
+struct Limits {
+  rlim_t addressSpace = 0;
+  rlim_t fileSize = 0;
+  // Where its standard output goes instead of the file Run reads back.
+  std::string stdoutPath;
+};
+
 std::string ReadAll(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
   std::ostringstream contents;
@@ -24,9 +38,24 @@ std::string ReadAll(const std::string& path) {
   return contents.str();
 }
 
-bool Exists(const std::string& path) {
-  struct stat info;
-  return stat(path.c_str(), &info) == 0;
+void WriteAll(const std::string& path, const std::string& contents) {
+  std::ofstream(path, std::ios::binary) << contents;
+}
+
+// Puts the test's folder in place of each "OUT".
+std::string InFolder(std::string text, const std::string& folder) {
+  for (std::size_t at; (at = text.find("OUT")) != std::string::npos;) text.replace(at, 3, folder);
+  return text;
+}
+
+bool OneLine(const std::string& text) {
+  return !text.empty() && text.find('\n') == text.size() - 1;
+}
+
+void SetLimit(int resource, rlim_t value) {
+  if (value == 0) return;
+  const rlimit limit = {value, value};
+  setrlimit(resource, &limit);
 }
 
 class RenderTool : public ::testing::Test {
@@ -36,22 +65,40 @@ class RenderTool : public ::testing::Test {
     ASSERT_NE(mkdtemp(pattern), nullptr);
     dir_ = pattern;
   }
-  void TearDown() override { std::system(("rm -rf '" + dir_ + "'").c_str()); }
+  void TearDown() override { std::filesystem::remove_all(dir_); }
 
-  Result Run(const std::string& arguments) {
+  Result Run(const std::string& arguments, const Limits& limits = Limits()) {
     const std::string outPath = dir_ + "/stdout";
     const std::string errPath = dir_ + "/stderr";
+    const std::string stdoutPath = limits.stdoutPath.empty() ? outPath : limits.stdoutPath;
     const std::string command =
-        std::string(PELCOR_RENDER_PATH) + " " + arguments + " >'" + outPath + "' 2>'" + errPath + "'";
-    const int raw = std::system(command.c_str());
+        std::string(PELCOR_RENDER_PATH) + " " + arguments + " >'" + stdoutPath + "' 2>'" + errPath + "'";
+    const pid_t child = fork();
+    if (child == 0) {
+      SetLimit(RLIMIT_AS, limits.addressSpace);
+      SetLimit(RLIMIT_FSIZE, limits.fileSize);
+      // A write past the file size limit then fails with EFBIG, as a write
+      // to a full disk fails, instead of ending the process.
+      std::signal(SIGXFSZ, SIG_IGN);
+      execl("/bin/sh", "sh", "-c", command.c_str(), static_cast<char*>(nullptr));
+      _exit(127);
+    }
+    int raw = 0;
+    if (child < 0 || waitpid(child, &raw, 0) != child) return {-1, "", "could not run the tool"};
     Result result{WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, ReadAll(outPath), ReadAll(errPath)};
     std::remove(outPath.c_str());
     std::remove(errPath.c_str());
     return result;
   }
 
-  // Files other than the expected one left in the work folder.
-  int StrayFiles() { return std::system(("test -z \"$(ls -A '" + dir_ + "')\"").c_str()) == 0 ? 0 : 1; }
+  // Everything in the test's folder, as paths relative to it.
+  std::set<std::string> Entries() {
+    std::set<std::string> entries;
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(dir_)) {
+      entries.insert(std::filesystem::relative(entry.path(), dir_).string());
+    }
+    return entries;
+  }
 
   std::string dir_;
 };
@@ -69,21 +116,18 @@ TEST_F(RenderTool, BadArgumentsGetOneLineAndStatusTwoAndNoFile) {
       "--size 640x480 --bpp 12 --out OUT/x.png",  // unknown depth
       "--size 640x480 --bpp --out OUT/x.png",     //
       "--size 640x480 --out OUT/x.bmp",           // unknown extension
-      "--size 640x480 --out OUT/missing/x.png",   // unwritable
       "--size 640x480 --out",                     // no file
       "--size 640x480",                           // nothing to do
       "--size 640x480 --colour red --out OUT/x.png",
   };
   for (const char* arguments : cases) {
-    std::string line = arguments;
-    for (std::size_t at; (at = line.find("OUT")) != std::string::npos;) line.replace(at, 3, dir_);
     SCOPED_TRACE(arguments);
-    const Result result = Run(line);
+    const Result result = Run(InFolder(arguments, dir_));
     EXPECT_EQ(result.status, 2);
     EXPECT_TRUE(result.out.empty());
     EXPECT_FALSE(result.err.empty());
     EXPECT_EQ(result.err.find('\n'), result.err.size() - 1) << result.err;
-    EXPECT_EQ(StrayFiles(), 0);
+    EXPECT_TRUE(Entries().empty());
   }
 }
 
@@ -127,6 +171,172 @@ TEST_F(RenderTool, TinyCanvasesAreBlack) {
   const std::string header = "P6\n9 3\n255\n";
   ASSERT_EQ(data.size(), header.size() + 9 * 3 * 3);
   EXPECT_EQ(data.substr(header.size()), std::string(9 * 3 * 3, '\0'));
+}
+
+TEST_F(RenderTool, HelpPrintsTheUsageAndDoesNothingElse) {
+  const char* cases[] = {
+      "--help",
+      "--size 640x480 --help",
+      "--colour red --help",  // help wins over arguments it would refuse
+      "--size 640x480 --out OUT/x.png --mask OUT/m.png --layout --help",
+  };
+  const Result refused = Run("--colour red");
+  const std::size_t synopsisAt = refused.err.find("(usage: ");
+  ASSERT_NE(synopsisAt, std::string::npos) << refused.err;
+  const std::string synopsis = refused.err.substr(synopsisAt + 8, refused.err.size() - synopsisAt - 10);
+  for (const char* arguments : cases) {
+    SCOPED_TRACE(arguments);
+    const Result result = Run(InFolder(arguments, dir_));
+    EXPECT_EQ(result.status, 0);
+    EXPECT_EQ(result.err, "");
+    // The same synopsis as the one errors repeat, then every option.
+    EXPECT_EQ(result.out.rfind("usage: " + synopsis + "\n", 0), 0u) << result.out;
+    for (const char* option : {"--size", "--bpp", "--out", "--mask", "--layout", "--help"}) {
+      EXPECT_NE(result.out.find("\n  " + std::string(option) + " "), std::string::npos) << option;
+    }
+    EXPECT_TRUE(Entries().empty());
+  }
+}
+
+TEST_F(RenderTool, OneFileForBothImagesIsABadArgument) {
+  ASSERT_EQ(mkdir((dir_ + "/sub").c_str(), 0755), 0);
+  WriteAll(dir_ + "/real.ppm", "old");
+  ASSERT_EQ(symlink("real.ppm", (dir_ + "/link.ppm").c_str()), 0);
+  const std::set<std::string> before = Entries();
+  const char* cases[] = {
+      "--out OUT/a.png --mask OUT/a.png",        "--out OUT/a.png --mask OUT/./a.png",
+      "--out OUT/sub/../a.png --mask OUT/a.png", "--out OUT//a.ppm --mask OUT/a.ppm --layout",
+      "--out OUT/real.ppm --mask OUT/real.ppm",
+      "--out OUT/real.ppm --mask OUT/link.ppm",  // one existing file, reached two ways
+  };
+  for (const char* arguments : cases) {
+    SCOPED_TRACE(arguments);
+    const Result result = Run("--size 640x480 " + InFolder(arguments, dir_));
+    EXPECT_EQ(result.status, 2);
+    EXPECT_EQ(result.out, "");
+    EXPECT_TRUE(OneLine(result.err)) << result.err;
+    EXPECT_NE(result.err.find("same file"), std::string::npos) << result.err;
+    EXPECT_EQ(Entries(), before);
+    EXPECT_EQ(ReadAll(dir_ + "/real.ppm"), "old");
+  }
+}
+
+TEST_F(RenderTool, WritesBothImagesAndNothingElse) {
+  WriteAll(dir_ + "/x.ppm", "an older picture");
+  const Result result = Run("--size 1024x768 --bpp 8 --out " + dir_ + "/x.ppm --mask " + dir_ + "/x.PPM");
+  ASSERT_EQ(result.status, 0) << result.err;
+  EXPECT_EQ(result.err, "");
+  EXPECT_EQ(Entries(), (std::set<std::string>{"x.ppm", "x.PPM"}));
+  // The marks kept for the mask change none of the picture's pixels.
+  ASSERT_EQ(Run("--size 1024x768 --bpp 8 --out " + dir_ + "/alone.ppm").status, 0);
+  EXPECT_TRUE(ReadAll(dir_ + "/x.ppm") == ReadAll(dir_ + "/alone.ppm"));
+  // At 8 bits the mask has the circles' outline bands and the replaced logo
+  // shades in white; every pixel is black or white.
+  const std::string mask = ReadAll(dir_ + "/x.PPM");
+  const std::string header = "P6\n1024 768\n255\n";
+  ASSERT_EQ(mask.size(), header.size() + std::size_t{1024} * 768 * 3);
+  std::size_t white = 0;
+  for (std::size_t i = header.size(); i < mask.size(); ++i) {
+    ASSERT_TRUE(mask[i] == '\0' || mask[i] == '\xff') << "byte " << i;
+    white += mask[i] == '\xff' ? 1 : 0;
+  }
+  EXPECT_GT(white, 0u);
+  EXPECT_LT(white, mask.size() / 10);
+}
+
+// Failures of the file system: status 1, one line with the system's reason,
+// and the folder as it was, with no partial file and no half of a pair.
+TEST_F(RenderTool, WriteFailuresLeaveNothingBehind) {
+  struct Case {
+    const char* arguments;
+    const char* reason;  // what strerror says
+    rlim_t fileSize;
+  };
+  const std::string noEntry = std::strerror(ENOENT);
+  const std::string notFolder = std::strerror(ENOTDIR);
+  const std::string isFolder = std::strerror(EISDIR);
+  const std::string tooLarge = std::strerror(EFBIG);
+  const Case cases[] = {
+      {"--out OUT/missing/x.png", noEntry.c_str(), 0},
+      {"--out OUT/plain/x.ppm", notFolder.c_str(), 0},
+      {"--mask OUT/folder.png", isFolder.c_str(), 0},
+      // The second file cannot be made: the first goes too.
+      {"--out OUT/x.png --mask OUT/missing/m.png", noEntry.c_str(), 0},
+      // The first cannot be put in place.
+      {"--out OUT/folder.png --mask OUT/m.ppm", isFolder.c_str(), 0},
+      // The second cannot be put in place after the first was.
+      {"--out OUT/x.png --mask OUT/folder.png --layout", isFolder.c_str(), 0},
+      // Disks that fill up: the PNG fits, the PPM does not.
+      {"--out OUT/x.png --mask OUT/m.ppm", tooLarge.c_str(), 200000},
+      {"--out OUT/x.ppm --mask OUT/m.png", tooLarge.c_str(), 200000},
+      {"--out OUT/x.ppm", tooLarge.c_str(), 921614},  // one byte short
+  };
+  WriteAll(dir_ + "/plain", "a file, not a folder");
+  ASSERT_EQ(mkdir((dir_ + "/folder.png").c_str(), 0755), 0);
+  const std::set<std::string> before = Entries();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.arguments);
+    for (const std::string& entry : Entries()) {
+      if (before.count(entry) == 0) std::filesystem::remove_all(dir_ + "/" + entry);
+    }
+    Limits limits;
+    limits.fileSize = c.fileSize;
+    const Result result = Run("--size 640x480 " + InFolder(c.arguments, dir_), limits);
+    EXPECT_EQ(result.status, 1);
+    EXPECT_EQ(result.out, "");
+    EXPECT_TRUE(OneLine(result.err)) << result.err;
+    EXPECT_NE(result.err.find(c.reason), std::string::npos) << result.err;
+    EXPECT_EQ(Entries(), before);
+  }
+  // The limit of the last case lets the whole file through.
+  Limits roomEnough;
+  roomEnough.fileSize = 921615;
+  EXPECT_EQ(Run("--size 640x480 --out " + dir_ + "/x.ppm", roomEnough).status, 0);
+}
+
+TEST_F(RenderTool, ALayoutThatCannotBeWrittenFails) {
+  Limits toFullDisk;
+  toFullDisk.stdoutPath = "/dev/full";
+  const Result result = Run("--size 640x480 --layout", toFullDisk);
+  EXPECT_EQ(result.status, 1);
+  EXPECT_TRUE(OneLine(result.err)) << result.err;
+  EXPECT_NE(result.err.find(std::strerror(ENOSPC)), std::string::npos) << result.err;
+}
+
+TEST_F(RenderTool, ACanvasBeyondMemoryFailsWithStatusOne) {
+#if defined(__SANITIZE_ADDRESS__)
+  GTEST_SKIP() << "AddressSanitizer reserves more address space than any limit lets through";
+#endif
+  struct Case {
+    const char* arguments;
+    int status;
+    std::set<std::string> written;
+  };
+  // 32768x32768 needs 4 GiB for its pixels; the smaller canvas and the
+  // layout alone fit well within the limit.
+  const Case cases[] = {
+      {"--size 32768x32768 --out OUT/x.png", 1, {}},
+      {"--size 32768x32768 --out OUT/x.ppm --mask OUT/m.ppm --layout", 1, {}},
+      {"--size 20000x32768 --bpp 8 --mask OUT/m.png", 1, {}},
+      {"--size 2000x2000 --out OUT/x.png --mask OUT/m.png", 0, {"x.png", "m.png"}},
+      {"--size 32768x32768 --layout", 0, {}},
+  };
+  Limits limits;
+  limits.addressSpace = rlim_t{1} << 30;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.arguments);
+    for (const std::string& entry : Entries()) std::filesystem::remove_all(dir_ + "/" + entry);
+    const Result result = Run(InFolder(c.arguments, dir_), limits);
+    EXPECT_EQ(result.status, c.status) << result.err;
+    EXPECT_EQ(Entries(), c.written);
+    if (c.status == 0) {
+      EXPECT_EQ(result.err, "");
+    } else {
+      EXPECT_EQ(result.out, "");
+      EXPECT_TRUE(OneLine(result.err)) << result.err;
+      EXPECT_NE(result.err.find("not enough memory"), std::string::npos) << result.err;
+    }
+  }
 }
 
 }  // namespace

@@ -20,6 +20,7 @@
 #include "hostwin32/simulation.h"
 #include "tools/ellipse-probe/probe_cases.h"
 #include "tools/render/image_files.h"
+#include "tools/render/output_files.h"
 
 namespace {
 
@@ -197,8 +198,11 @@ int main(int argc, char** argv) {
   probe::DrawPage(canvas, page);
   const hostwin32::Image image = hostwin32::CanvasImage(canvas);
   hostwin32::DestroyTestCanvas(canvas);
-  if (argc == 4 && !WriteFileAtomically(argv[3], EncodeImage(image, ImageFormat::Ppm))) {
-    std::fprintf(stderr, "ellipse-compare: cannot write %s\n", argv[3]);
+  OutputFiles hostOut;
+  if (argc == 4 && !(hostOut.Write(argv[3], [&image](std::FILE* file) {
+        return WriteImage(file, ColorRows(hostwin32::ViewOf(image)), ImageFormat::Ppm);
+      }) && hostOut.Commit())) {
+    std::fprintf(stderr, "ellipse-compare: %s\n", hostOut.Error().c_str());
     return 2;
   }
   const Picture host = FromImage(image);

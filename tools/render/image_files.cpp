@@ -1,13 +1,22 @@
 #include "tools/render/image_files.h"
 
-#include <unistd.h>
+#include <sys/types.h>
 #include <zlib.h>
 
 #include <algorithm>
 #include <cctype>
-#include <cstdio>
+#include <cerrno>
+#include <cstdint>
+#include <memory>
+#include <new>
+#include <vector>
 
 namespace {
+
+const int kPngCompression = 9;
+const std::size_t kDeflateBufferSize = 1 << 16;
+// The PNG format's limit on a chunk's length.
+const std::uint64_t kLargestChunk = 0x7FFFFFFF;
 
 std::string LowerCase(std::string text) {
   std::transform(text.begin(), text.end(), text.begin(),
@@ -20,53 +29,110 @@ bool EndsWith(const std::string& text, const std::string& suffix) {
          text.compare(text.size() - suffix.size(), suffix.size(), suffix) == 0;
 }
 
-void AppendRgb(std::string& out, COLORREF pixel) {
-  out += static_cast<char>(GetRValue(pixel));
-  out += static_cast<char>(GetGValue(pixel));
-  out += static_cast<char>(GetBValue(pixel));
+int WriteBytes(std::FILE* file, const void* data, std::size_t size) {
+  errno = 0;
+  if (size == 0 || std::fwrite(data, 1, size, file) == size) return 0;
+  return errno != 0 ? errno : EIO;
 }
 
-void Append32(std::string& out, std::uint32_t value) {
+std::string BigEndian32(std::uint32_t value) {
+  std::string out;
   for (int shift = 24; shift >= 0; shift -= 8) out += static_cast<char>((value >> shift) & 0xFF);
+  return out;
 }
 
-void AppendChunk(std::string& out, const char* type, const std::string& data) {
-  Append32(out, static_cast<std::uint32_t>(data.size()));
+uLong Crc(uLong crc, const void* data, std::size_t size) {
+  return crc32(crc, static_cast<const Bytef*>(data), static_cast<uInt>(size));
+}
+
+int WriteChunk(std::FILE* file, const char* type, const std::string& data) {
   const std::string typed = std::string(type, 4) + data;
-  out += typed;
-  Append32(out, static_cast<std::uint32_t>(
-                    crc32(0, reinterpret_cast<const Bytef*>(typed.data()), static_cast<uInt>(typed.size()))));
+  const std::string chunk = BigEndian32(static_cast<std::uint32_t>(data.size())) + typed +
+                            BigEndian32(static_cast<std::uint32_t>(Crc(0, typed.data(), typed.size())));
+  return WriteBytes(file, chunk.data(), chunk.size());
 }
 
-std::string EncodePpm(const hostwin32::Image& image) {
-  std::string out = "P6\n" + std::to_string(image.width) + " " + std::to_string(image.height) + "\n255\n";
-  out.reserve(out.size() + image.pixels.size() * 3);
-  for (COLORREF pixel : image.pixels) AppendRgb(out, pixel);
-  return out;
-}
-
-std::string EncodePng(const hostwin32::Image& image) {
-  std::string raw;
-  raw.reserve(image.pixels.size() * 3 + static_cast<std::size_t>(image.height));
-  for (int y = 0; y < image.height; ++y) {
-    raw += '\0';  // no filter
-    for (int x = 0; x < image.width; ++x) AppendRgb(raw, image.At(x, y));
+// Owns a zlib stream set up as compress2 sets it up, so that the pixels
+// come out as they did when the whole image was compressed in one call.
+class Deflater {
+ public:
+  Deflater() : stream_() {
+    if (deflateInit(&stream_, kPngCompression) != Z_OK) throw std::bad_alloc();
   }
-  uLongf packedSize = compressBound(static_cast<uLong>(raw.size()));
-  std::string packed(packedSize, '\0');
-  compress2(reinterpret_cast<Bytef*>(&packed[0]), &packedSize, reinterpret_cast<const Bytef*>(raw.data()),
-            static_cast<uLong>(raw.size()), 9);
-  packed.resize(packedSize);
+  ~Deflater() { deflateEnd(&stream_); }
+  Deflater(const Deflater&) = delete;
+  Deflater& operator=(const Deflater&) = delete;
 
-  std::string header;
-  Append32(header, static_cast<std::uint32_t>(image.width));
-  Append32(header, static_cast<std::uint32_t>(image.height));
+  // Deflates `size` bytes (none to finish) and writes what comes out, also
+  // counting its length and CRC.
+  int Write(std::FILE* file, const unsigned char* data, std::size_t size, int flush) {
+    stream_.next_in = const_cast<Bytef*>(data);
+    stream_.avail_in = static_cast<uInt>(size);
+    do {
+      stream_.next_out = out_;
+      stream_.avail_out = sizeof(out_);
+      if (deflate(&stream_, flush) == Z_STREAM_ERROR) return EINVAL;
+      const std::size_t produced = sizeof(out_) - stream_.avail_out;
+      crc_ = Crc(crc_, out_, produced);
+      length_ += produced;
+      if (const int error = WriteBytes(file, out_, produced)) return error;
+    } while (stream_.avail_out == 0);
+    return 0;
+  }
+  std::uint64_t Length() const { return length_; }
+  uLong Crc32() const { return crc_; }
+
+ private:
+  z_stream stream_;
+  Bytef out_[kDeflateBufferSize];
+  std::uint64_t length_ = 0;
+  uLong crc_ = Crc(0, "IDAT", 4);
+};
+
+// The IDAT chunk, deflated as the rows come. Its length leads the chunk but
+// is known only at the end, so it goes in last, in its place.
+int WritePixelChunk(std::FILE* file, const RgbRows& rows) {
+  const off_t lengthAt = ftello(file);
+  if (lengthAt < 0) return errno;
+  if (const int error = WriteBytes(file, "\0\0\0\0IDAT", 8)) return error;
+  auto deflater = std::make_unique<Deflater>();
+  std::vector<unsigned char> row(1 + static_cast<std::size_t>(rows.width) * 3, 0);  // no filter
+  for (int y = 0; y < rows.height; ++y) {
+    rows.read(y, row.data() + 1);
+    if (const int error = deflater->Write(file, row.data(), row.size(), Z_NO_FLUSH)) return error;
+  }
+  if (const int error = deflater->Write(file, nullptr, 0, Z_FINISH)) return error;
+  if (deflater->Length() > kLargestChunk) return EFBIG;
+
+  const std::string crc = BigEndian32(static_cast<std::uint32_t>(deflater->Crc32()));
+  const std::string length = BigEndian32(static_cast<std::uint32_t>(deflater->Length()));
+  if (const int error = WriteBytes(file, crc.data(), crc.size())) return error;
+  if (fseeko(file, lengthAt, SEEK_SET) != 0) return errno;
+  if (const int error = WriteBytes(file, length.data(), length.size())) return error;
+  return fseeko(file, 0, SEEK_END) != 0 ? errno : 0;
+}
+
+int WritePng(std::FILE* file, const RgbRows& rows) {
+  std::string header = BigEndian32(static_cast<std::uint32_t>(rows.width)) +
+                       BigEndian32(static_cast<std::uint32_t>(rows.height));
   header += std::string("\x08\x02\x00\x00\x00", 5);  // 8-bit RGB, no interlace
-  std::string out = "\x89PNG\r\n\x1a\n";
-  AppendChunk(out, "IHDR", header);
-  AppendChunk(out, "IDAT", packed);
-  AppendChunk(out, "IEND", "");
-  return out;
+  const std::string signature = "\x89PNG\r\n\x1a\n";
+  if (const int error = WriteBytes(file, signature.data(), signature.size())) return error;
+  if (const int error = WriteChunk(file, "IHDR", header)) return error;
+  if (const int error = WritePixelChunk(file, rows)) return error;
+  return WriteChunk(file, "IEND", "");
+}
+
+int WritePpm(std::FILE* file, const RgbRows& rows) {
+  const std::string header =
+      "P6\n" + std::to_string(rows.width) + " " + std::to_string(rows.height) + "\n255\n";
+  if (const int error = WriteBytes(file, header.data(), header.size())) return error;
+  std::vector<unsigned char> row(static_cast<std::size_t>(rows.width) * 3);
+  for (int y = 0; y < rows.height; ++y) {
+    rows.read(y, row.data());
+    if (const int error = WriteBytes(file, row.data(), row.size())) return error;
+  }
+  return 0;
 }
 
 }  // namespace
@@ -78,30 +144,27 @@ ImageFormat FormatForPath(const std::string& path) {
   return ImageFormat::Unknown;
 }
 
-std::string EncodeImage(const hostwin32::Image& image, ImageFormat format) {
-  return format == ImageFormat::Png ? EncodePng(image) : EncodePpm(image);
+RgbRows ColorRows(const hostwin32::PixelView& view) {
+  return {view.width, view.height, [view](int y, unsigned char* rgb) {
+            const COLORREF* pixel = view.Row(y);
+            for (int x = 0; x < view.width; ++x, rgb += 3) {
+              rgb[0] = GetRValue(pixel[x]);
+              rgb[1] = GetGValue(pixel[x]);
+              rgb[2] = GetBValue(pixel[x]);
+            }
+          }};
 }
 
-hostwin32::Image ApproximateMask(const hostwin32::Image& image) {
-  hostwin32::Image mask;
-  mask.width = image.width;
-  mask.height = image.height;
-  mask.pixels.assign(image.pixels.size(), RGB(0, 0, 0));
-  for (std::size_t i = 0; i < image.approximate.size() && i < mask.pixels.size(); ++i) {
-    if (image.approximate[i]) mask.pixels[i] = RGB(255, 255, 255);
-  }
-  return mask;
+RgbRows ApproximateMaskRows(const hostwin32::PixelView& view) {
+  return {view.width, view.height, [view](int y, unsigned char* rgb) {
+            const unsigned char* marks = view.ApproximateRow(y);
+            for (int x = 0; x < view.width; ++x, rgb += 3) {
+              const unsigned char level = marks != nullptr && marks[x] != 0 ? 255 : 0;
+              rgb[0] = rgb[1] = rgb[2] = level;
+            }
+          }};
 }
 
-bool WriteFileAtomically(const std::string& path, const std::string& contents) {
-  const std::string temporary = path + ".partial-" + std::to_string(getpid());
-  std::FILE* file = std::fopen(temporary.c_str(), "wb");
-  if (file == nullptr) return false;
-  const bool written = std::fwrite(contents.data(), 1, contents.size(), file) == contents.size();
-  const bool closed = std::fclose(file) == 0;
-  if (!written || !closed || std::rename(temporary.c_str(), path.c_str()) != 0) {
-    std::remove(temporary.c_str());
-    return false;
-  }
-  return true;
+int WriteImage(std::FILE* file, const RgbRows& rows, ImageFormat format) {
+  return format == ImageFormat::Png ? WritePng(file, rows) : WritePpm(file, rows);
 }

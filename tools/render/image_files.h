@@ -1,7 +1,10 @@
-// Writing canvases out as binary PPM or PNG files.
+// Writing images out as binary PPM or PNG files, a row at a time, so that
+// no copy of the whole image is ever made.
 #ifndef PELCOR_IMAGE_FILES_H
 #define PELCOR_IMAGE_FILES_H
 
+#include <cstdio>
+#include <functional>
 #include <string>
 
 #include "hostwin32/simulation.h"
@@ -11,14 +14,21 @@ enum class ImageFormat { Ppm, Png, Unknown };
 // Chosen by the file name's extension, without regard to case.
 ImageFormat FormatForPath(const std::string& path);
 
-// The encoded file contents, RGB at 8 bits per channel.
-std::string EncodeImage(const hostwin32::Image& image, ImageFormat format);
+// An image as the encoders read it: row by row, RGB at 8 bits per channel.
+struct RgbRows {
+  int width = 0;
+  int height = 0;
+  // Puts row y's width * 3 bytes at `rgb`.
+  std::function<void(int y, unsigned char* rgb)> read;
+};
 
-// White where the image's pixels are approximate, black elsewhere.
-hostwin32::Image ApproximateMask(const hostwin32::Image& image);
+// The pixels as they are.
+RgbRows ColorRows(const hostwin32::PixelView& view);
+// White where the pixels are approximate, black elsewhere.
+RgbRows ApproximateMaskRows(const hostwin32::PixelView& view);
 
-// Writes through a temporary file beside `path` and renames it into place,
-// so a failed write never leaves a partial file behind.
-bool WriteFileAtomically(const std::string& path, const std::string& contents);
+// Writes the whole file into `file`, which must be seekable; 0 when every
+// write went through, else the errno value of the one that failed.
+int WriteImage(std::FILE* file, const RgbRows& rows, ImageFormat format);
 
 #endif

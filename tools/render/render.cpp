@@ -1,5 +1,7 @@
 #include "tools/render/render.h"
 
+#include "pattern/colors.h"
+#include "pattern/pattern.h"
 #include "window/pattern_window.h"
 
 #ifndef PELCOR_RESOURCE_SCRIPT
@@ -34,6 +36,34 @@ Rendering RenderMonitor(int width, int height, int bitsPerPixel) {
   }
   hostwin32::StartNewProcess();
   return result;
+}
+
+MonitorCanvas::MonitorCanvas(int width, int height, int bitsPerPixel, bool markApproximatePixels)
+    : description_(), dc_(nullptr), palette_(nullptr), initialPalette_(nullptr) {
+  hostwin32::MachineConfig config = MonitorMachine(width, height, bitsPerPixel);
+  config.markApproximatePixels = markApproximatePixels;
+  hostwin32::StartMachine(config);
+  description_ = DescribeCanvas(width, height, bitsPerPixel, hostwin32::ModuleInstance());
+  dc_ = hostwin32::CreateTestCanvas(width, height);
+  // As in the window's canvas: on a palette display the ramps draw with the
+  // ramp palette's entries.
+  if (UsesPalette(bitsPerPixel)) {
+    palette_ = CreateRampPalette();
+    if (palette_ != nullptr) {
+      initialPalette_ = SelectPalette(dc_, palette_, FALSE);
+      RealizePalette(dc_);
+    }
+  }
+  DrawPattern(dc_, description_);
+}
+
+MonitorCanvas::~MonitorCanvas() {
+  if (palette_ != nullptr) {
+    SelectPalette(dc_, initialPalette_, FALSE);
+    DeleteObject(palette_);
+  }
+  hostwin32::DestroyTestCanvas(dc_);
+  hostwin32::StartNewProcess();
 }
 
 std::string LayoutJson(const Canvas& canvas) {

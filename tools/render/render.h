@@ -20,6 +20,31 @@ hostwin32::MachineConfig MonitorMachine(int width, int height, int bitsPerPixel)
 
 Rendering RenderMonitor(int width, int height, int bitsPerPixel);
 
+// The same pattern drawn once into a canvas of the monitor's size, the way
+// the window's canvas cache draws it, with no window to copy it to: the
+// pixels are RenderMonitor's, held once. One at a time, since each starts
+// the simulated machine afresh.
+class MonitorCanvas {
+ public:
+  // Throws std::bad_alloc when the canvas's pixels do not fit in memory.
+  // The approximate pixels are marked only when asked for, as the marks
+  // take a byte a pixel.
+  MonitorCanvas(int width, int height, int bitsPerPixel, bool markApproximatePixels);
+  ~MonitorCanvas();
+  MonitorCanvas(const MonitorCanvas&) = delete;
+  MonitorCanvas& operator=(const MonitorCanvas&) = delete;
+
+  const Canvas& Description() const { return description_; }
+  // Valid while this object lives.
+  hostwin32::PixelView Pixels() const { return hostwin32::CanvasPixels(dc_); }
+
+ private:
+  Canvas description_;
+  HDC dc_;
+  HPALETTE palette_;
+  HPALETTE initialPalette_;
+};
+
 std::string LayoutJson(const Canvas& canvas);
 
 #endif

@@ -125,6 +125,22 @@ struct Image {
   std::vector<unsigned char> approximate;
   COLORREF At(int x, int y) const { return pixels[static_cast<std::size_t>(y) * width + x]; }
 };
+// Pixels read where they lie, without a copy: an Image's, or a canvas's
+// while its bitmap lives. Laid out as in Image.
+struct PixelView {
+  int width = 0;
+  int height = 0;
+  const COLORREF* pixels = nullptr;
+  const unsigned char* approximate = nullptr;  // null where nothing is marked
+  const COLORREF* Row(int y) const { return pixels + static_cast<std::size_t>(y) * width; }
+  const unsigned char* ApproximateRow(int y) const {
+    return approximate != nullptr ? approximate + static_cast<std::size_t>(y) * width : nullptr;
+  }
+};
+inline PixelView ViewOf(const Image& image) {
+  return {image.width, image.height, image.pixels.data(),
+          image.approximate.empty() ? nullptr : image.approximate.data()};
+}
 Image WindowImage(HWND hwnd);
 Image BitmapImage(HBITMAP bitmap);
 // A memory DC at the display's depth with a bitmap of the given size, for
@@ -132,6 +148,9 @@ Image BitmapImage(HBITMAP bitmap);
 HDC CreateTestCanvas(int width, int height);
 void DestroyTestCanvas(HDC hdc);
 Image CanvasImage(HDC hdc);
+// The pixels of the bitmap selected into a memory DC, for reading a canvas
+// too large to copy; empty for any other DC.
+PixelView CanvasPixels(HDC hdc);
 
 // ---- GDI accounting ----
 struct DcSelection {
