@@ -6,7 +6,7 @@ ALL_PRESETS := $(PRESETS) host-sanitize
 JOBS ?= 2
 RENDER := build/host/pelcor-render
 
-.PHONY: all deps build test soak run bench docs dist clean $(addprefix build-,$(ALL_PRESETS))
+.PHONY: all deps deps-wine32 build test soak run bench docs dist clean $(addprefix build-,$(ALL_PRESETS))
 # One preset at a time; each build already uses $(JOBS) jobs.
 .NOTPARALLEL:
 
@@ -14,6 +14,12 @@ all: build
 
 deps:
 	@tools/ensure-packages.sh
+
+# Wine's 32-bit side under qemu-i386, for the release exe's end-to-end tests
+# only: `make run` does without it, and new Wine prefixes stay quick there.
+# Where it cannot be set up, the tests of the release exe say why and fail.
+deps-wine32: deps
+	-@tools/ensure-wine32.sh
 
 build: $(addprefix build-,$(PRESETS))
 
@@ -27,7 +33,7 @@ $(addprefix build-,$(ALL_PRESETS)): build-%: deps build/%/Makefile
 	cmake --build --preset $* -j $(JOBS)
 
 # Every test, then the unit tests once more under the sanitizers.
-test: build build-host-sanitize
+test: build build-host-sanitize deps-wine32
 	ctest --preset host -j $(JOBS)
 	ctest --preset host-sanitize -j $(JOBS)
 

@@ -12,8 +12,8 @@ PACKAGES=(
   cmake g++ make libgtest-dev libgmock-dev zlib1g-dev
   # end-to-end tests: the exe under Wine on virtual X displays
   wine wine64 xvfb xserver-xephyr xdotool imagemagick x11-utils procps python3
-  # checks on the sources
-  clang-format clang-tidy cppcheck
+  # checks on the sources (the formatting check lists the files git tracks)
+  clang-format clang-tidy cppcheck git
 )
 
 missing_packages() {

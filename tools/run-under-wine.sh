@@ -15,7 +15,7 @@ fi
 
 if [ -n "${DISPLAY:-}" ]; then
   export WINEPREFIX="$PWD/build/run/wine-prefix" WINEARCH=win64 WINEDEBUG=-all \
-    WINEDLLOVERRIDES="mscoree,mshtml="
+    WINEDLLOVERRIDES="mscoree,mshtml=;winemenubuilder.exe=d"
   mkdir -p build/run
   exec /usr/lib/wine/wine64 "$exe"
 fi

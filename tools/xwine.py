@@ -20,6 +20,13 @@ import zlib
 from collections import namedtuple
 
 WINE64 = "/usr/lib/wine/wine64"
+# Wine's 32-bit loader, for the 32-bit exe. This machine runs it under
+# qemu-i386 user emulation (tools/ensure-wine32.sh sets that up).
+WINE32 = "/usr/lib/wine/wine"
+QEMU_I386_BINFMT = "/proc/sys/fs/binfmt_misc/qemu-i386"
+# What may stand before the program in a Wine process's command line: the
+# emulator and the loaders.
+LAUNCHERS = {"qemu-i386-static", "qemu-i386", "wine", "wine64", "wine-preloader", "wine64-preloader"}
 DISPLAY_NUMBERS = range(90, 141)
 WINDOW_TITLE = "Pelcor"
 
@@ -275,7 +282,9 @@ class Wine:
             WINEPREFIX=self.prefix,
             WINEARCH="win64",
             WINEDEBUG="-all",
-            WINEDLLOVERRIDES="mscoree,mshtml=",
+            # No Mono or Gecko installers, and no menu entries or file
+            # associations written into $HOME.
+            WINEDLLOVERRIDES="mscoree,mshtml=;winemenubuilder.exe=d",
         )
         if display is not None:
             self.env["DISPLAY"] = display
@@ -304,18 +313,25 @@ class Wine:
             self._lock = None
 
     def ensure_prefix(self, log_path):
-        """Makes the prefix with wineboot unless a complete one is there."""
+        """Makes the prefix with wineboot unless a complete one is there. A
+        prefix made while Wine had no 32-bit side is made again once it has
+        one, so that it can run 32-bit programs too."""
         ready = os.path.join(self.prefix, self.READY_MARK)
-        if not os.path.exists(ready):
+        sides = "win64+win32" if os.path.exists(WINE32) else "win64"
+        made_for = open(ready).read().strip() if os.path.exists(ready) else None
+        if made_for != sides:
             # Missing or left half made by a run that was stopped.
             shutil.rmtree(self.prefix, ignore_errors=True)
             log("creating Wine prefix %s" % self.prefix)
+            # With a 32-bit side, wineboot sets that up too, under
+            # emulation: minutes rather than seconds.
             boot = spawn(["wineboot", "-i"], env=self.env, log_path=log_path)
-            if boot.wait(300) != 0:
+            if boot.wait(900) != 0:
                 raise HarnessError("wineboot -i failed:\n%s" % tail(log_path))
-            if not self.wait_server():
-                raise HarnessError("the Wine server was still running 120 s after wineboot -i")
-            open(ready, "w").close()
+            if not self.wait_server(300):
+                raise HarnessError("the Wine server was still running 300 s after wineboot -i")
+            with open(ready, "w") as mark:
+                mark.write(sides + "\n")
 
     def wait_server(self, timeout=120):
         """Waits for the prefix's Wine server to end, which it does a few
@@ -336,8 +352,8 @@ class Wine:
             if not self.wait_server(60):
                 raise HarnessError("the Wine server was still running 60 s after wineserver -k")
 
-    def start(self, exe, log_path, cwd=None):
-        return spawn([WINE64, exe], env=self.env, log_path=log_path, cwd=cwd)
+    def start(self, exe, log_path, cwd=None, loader=WINE64, args=()):
+        return spawn([loader, exe] + list(args), env=self.env, log_path=log_path, cwd=cwd)
 
     def processes(self, program):
         """PIDs of the running processes of this prefix whose program is
@@ -369,8 +385,21 @@ def program_name(argv0):
 def is_process_of(cmdline, environ, program, prefix):
     """Whether a process, given by its /proc cmdline and environ (NUL
     separated), runs `program` under the Wine prefix `prefix`."""
-    argv0 = cmdline.split(b"\0")[0].decode(errors="replace")
-    return program_name(argv0) == program.lower() and ("WINEPREFIX=" + prefix).encode() in environ.split(b"\0")
+    argv = [a.decode(errors="replace") for a in cmdline.split(b"\0")]
+    # An emulated 32-bit program runs as "qemu-i386-static wine PROGRAM".
+    while len(argv) > 1 and program_name(argv[0]) in LAUNCHERS:
+        argv = argv[1:]
+    return program_name(argv[0]) == program.lower() and ("WINEPREFIX=" + prefix).encode() in environ.split(b"\0")
+
+
+def check_emulated_wine():
+    """Raises HarnessError, in one line, when this machine cannot run 32-bit
+    Windows programs."""
+    if not os.path.exists(WINE32):
+        raise HarnessError("Wine's 32-bit loader %s is missing: run tools/ensure-wine32.sh" % WINE32)
+    if not os.path.exists(QEMU_I386_BINFMT):
+        raise HarnessError("qemu-i386 is not registered for 32-bit programs (%s): run tools/ensure-wine32.sh"
+                           % QEMU_I386_BINFMT)
 
 
 # ---------------------------------------------------------------------------

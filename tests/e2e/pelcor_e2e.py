@@ -36,6 +36,10 @@ EIGHT_BIT = Arrangement("8-bit display", [(0, 0, 1024, 768)], depth=8)
 
 WINDOW_TIMEOUT = 60  # s until every monitor has its window
 EXIT_TIMEOUT = 30  # s until the program has ended after being told to
+# The 32-bit release exe runs under qemu-i386 emulation here: its window
+# takes about a minute to appear, and a second copy as long to start and end.
+EMULATED_WINDOW_TIMEOUT = 420
+EMULATED_EXIT_TIMEOUT = 300
 PATTERN_TIMEOUT = 20  # s for the screen to come to show the expected pattern
 SERVER_TIMEOUT = 60  # s for the Wine server to end after the program has ended
 # What pelcor-render may leave to the platform on a monitor at 32 bits per
@@ -55,11 +59,15 @@ def centre(monitor):
 class Session:
     """A display with the program running on it: what a scenario acts on."""
 
-    def __init__(self, arrangement, exe, work_dir, prefix):
+    def __init__(self, arrangement, exe, work_dir, prefix, emulated=False):
         self.arrangement = arrangement
         self.exe = exe
         self.work_dir = work_dir
         self.prefix = prefix
+        self.emulated = emulated
+        self.loader = xwine.WINE32 if emulated else xwine.WINE64
+        self.window_timeout = EMULATED_WINDOW_TIMEOUT if emulated else WINDOW_TIMEOUT
+        self.exit_timeout = EMULATED_EXIT_TIMEOUT if emulated else EXIT_TIMEOUT
         self.display = None
         self.wine = None
         self.program = None
@@ -68,7 +76,7 @@ class Session:
         return os.path.join(self.work_dir, name)
 
     def start_copy(self, log_name):
-        return self.wine.start(self.exe, self.path(log_name), cwd=self.work_dir)
+        return self.wine.start(self.exe, self.path(log_name), cwd=self.work_dir, loader=self.loader)
 
     def program_processes(self):
         """PIDs of the processes of the prefix that run the exe under test."""
@@ -76,14 +84,17 @@ class Session:
 
 
 @contextlib.contextmanager
-def display_with_wine(arrangement, exe, work_dir, prefix):
+def display_with_wine(arrangement, exe, work_dir, prefix, emulated=False):
     """The X servers of an arrangement and the Wine prefix, held until the
-    block ends; the block starts the program (session.program)."""
+    block ends; the block starts the program (session.program). emulated:
+    the exe is 32-bit, run by Wine's 32-bit loader under emulation."""
     if not os.path.isfile(exe):
-        raise xwine.HarnessError("%s does not exist: build the win64 preset first (make build)" % exe)
+        raise xwine.HarnessError("%s does not exist: build it first (make build)" % exe)
+    if emulated:
+        xwine.check_emulated_wine()
     shutil.rmtree(work_dir, ignore_errors=True)
     os.makedirs(work_dir)
-    session = Session(arrangement, os.path.abspath(exe), work_dir, prefix)
+    session = Session(arrangement, os.path.abspath(exe), work_dir, prefix, emulated)
     servers = []
     try:
         servers = arrangement.start(work_dir)
@@ -100,8 +111,8 @@ def display_with_wine(arrangement, exe, work_dir, prefix):
 
 
 @contextlib.contextmanager
-def running_program(arrangement, exe, work_dir, prefix):
-    with display_with_wine(arrangement, exe, work_dir, prefix) as session:
+def running_program(arrangement, exe, work_dir, prefix, emulated=False):
+    with display_with_wine(arrangement, exe, work_dir, prefix, emulated) as session:
         session.program = session.start_copy("program.log")
         yield session
 
@@ -124,7 +135,7 @@ def check_windows(session):
     """Exactly one Pelcor window on each monitor, covering it. Returns the
     window ids in the order of the arrangement's monitors."""
     monitors = session.arrangement.monitors
-    xwine.wait_for_windows(session.display, len(monitors), session.program, WINDOW_TIMEOUT)
+    xwine.wait_for_windows(session.display, len(monitors), session.program, session.window_timeout)
 
     def probe():
         return {w: xwine.window_rect(session.display, w) for w in xwine.pelcor_windows(session.display)}
@@ -214,7 +225,7 @@ def second_copy_exits_at_once(session):
     second = session.start_copy("second-copy.log")
     seen = set()
     try:
-        deadline = time.monotonic() + EXIT_TIMEOUT
+        deadline = time.monotonic() + session.exit_timeout
         while second.poll() is None and time.monotonic() < deadline:
             seen |= set(xwine.visible_windows(session.display)) - before
             time.sleep(0.1)
@@ -222,7 +233,7 @@ def second_copy_exits_at_once(session):
     finally:
         xwine.stop_process(second)
     assert code is not None, "the second copy was still running %d s after it started; windows %s appeared" % (
-        EXIT_TIMEOUT,
+        session.exit_timeout,
         sorted(seen),
     )
     assert code == 0, "the second copy exited with %d" % code
@@ -254,23 +265,59 @@ def click_on_monitor(index):
     return close
 
 
-Scenario = namedtuple("Scenario", "arrangement compare close meanwhile")
+# release: the 32-bit release exe, which runs emulated here; each of its
+# starts costs about a minute, so its scenarios check several things a run.
+Scenario = namedtuple("Scenario", "arrangement compare close meanwhile release")
 
 SCENARIOS = {
-    "one-monitor": Scenario(ONE_MONITOR, compare=True, close=press("Escape"), meanwhile=None),
-    "two-monitors": Scenario(TWO_MONITORS, compare=True, close=click_on_monitor(1), meanwhile=None),
-    "alt-f4": Scenario(ONE_MONITOR, compare=False, close=press("alt+F4"), meanwhile=None),
-    "second-copy": Scenario(ONE_MONITOR, compare=False, close=press("Escape"), meanwhile=second_copy_exits_at_once),
-    "eight-bit": Scenario(EIGHT_BIT, compare=True, close=press("Escape"), meanwhile=None),
+    "one-monitor": Scenario(ONE_MONITOR, True, press("Escape"), None, False),
+    "two-monitors": Scenario(TWO_MONITORS, True, click_on_monitor(1), None, False),
+    "alt-f4": Scenario(ONE_MONITOR, False, press("alt+F4"), None, False),
+    "second-copy": Scenario(ONE_MONITOR, False, press("Escape"), second_copy_exits_at_once, False),
+    "eight-bit": Scenario(EIGHT_BIT, True, press("Escape"), None, False),
+    "release-one-monitor": Scenario(ONE_MONITOR, True, press("Escape"), second_copy_exits_at_once, True),
+    "release-two-monitors": Scenario(TWO_MONITORS, True, click_on_monitor(1), None, True),
+    "release-alt-f4": Scenario(TWO_MONITORS, False, press("alt+F4", 1), None, True),
 }
 
 
-def run_scenario(name, exe, render_tool, work):
+def check_canvas(probe, render_tool, work):
+    """On an 8-bit display, the canvas the program's paint code draws, read
+    back through Wine's GDI before the display dithers it, equals
+    pelcor-render --bpp 8 wherever the expected colour is a static one:
+    frame, grid, circles, bars and wedges. Wine's GDI does not honour the
+    realised palette even there: it puts static colours, dithered, where the
+    ramps and grey steps ask for palette entries (measured: not one of those
+    pixels comes out exact), so those are checked on the host layer."""
+    arrangement = EIGHT_BIT
+    monitor = arrangement.monitors[0]
+    work_dir = os.path.join(work, "eight-bit-canvas")
+    with display_with_wine(arrangement, probe, work_dir, os.path.join(work, "prefix")) as session:
+        out = session.path("canvas.ppm")
+        session.program = session.wine.start(probe, session.path("probe.log"), cwd=work_dir,
+                                             args=["%dx%d" % (monitor.width, monitor.height), out])
+        code = xwine.wait_for_exit(session.program, 120)
+        report = xwine.tail(session.path("probe.log"), 5)
+        assert code == 0, "the canvas probe exited with %d:\n%s" % (code, report)
+        assert "canvas %d %d 8" % (monitor.width, monitor.height) in report, (
+            "the probe did not draw on an 8-bit display:\n%s" % report)
+        want, mask = render(render_tool, monitor, 8, work_dir)
+        got = xwine.read_ppm(out)
+        result = xwine.assert_same_image(want, got, work_dir, "canvas", only_static=True, mask=mask)
+        palette, _ = xwine.compare_images(want, got, mask=mask)
+        log("8-bit canvas: %d pixels of static colours equal, %d left out as the platform's; of the %d pixels "
+            "in palette colours, %d differ" % (result.compared, sum(result.excluded.values()), result.skipped,
+                                               palette.differing))
+
+
+def run_scenario(name, exes, render_tool, work):
+    """exes: the win64 exe and the release exe."""
     scenario = SCENARIOS[name]
     if scenario.compare and not os.path.isfile(render_tool):
         raise xwine.HarnessError("%s does not exist: build the host preset first (make build)" % render_tool)
     work_dir = os.path.join(work, name)
-    with running_program(scenario.arrangement, exe, work_dir, os.path.join(work, "prefix")) as session:
+    exe = exes[1] if scenario.release else exes[0]
+    with running_program(scenario.arrangement, exe, work_dir, os.path.join(work, "prefix"), scenario.release) as session:
         try:
             play(scenario, session, render_tool)
         except AssertionError:
@@ -292,7 +339,7 @@ def play(scenario, session, render_tool):
     assert running == [session.program.pid], "processes %s run %s, expected only the program (%d)" % (
         running, os.path.basename(session.exe), session.program.pid)
     log(scenario.close(session))
-    code = xwine.wait_for_exit(session.program, EXIT_TIMEOUT)
+    code = xwine.wait_for_exit(session.program, session.exit_timeout)
     assert code == 0, "the program exited with %d" % code
     left = xwine.wait_for_no_windows(session.display)
     assert not left, "%d Pelcor window(s) still shown after the program ended" % len(left)
@@ -347,7 +394,7 @@ def soak_cycle(i):
     else:
         ending = SOAK_ENDINGS[rounds % len(SOAK_ENDINGS)]
         meanwhile, name = second_copy_exits_at_once, "second-copy+" + ending.name
-    return name, Scenario(TWO_MONITORS, compare=True, close=ending.close, meanwhile=meanwhile)
+    return name, Scenario(TWO_MONITORS, compare=True, close=ending.close, meanwhile=meanwhile, release=False)
 
 
 def check_all_ended(session, windows_before):
@@ -428,7 +475,7 @@ def capture(exe, work, out):
 
 
 def report_logs(work_dir):
-    for name in ("program.log", "second-copy.log", "wineboot.log", "xvfb.log", "xvfb-host.log", "xephyr.log"):
+    for name in ("program.log", "second-copy.log", "probe.log", "wineboot.log", "xvfb.log", "xvfb-host.log", "xephyr.log"):
         text = xwine.tail(os.path.join(work_dir, name), 20)
         if text.strip():
             print("--- last lines of %s ---\n%s" % (name, text), flush=True)
@@ -439,7 +486,8 @@ def main(argv):
     sub = parser.add_subparsers(dest="command", required=True)
     sub.add_parser("list", help="print the scenario names, one a line")
     run_p = sub.add_parser("run", help="play one scenario")
-    run_p.add_argument("--exe", required=True)
+    run_p.add_argument("--exe", required=True, help="the win64 exe")
+    run_p.add_argument("--release-exe", required=True, help="the 32-bit release exe")
     run_p.add_argument("--render", required=True)
     run_p.add_argument("--work", required=True)
     run_p.add_argument("scenario", choices=sorted(SCENARIOS))
@@ -448,6 +496,10 @@ def main(argv):
     soak_p.add_argument("--exe", required=True)
     soak_p.add_argument("--render", required=True)
     soak_p.add_argument("--work", required=True)
+    canvas_p = sub.add_parser("canvas", help="the 8-bit canvas through Wine's GDI against pelcor-render")
+    canvas_p.add_argument("--probe", required=True, help="canvas_probe.exe")
+    canvas_p.add_argument("--render", required=True)
+    canvas_p.add_argument("--work", required=True)
     cap_p = sub.add_parser("capture", help="screenshot each monitor of a two-monitor display")
     cap_p.add_argument("--exe", required=True)
     cap_p.add_argument("--work", required=True)
@@ -464,14 +516,18 @@ def main(argv):
     try:
         if args.command == "capture":
             return capture(args.exe, work, os.path.abspath(args.out))
-        if args.command == "soak":
+        if args.command == "canvas":
+            name = "eight-bit-canvas"
+            work_dir = os.path.join(work, name)
+            check_canvas(args.probe, args.render, work)
+        elif args.command == "soak":
             name = "soak"
             work_dir = os.path.join(work, "soak-%d" % args.cycles)
             run_soak(args.cycles, args.exe, args.render, work_dir, prefix)
-        else:
+        elif args.command == "run":
             name = args.scenario
             work_dir = os.path.join(work, args.scenario)
-            run_scenario(args.scenario, args.exe, args.render, work)
+            run_scenario(args.scenario, (args.exe, args.release_exe), args.render, work)
     except (AssertionError, xwine.HarnessError) as error:
         kind = "FAILED" if isinstance(error, AssertionError) else "could not run"
         print("%s: %s" % (kind, error), flush=True)

@@ -250,6 +250,12 @@ class ProcessOfPrefixTest(unittest.TestCase):
         ("another prefix", ["/w/pelcor.exe"], ["WINEPREFIX=/build/e2e/prefix2"], False),
         ("prefix inside another variable", ["/w/pelcor.exe"], ["OLD_WINEPREFIX=/build/e2e/prefix"], False),
         ("no prefix", ["/w/pelcor.exe"], ["HOME=/root"], False),
+        ("emulated 32-bit", ["/usr/bin/qemu-i386-static", "/usr/lib/wine/wine", "/w/win32/pelcor.exe"],
+         ["WINEPREFIX=/build/e2e/prefix"], True),
+        ("emulated loader alone", ["/usr/bin/qemu-i386-static", "/usr/lib/wine/wine"],
+         ["WINEPREFIX=/build/e2e/prefix"], False),
+        ("emulated other program", ["/usr/bin/qemu-i386-static", "/usr/lib/wine/wine", "C:\\x\\services.exe"],
+         ["WINEPREFIX=/build/e2e/prefix"], False),
     ]
 
     def test_cases(self):
