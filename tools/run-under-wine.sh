@@ -13,7 +13,14 @@ if [ ! -f "$exe" ]; then
   exit 1
 fi
 
+# The end-to-end tests' prefix, when they have made one: copied instead of
+# booting a new prefix, which takes minutes once Wine has its 32-bit side.
+seed=build/host/e2e/prefix
+
 if [ -n "${DISPLAY:-}" ]; then
+  if [ ! -d build/run/wine-prefix ] && [ -f "$seed/.pelcor-ready" ]; then
+    mkdir -p build/run && cp -a "$seed" build/run/wine-prefix
+  fi
   export WINEPREFIX="$PWD/build/run/wine-prefix" WINEARCH=win64 WINEDEBUG=-all \
     WINEDLLOVERRIDES="mscoree,mshtml=;winemenubuilder.exe=d"
   mkdir -p build/run
@@ -21,4 +28,4 @@ if [ -n "${DISPLAY:-}" ]; then
 fi
 
 exec /usr/bin/python3 -B tests/e2e/pelcor_e2e.py capture \
-  --exe "$exe" --work build/run --out build/screenshots
+  --exe "$exe" --work build/run --out build/screenshots --seed-prefix "$seed"

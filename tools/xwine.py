@@ -273,8 +273,12 @@ class Wine:
     # Marks a prefix that wineboot made to the end.
     READY_MARK = ".pelcor-ready"
 
-    def __init__(self, prefix, display):
+    def __init__(self, prefix, display, seed=None):
+        """seed: a prefix another run made, copied rather than booting anew
+        when it is complete (a new prefix with Wine's 32-bit side takes
+        minutes)."""
         self.prefix = os.path.abspath(prefix)
+        self.seed = os.path.abspath(seed) if seed else None
         self.display = display
         self.env = dict(os.environ)
         self.env.pop("WAYLAND_DISPLAY", None)
@@ -318,8 +322,11 @@ class Wine:
         one, so that it can run 32-bit programs too."""
         ready = os.path.join(self.prefix, self.READY_MARK)
         sides = "win64+win32" if os.path.exists(WINE32) else "win64"
-        made_for = open(ready).read().strip() if os.path.exists(ready) else None
-        if made_for != sides:
+        if self.made_for(self.prefix) != sides and self.seed and self.made_for(self.seed) == sides:
+            shutil.rmtree(self.prefix, ignore_errors=True)
+            log("copying Wine prefix %s to %s" % (self.seed, self.prefix))
+            run(["cp", "-a", self.seed, self.prefix], timeout=300)
+        if self.made_for(self.prefix) != sides:
             # Missing or left half made by a run that was stopped.
             shutil.rmtree(self.prefix, ignore_errors=True)
             log("creating Wine prefix %s" % self.prefix)
@@ -332,6 +339,16 @@ class Wine:
                 raise HarnessError("the Wine server was still running 300 s after wineboot -i")
             with open(ready, "w") as mark:
                 mark.write(sides + "\n")
+
+    @classmethod
+    def made_for(cls, prefix):
+        """What a complete prefix was made for ("win64" or "win64+win32"), or
+        None for a missing or half-made one."""
+        try:
+            with open(os.path.join(prefix, cls.READY_MARK)) as mark:
+                return mark.read().strip()
+        except OSError:
+            return None
 
     def wait_server(self, timeout=120):
         """Waits for the prefix's Wine server to end, which it does a few

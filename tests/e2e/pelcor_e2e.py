@@ -84,7 +84,7 @@ class Session:
 
 
 @contextlib.contextmanager
-def display_with_wine(arrangement, exe, work_dir, prefix, emulated=False):
+def display_with_wine(arrangement, exe, work_dir, prefix, emulated=False, seed=None):
     """The X servers of an arrangement and the Wine prefix, held until the
     block ends; the block starts the program (session.program). emulated:
     the exe is 32-bit, run by Wine's 32-bit loader under emulation."""
@@ -100,7 +100,7 @@ def display_with_wine(arrangement, exe, work_dir, prefix, emulated=False):
         servers = arrangement.start(work_dir)
         session.display = servers[-1].display
         log("%s on display %s" % (arrangement.name, session.display))
-        session.wine = xwine.Wine(prefix, session.display)
+        session.wine = xwine.Wine(prefix, session.display, seed)
         session.wine.acquire(session.path("wineboot.log"))
         yield session
     finally:
@@ -111,8 +111,8 @@ def display_with_wine(arrangement, exe, work_dir, prefix, emulated=False):
 
 
 @contextlib.contextmanager
-def running_program(arrangement, exe, work_dir, prefix, emulated=False):
-    with display_with_wine(arrangement, exe, work_dir, prefix, emulated) as session:
+def running_program(arrangement, exe, work_dir, prefix, emulated=False, seed=None):
+    with display_with_wine(arrangement, exe, work_dir, prefix, emulated, seed) as session:
         session.program = session.start_copy("program.log")
         yield session
 
@@ -456,11 +456,13 @@ def report_soak(done, cycles):
             label, min(values), statistics.median(values), max(values)), flush=True)
 
 
-def capture(exe, work, out):
+def capture(exe, work, out, seed=None):
     """Shows the program on the two-monitor arrangement, saves each monitor
-    as out/monitor-N-WxH.png, then ends it with Esc. Returns its exit code."""
+    as out/monitor-N-WxH.png, then ends it with Esc. Returns its exit code.
+    seed: a complete prefix to copy instead of making one."""
     arrangement = TWO_MONITORS
-    with running_program(arrangement, exe, os.path.join(work, "capture"), os.path.join(work, "prefix")) as session:
+    with running_program(arrangement, exe, os.path.join(work, "capture"), os.path.join(work, "prefix"),
+                         seed=seed) as session:
         check_windows(session)
         root = xwine.settled_screenshot(session.display, session.path("root.ppm"))
         os.makedirs(out, exist_ok=True)
@@ -504,6 +506,7 @@ def main(argv):
     cap_p.add_argument("--exe", required=True)
     cap_p.add_argument("--work", required=True)
     cap_p.add_argument("--out", required=True)
+    cap_p.add_argument("--seed-prefix", help="a complete Wine prefix to copy rather than make one")
     args = parser.parse_args(argv)
 
     if args.command == "list":
@@ -515,7 +518,7 @@ def main(argv):
     work_dir = None
     try:
         if args.command == "capture":
-            return capture(args.exe, work, os.path.abspath(args.out))
+            return capture(args.exe, work, os.path.abspath(args.out), args.seed_prefix)
         if args.command == "canvas":
             name = "eight-bit-canvas"
             work_dir = os.path.join(work, name)
