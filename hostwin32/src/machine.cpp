@@ -1,6 +1,7 @@
 // The simulated machine and process, fault injection and the call log.
 #include <algorithm>
 #include <cstdio>
+#include <new>
 
 #include "state.h"
 
@@ -252,4 +253,22 @@ BOOL WINAPI GetVersionExA(LPOSVERSIONINFOA info) {
   info->dwPlatformId = config.majorVersion >= 5 ? 2 : 1;
   info->szCSDVersion[0] = '\0';
   return TRUE;
+}
+
+// The program allocates only with new (std::nothrow), whose failure it must
+// handle; this replacement lets a test make any such allocation fail. It
+// lives here, beside the fault injection, because this file is linked into
+// every program that uses the layer: in a file of its own, a sanitizer's
+// runtime would define the function first and the file would not be linked.
+// The memory comes from the plain operator new, so the plain delete that
+// frees it is its match.
+void* operator new(std::size_t size, const std::nothrow_t&) noexcept {
+  if (hostwin32::InjectedFailure(hostwin32::Api::NothrowNew)) {
+    return nullptr;
+  }
+  try {
+    return ::operator new(size);
+  } catch (const std::bad_alloc&) {
+    return nullptr;
+  }
 }
