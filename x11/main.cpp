@@ -136,7 +136,8 @@ bool Handle(Display* display, const XEvent& event, const std::vector<MonitorWind
     case ButtonPress:
       return event.xbutton.button == Button1;
     case ClientMessage:
-      return event.xclient.format == 32 &&
+      return event.xclient.message_type == XInternAtom(display, "WM_PROTOCOLS", False) &&
+             event.xclient.format == 32 &&
              static_cast<Atom>(event.xclient.data.l[0]) == XInternAtom(display, "WM_DELETE_WINDOW", False);
     default:
       return false;

@@ -27,6 +27,8 @@ ONE_MONITOR = Arrangement("one monitor", [(0, 0, 1920, 1080)], depth=24)
 TWO_MONITORS = Arrangement("two monitors", [(0, 0, 1920, 1080), (1920, 0, 1080, 1920)], depth=24)
 EIGHT_BIT = Arrangement("8-bit display", [(0, 0, 1024, 768)], depth=8)
 SIXTEEN_BIT = Arrangement("16-bit display", [(0, 0, 1024, 768)], depth=16)
+# A monitor too small for the pattern, which shows black, beside a usual one.
+TINY_MONITOR = Arrangement("a 9x9 monitor", [(0, 0, 640, 480), (640, 0, 9, 9)], depth=24)
 # Display numbers of our own, apart from the Wine tests' 90-140.
 NUMBERS = range(400, 500)
 # How long the program may take to go once its server has gone.
@@ -186,6 +188,27 @@ def second_copy(session):
     check_clean_exit(session, program)
 
 
+def copies_started_together(session):
+    """However two copies interleave, one shows the windows and the other
+    exits 0 without any."""
+    programs = [session.start(label="copy-%d" % i) for i in (1, 2)]
+    deadline = time.monotonic() + 30
+    ended = None
+    while ended is None:
+        ended = next((p for p in programs if p.poll() is not None), None)
+        if ended is None:
+            assert time.monotonic() < deadline, "both copies still running after 30 s"
+            time.sleep(0.1)
+    assert ended.returncode == 0, "the copy that ended exited with %d" % ended.returncode
+    running = programs[1 - programs.index(ended)]
+    windows = xwine.wait_for_windows(session.display, 1, running)
+    assert len(windows) == 1, "windows shown: %s" % windows
+    end_with_sigterm(session, running, windows)
+    status = xwine.wait_for_exit(running)
+    assert status == 0, "exit status %d" % status
+    assert not xwine.wait_for_no_windows(session.display)
+
+
 def error_line(session, label):
     with open(session.path(label + ".log"), "rb") as f:
         lines = f.read().decode(errors="replace").splitlines()
@@ -215,6 +238,7 @@ def server_killed(session):
     log("exited with %d %.2f s after its server was killed" % (status, time.monotonic() - gone))
     assert status == 1, "exit status %d" % status
     error_line(session, "pelcor")
+    assert not shm_segments(program.pid), "shared memory left: %s" % shm_segments(program.pid)
 
 
 SCENARIOS = {
@@ -222,7 +246,9 @@ SCENARIOS = {
     "two-monitors-click": pattern_then(TWO_MONITORS, end_with_click),
     "eight-bit-close-request": pattern_then(EIGHT_BIT, end_with_close_request),
     "sixteen-bit-sigterm": pattern_then(SIXTEEN_BIT, end_with_sigterm),
+    "tiny-monitor-escape": pattern_then(TINY_MONITOR, end_with_escape),
     "second-copy": (ONE_MONITOR, second_copy),
+    "copies-started-together": (ONE_MONITOR, copies_started_together),
     "no-display": (None, no_display),
     "server-killed": (ONE_MONITOR, server_killed),
 }
