@@ -27,6 +27,10 @@ ONE_MONITOR = Arrangement("one monitor", [(0, 0, 1920, 1080)], depth=24)
 TWO_MONITORS = Arrangement("two monitors", [(0, 0, 1920, 1080), (1920, 0, 1080, 1920)], depth=24)
 EIGHT_BIT = Arrangement("8-bit display", [(0, 0, 1024, 768)], depth=8)
 SIXTEEN_BIT = Arrangement("16-bit display", [(0, 0, 1024, 768)], depth=16)
+# A monitor whose picture (64 MB, and as much again for its image) cannot
+# be had under MEMORY_LIMIT, beside one whose picture can.
+HUGE_MONITOR = Arrangement("a 4000x4000 monitor", [(0, 0, 640, 480), (640, 0, 4000, 4000)], depth=24)
+MEMORY_LIMIT = 100 * 1024 * 1024
 # A monitor too small for the pattern, which shows black, beside a usual one.
 TINY_MONITOR = Arrangement("a 9x9 monitor", [(0, 0, 640, 480), (640, 0, 9, 9)], depth=24)
 # Display numbers of our own, apart from the Wine tests' 90-140.
@@ -57,9 +61,10 @@ class Session:
             env["DISPLAY"] = display
         return env
 
-    def start(self, display="inherit", label="pelcor"):
+    def start(self, display="inherit", label="pelcor", wrapper=()):
         """The program, with its error output in LABEL.log."""
-        program = xwine.spawn([self.args.pelcor], env=self.env(display), log_path=self.path(label + ".log"))
+        program = xwine.spawn(list(wrapper) + [self.args.pelcor], env=self.env(display),
+                              log_path=self.path(label + ".log"))
         self.programs.append(program)
         return program
 
@@ -177,6 +182,21 @@ def pattern_then(arrangement, ending):
     return arrangement, scenario
 
 
+def picture_too_large(session):
+    """The monitor whose picture does not fit stays black; the other shows
+    the pattern, and the program still ends as usual."""
+    program = session.start(wrapper=["prlimit", "--as=%d" % MEMORY_LIMIT])
+    windows = check_windows(session, program)
+    small, huge = session.arrangement.monitors
+    root = xwine.settled_screenshot(session.display, session.path("root.ppm"))
+    xwine.assert_same_image(render(session, small), root.crop(small), session.work_dir, "monitor-1")
+    black = xwine.Image(huge.width, huge.height, bytes(3 * huge.width * huge.height))
+    xwine.assert_same_image(black, root.crop(huge), session.work_dir, "monitor-2")
+    assert "4000x4000" in error_line(session, "pelcor")
+    end_with_escape(session, program, windows)
+    check_clean_exit(session, program)
+
+
 def second_copy(session):
     program, windows = started(session)
     second = session.start(label="second")
@@ -247,6 +267,7 @@ SCENARIOS = {
     "eight-bit-close-request": pattern_then(EIGHT_BIT, end_with_close_request),
     "sixteen-bit-sigterm": pattern_then(SIXTEEN_BIT, end_with_sigterm),
     "tiny-monitor-escape": pattern_then(TINY_MONITOR, end_with_escape),
+    "picture-too-large": (HUGE_MONITOR, picture_too_large),
     "second-copy": (ONE_MONITOR, second_copy),
     "copies-started-together": (ONE_MONITOR, copies_started_together),
     "no-display": (None, no_display),
