@@ -13,6 +13,7 @@ program on two virtual monitors, saves a PNG of each and ends it with Esc.
 
 import argparse
 import os
+import re
 import shutil
 import signal
 import sys
@@ -99,8 +100,29 @@ def check_windows(session, program):
     windows = xwine.wait_for_windows(session.display, len(monitors), program)
     rects = sorted(tuple(xwine.window_rect(session.display, w)) for w in windows)
     assert rects == sorted(tuple(m) for m in monitors), "windows at %s, monitors at %s" % (rects, monitors)
+    for window in windows:
+        check_window_properties(session, window)
     by_monitor = {tuple(xwine.window_rect(session.display, w)): w for w in windows}
     return [by_monitor[tuple(m)] for m in monitors]
+
+
+# What every window says of itself, as xprop prints it.
+WINDOW_PROPERTIES = {
+    "WM_NAME": 'WM_NAME(STRING) = "Pelcor"',
+    "_NET_WM_NAME": '_NET_WM_NAME(UTF8_STRING) = "Pelcor"',
+    "WM_CLASS": 'WM_CLASS(STRING) = "pelcor", "Pelcor"',
+    "WM_PROTOCOLS": "WM_PROTOCOLS(ATOM): protocols  WM_DELETE_WINDOW",
+}
+
+
+def check_window_properties(session, window):
+    """Its title, class and close protocol; with no window manager on these
+    displays, it places itself (override-redirect)."""
+    env = session.env()
+    out = xwine.run(["xprop", "-id", str(window)] + list(WINDOW_PROPERTIES), env=env).stdout.decode()
+    assert out.splitlines() == list(WINDOW_PROPERTIES.values()), "window %d: %s" % (window, out)
+    info = xwine.run(["xwininfo", "-id", str(window)], env=env).stdout.decode()
+    assert re.search(r"Override Redirect State: yes", info), "window %d is not override-redirect" % window
 
 
 def at_display_precision(image, depth):
