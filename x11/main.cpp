@@ -219,8 +219,12 @@ int main() {
       AskFullscreenMonitor(display, screen, w.window, static_cast<long>(i));
     }
   }
-  // With no window manager nobody else installs the 8-bit colormap.
-  if (colors.colormap != None && !wm.running) XInstallColormap(display, colors.colormap);
+  // With no window manager nobody else installs the 8-bit colormap, or
+  // gives our windows the keyboard should another client hold it.
+  if (!wm.running && !windows.empty()) {
+    if (colors.colormap != None) XInstallColormap(display, colors.colormap);
+    XSetInputFocus(display, windows.front().window, RevertToPointerRoot, CurrentTime);
+  }
   GC gc = XCreateGC(display, root, 0, nullptr);
   XFlush(display);
 
