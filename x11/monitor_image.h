@@ -33,7 +33,7 @@ class MonitorImage {
   // Draws the pattern at width x height; false (and no image) when the
   // pattern or the image cannot be made.
   bool Build(int width, int height);
-  // Copies the part [x, y, width, height] of the image to the window.
+  // Copies the rectangle [x, y, width, height] of the image to the same place in the window.
   void Put(Window window, GC gc, int x, int y, int width, int height) const;
   bool Shared() const { return shared_; }
 
