@@ -6,7 +6,7 @@ ALL_PRESETS := $(PRESETS) host-sanitize
 JOBS ?= 2
 RENDER := build/host/pelcor-render
 
-.PHONY: all deps deps-wine32 build test soak run bench docs dist clean $(addprefix build-,$(ALL_PRESETS))
+.PHONY: all deps deps-wine32 build test soak run run-native bench docs dist clean $(addprefix build-,$(ALL_PRESETS))
 # One preset at a time; each build already uses $(JOBS) jobs.
 .NOTPARALLEL:
 
@@ -45,6 +45,16 @@ soak: build-host build-win64
 
 run: build-win64
 	tools/run-under-wine.sh
+
+# The native X11 program: on $$DISPLAY when there is one; otherwise on the
+# same two virtual monitors as `make run`, saving
+# build/screenshots/native-monitor-N-WxH.png and ending it with Esc.
+run-native: build-host
+	@if [ -n "$$DISPLAY" ]; then \
+	  build/host/pelcor; \
+	else \
+	  /usr/bin/python3 -B tests/e2e/native_e2e.py capture --pelcor build/host/pelcor --out build/screenshots; \
+	fi
 
 # Speed and memory, each against a floor measured in the same run; prints
 # the figures and whether the goals are met, and never fails on them.

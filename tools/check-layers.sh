@@ -24,6 +24,9 @@ forbid pattern/ '#include "(window|app)/' "the pattern knows nothing of windows 
 forbid window/ '#include "app/' "windows know nothing of start-up"
 forbid hostwin32/ '(#include "(app|window|pattern|res)/|pelcor\.rc|resource\.h|logo_)' \
   "the host layer names no file of the program"
+for folder in app/ window/ pattern/ hostwin32/; do
+  forbid "$folder" '#include "x11/' "the X11 program sits beside the product, which knows nothing of it"
+done
 forbid bench/ '(tests/|"tests")' "benchmarks share tools/, not the tests"
 
 if [ "$breaches" -eq 0 ]; then

@@ -10,6 +10,8 @@ PACKAGES=(
   binutils-mingw-w64-i686 binutils-mingw-w64-x86-64
   # native build, unit tests and the render tool
   cmake g++ make libgtest-dev libgmock-dev zlib1g-dev
+  # the native X11 program
+  libx11-dev libxrandr-dev libxinerama-dev libxext-dev
   # end-to-end tests: the exe under Wine on virtual X displays
   wine wine64 xvfb xserver-xephyr xdotool imagemagick x11-utils procps python3
   # checks on the sources (the formatting check lists the files git tracks)

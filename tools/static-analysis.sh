@@ -6,7 +6,7 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 build=${1:-build/host}
 
-product=$(ls app/*.cpp window/*.cpp pattern/*.cpp)
+product=$(ls app/*.cpp window/*.cpp pattern/*.cpp x11/*.cpp)
 
 cppcheck --enable=warning,style,performance,portability --std=c++17 --quiet --error-exitcode=1 \
   --inline-suppr -I hostwin32/include -I . $product

@@ -1,0 +1,358 @@
+#!/usr/bin/python3
+"""End-to-end tests of the native X11 program on virtual X displays.
+
+  native_e2e.py list
+  native_e2e.py run --pelcor PELCOR --render PELCOR_RENDER --close-request TOOL --work DIR SCENARIO
+  native_e2e.py capture --pelcor PELCOR --out DIR
+
+`run` plays one scenario from SCENARIOS and exits 0 when it passes; it works
+in DIR/<scenario>, where it leaves its logs and, on failure, the images.
+`capture` (used by `make run-native` where there is no display) shows the
+program on two virtual monitors, saves a PNG of each and ends it with Esc.
+"""
+
+import argparse
+import os
+import re
+import shutil
+import signal
+import sys
+import time
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "tools"))
+
+import xwine  # noqa: E402
+from xwine import Arrangement, log  # noqa: E402
+
+ONE_MONITOR = Arrangement("one monitor", [(0, 0, 1920, 1080)], depth=24)
+TWO_MONITORS = Arrangement("two monitors", [(0, 0, 1920, 1080), (1920, 0, 1080, 1920)], depth=24)
+EIGHT_BIT = Arrangement("8-bit display", [(0, 0, 1024, 768)], depth=8)
+SIXTEEN_BIT = Arrangement("16-bit display", [(0, 0, 1024, 768)], depth=16)
+# A monitor whose picture (64 MB, and as much again for its image) cannot
+# be had under MEMORY_LIMIT, beside one whose picture can.
+HUGE_MONITOR = Arrangement("a 4000x4000 monitor", [(0, 0, 640, 480), (640, 0, 4000, 4000)], depth=24)
+MEMORY_LIMIT = 100 * 1024 * 1024
+# A monitor too small for the pattern, which shows black, beside a usual one.
+TINY_MONITOR = Arrangement("a 9x9 monitor", [(0, 0, 640, 480), (640, 0, 9, 9)], depth=24)
+# Display numbers of our own, apart from the Wine tests' 90-140.
+NUMBERS = range(400, 500)
+# How long the program may take to go once its server has gone.
+SERVER_GONE_LIMIT = 5.0
+
+
+class Session:
+    def __init__(self, args, name, arrangement):
+        self.args = args
+        self.arrangement = arrangement
+        self.work_dir = os.path.join(args.work, name)
+        shutil.rmtree(self.work_dir, ignore_errors=True)
+        os.makedirs(self.work_dir)
+        self.servers = arrangement.start(self.work_dir, numbers=NUMBERS) if arrangement else []
+        self.display = self.servers[-1].display if self.servers else None
+        self.programs = []
+
+    def path(self, name):
+        return os.path.join(self.work_dir, name)
+
+    def env(self, display="inherit"):
+        env = dict(os.environ)
+        env.pop("DISPLAY", None)
+        display = self.display if display == "inherit" else display
+        if display is not None:
+            env["DISPLAY"] = display
+        return env
+
+    def start(self, display="inherit", label="pelcor", wrapper=()):
+        """The program, with its error output in LABEL.log."""
+        program = xwine.spawn(list(wrapper) + [self.args.pelcor], env=self.env(display),
+                              log_path=self.path(label + ".log"))
+        self.programs.append(program)
+        return program
+
+    def close(self):
+        for program in self.programs:
+            xwine.stop_process(program)
+        xwine.stop_servers(self.servers)
+
+
+def bits_per_pixel(arrangement):
+    return {8: 8, 16: 16}.get(arrangement.depth, 32)
+
+
+def render(session, monitor):
+    bpp = bits_per_pixel(session.arrangement)
+    out = session.path("render-%dx%d-%d.ppm" % (monitor.width, monitor.height, bpp))
+    xwine.run([session.args.render, "--size", "%dx%d" % (monitor.width, monitor.height), "--bpp", str(bpp),
+               "--out", out])
+    return xwine.read_ppm(out)
+
+
+def shm_segments(pid):
+    """The shared memory segments that process `pid` made."""
+    out = xwine.run(["ipcs", "-m", "-p"]).stdout.decode()
+    return [int(f[0]) for f in (line.split() for line in out.splitlines()) if len(f) >= 4 and f[0].isdigit()
+            and f[2] == str(pid)]
+
+
+def check_windows(session, program):
+    """One window a monitor, each at exactly its monitor's rectangle."""
+    monitors = session.arrangement.monitors
+    windows = xwine.wait_for_windows(session.display, len(monitors), program)
+    rects = sorted(tuple(xwine.window_rect(session.display, w)) for w in windows)
+    assert rects == sorted(tuple(m) for m in monitors), "windows at %s, monitors at %s" % (rects, monitors)
+    for window in windows:
+        check_window_properties(session, window)
+    by_monitor = {tuple(xwine.window_rect(session.display, w)): w for w in windows}
+    return [by_monitor[tuple(m)] for m in monitors]
+
+
+# What every window says of itself, as xprop prints it.
+WINDOW_PROPERTIES = {
+    "WM_NAME": 'WM_NAME(STRING) = "Pelcor"',
+    "_NET_WM_NAME": '_NET_WM_NAME(UTF8_STRING) = "Pelcor"',
+    "WM_CLASS": 'WM_CLASS(STRING) = "pelcor", "Pelcor"',
+    "WM_PROTOCOLS": "WM_PROTOCOLS(ATOM): protocols  WM_DELETE_WINDOW",
+}
+
+
+def check_window_properties(session, window):
+    """Its title, class and close protocol; with no window manager on these
+    displays, it places itself (override-redirect)."""
+    env = session.env()
+    out = xwine.run(["xprop", "-id", str(window)] + list(WINDOW_PROPERTIES), env=env).stdout.decode()
+    assert out.splitlines() == list(WINDOW_PROPERTIES.values()), "window %d: %s" % (window, out)
+    info = xwine.run(["xwininfo", "-id", str(window)], env=env).stdout.decode()
+    assert re.search(r"Override Redirect State: yes", info), "window %d is not override-redirect" % window
+
+
+def at_display_precision(image, depth):
+    """The image with each channel cut to the bits a 16-bit (5-6-5) display
+    holds. The screenshot tool widens them to 8 by scaling, pelcor-render by
+    repeating the top bits; both keep those bits as they are, so comparing
+    them compares exactly what the display shows."""
+    if depth != 16:
+        return image
+    pixels = bytearray(image.pixels)
+    for channel, bits in enumerate((5, 6, 5)):
+        keep = bytes(v & (0xFF << (8 - bits)) & 0xFF for v in range(256))
+        pixels[channel::3] = pixels[channel::3].translate(keep)
+    return xwine.Image(image.width, image.height, pixels)
+
+
+def check_pattern(session, windows):
+    """Each monitor shows exactly pelcor-render's picture for its size and
+    depth, with nothing left out. On an 8-bit display each window is taken
+    alone, so that its colormap is applied."""
+    for i, (monitor, window) in enumerate(zip(session.arrangement.monitors, windows)):
+        if session.arrangement.depth == 8:
+            got = xwine.settled_screenshot(session.display, session.path("window-%d.ppm" % (i + 1)), window)
+        else:
+            got = xwine.settled_screenshot(session.display, session.path("root.ppm")).crop(monitor)
+        depth = session.arrangement.depth
+        result = xwine.assert_same_image(at_display_precision(render(session, monitor), depth),
+                                         at_display_precision(got, depth), session.work_dir, "monitor-%d" % (i + 1))
+        assert result.compared == monitor.width * monitor.height, result
+        log("monitor %d (%dx%d): all %d pixels as pelcor-render draws them"
+            % (i + 1, monitor.width, monitor.height, result.compared))
+
+
+def check_clean_exit(session, program):
+    status = xwine.wait_for_exit(program)
+    assert status == 0, "exit status %d: %s" % (status, xwine.tail(session.path("pelcor.log")))
+    left = xwine.wait_for_no_windows(session.display)
+    assert not left, "windows left: %s" % left
+    assert not shm_segments(program.pid), "shared memory left: %s" % shm_segments(program.pid)
+
+
+def started(session):
+    program = session.start()
+    windows = check_windows(session, program)
+    return program, windows
+
+
+def end_with_escape(session, program, windows):
+    m = session.arrangement.monitors[0]
+    xwine.press_key(session.display, "Escape", (m.x + m.width // 2, m.y + m.height // 2))
+
+
+def end_with_click(session, program, windows):
+    m = session.arrangement.monitors[-1]
+    xwine.click(session.display, (m.x + m.width // 3, m.y + m.height // 3))
+
+
+def end_with_close_request(session, program, windows):
+    xwine.run([session.args.close_request, str(windows[-1])], env=session.env())
+
+
+def end_with_sigterm(session, program, windows):
+    program.send_signal(signal.SIGTERM)
+
+
+def end_with_sigint(session, program, windows):
+    program.send_signal(signal.SIGINT)
+
+
+def pattern_then(arrangement, ending):
+    def scenario(session):
+        program, windows = started(session)
+        check_pattern(session, windows)
+        # Shared memory, where the server has it, which the exit must free.
+        assert len(shm_segments(program.pid)) == len(windows), shm_segments(program.pid)
+        ending(session, program, windows)
+        check_clean_exit(session, program)
+
+    return arrangement, scenario
+
+
+def picture_too_large(session):
+    """The monitor whose picture does not fit stays black; the other shows
+    the pattern, and the program still ends as usual."""
+    program = session.start(wrapper=["prlimit", "--as=%d" % MEMORY_LIMIT])
+    windows = check_windows(session, program)
+    small, huge = session.arrangement.monitors
+    root = xwine.settled_screenshot(session.display, session.path("root.ppm"))
+    xwine.assert_same_image(render(session, small), root.crop(small), session.work_dir, "monitor-1")
+    black = xwine.Image(huge.width, huge.height, bytes(3 * huge.width * huge.height))
+    xwine.assert_same_image(black, root.crop(huge), session.work_dir, "monitor-2")
+    assert "4000x4000" in error_line(session, "pelcor")
+    end_with_escape(session, program, windows)
+    check_clean_exit(session, program)
+
+
+def second_copy(session):
+    program, windows = started(session)
+    second = session.start(label="second")
+    status = xwine.wait_for_exit(second)
+    assert status == 0, "the second copy exited with %d" % status
+    assert xwine.pelcor_windows(session.display) == sorted(windows), "the second copy added a window"
+    assert program.poll() is None, "the first copy ended"
+    end_with_sigint(session, program, windows)
+    check_clean_exit(session, program)
+
+
+def copies_started_together(session):
+    """However two copies interleave, one shows the windows and the other
+    exits 0 without any."""
+    programs = [session.start(label="copy-%d" % i) for i in (1, 2)]
+    deadline = time.monotonic() + 30
+    ended = None
+    while ended is None:
+        ended = next((p for p in programs if p.poll() is not None), None)
+        if ended is None:
+            assert time.monotonic() < deadline, "both copies still running after 30 s"
+            time.sleep(0.1)
+    assert ended.returncode == 0, "the copy that ended exited with %d" % ended.returncode
+    running = programs[1 - programs.index(ended)]
+    windows = xwine.wait_for_windows(session.display, 1, running)
+    assert len(windows) == 1, "windows shown: %s" % windows
+    end_with_sigterm(session, running, windows)
+    status = xwine.wait_for_exit(running)
+    assert status == 0, "exit status %d" % status
+    assert not xwine.wait_for_no_windows(session.display)
+
+
+def error_line(session, label):
+    with open(session.path(label + ".log"), "rb") as f:
+        lines = f.read().decode(errors="replace").splitlines()
+    assert len(lines) == 1 and lines[0].startswith("pelcor: "), "error output: %r" % lines
+    return lines[0]
+
+
+def no_display(session):
+    # No DISPLAY at all, then one where no server listens.
+    free = next(n for n in NUMBERS if not xwine._display_in_use(n))
+    for label, display in (("unset", None), ("no-server", ":%d" % free)):
+        program = session.start(display=display, label=label)
+        status = xwine.wait_for_exit(program)
+        assert status == 1, "%s: exit status %d" % (label, status)
+        log("%s: %s" % (label, error_line(session, label)))
+
+
+def server_killed(session):
+    program, windows = started(session)
+    for server in session.servers:
+        server.proc.kill()
+    gone = time.monotonic()
+    try:
+        status = program.wait(SERVER_GONE_LIMIT)
+    except Exception:
+        raise AssertionError("still running %.0f s after its X server was killed" % SERVER_GONE_LIMIT)
+    log("exited with %d %.2f s after its server was killed" % (status, time.monotonic() - gone))
+    assert status == 1, "exit status %d" % status
+    error_line(session, "pelcor")
+    assert not shm_segments(program.pid), "shared memory left: %s" % shm_segments(program.pid)
+
+
+SCENARIOS = {
+    "one-monitor-escape": pattern_then(ONE_MONITOR, end_with_escape),
+    "two-monitors-click": pattern_then(TWO_MONITORS, end_with_click),
+    "eight-bit-close-request": pattern_then(EIGHT_BIT, end_with_close_request),
+    "sixteen-bit-sigterm": pattern_then(SIXTEEN_BIT, end_with_sigterm),
+    "tiny-monitor-escape": pattern_then(TINY_MONITOR, end_with_escape),
+    "picture-too-large": (HUGE_MONITOR, picture_too_large),
+    "second-copy": (ONE_MONITOR, second_copy),
+    "copies-started-together": (ONE_MONITOR, copies_started_together),
+    "no-display": (None, no_display),
+    "server-killed": (ONE_MONITOR, server_killed),
+}
+
+
+def run_scenario(args):
+    arrangement, play = SCENARIOS[args.scenario]
+    session = Session(args, args.scenario, arrangement)
+    try:
+        play(session)
+    finally:
+        session.close()
+    log("%s: passed" % args.scenario)
+
+
+def capture(args):
+    """Two virtual monitors, one PNG of each, then Esc."""
+    os.makedirs(args.out, exist_ok=True)
+    args.work = args.out
+    session = Session(args, "native-run", TWO_MONITORS)
+    try:
+        program, windows = started(session)
+        root = xwine.settled_screenshot(session.display, session.path("root.ppm"))
+        for i, m in enumerate(session.arrangement.monitors):
+            path = os.path.join(args.out, "native-monitor-%d-%dx%d.png" % (i + 1, m.width, m.height))
+            xwine.write_png(root.crop(m), path)
+            print(path)
+        end_with_escape(session, program, windows)
+        status = xwine.wait_for_exit(program)
+        if status != 0:
+            raise xwine.HarnessError("pelcor exited with %d" % status)
+    finally:
+        session.close()
+        shutil.rmtree(session.work_dir, ignore_errors=True)
+
+
+def main(argv):
+    parser = argparse.ArgumentParser(description=__doc__.split("\n")[0])
+    sub = parser.add_subparsers(dest="command", required=True)
+    sub.add_parser("list")
+    run_p = sub.add_parser("run")
+    run_p.add_argument("--pelcor", required=True)
+    run_p.add_argument("--render", required=True)
+    run_p.add_argument("--close-request", required=True)
+    run_p.add_argument("--work", required=True)
+    run_p.add_argument("scenario", choices=sorted(SCENARIOS))
+    cap_p = sub.add_parser("capture")
+    cap_p.add_argument("--pelcor", required=True)
+    cap_p.add_argument("--out", required=True)
+    args = parser.parse_args(argv)
+    if args.command == "list":
+        print("\n".join(SCENARIOS))
+        return 0
+    xwine.terminate_on_sigterm()
+    try:
+        run_scenario(args) if args.command == "run" else capture(args)
+    except (AssertionError, xwine.HarnessError) as error:
+        print("FAILED: %s" % error, file=sys.stderr)
+        return 1
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main(sys.argv[1:]))

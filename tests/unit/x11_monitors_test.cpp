@@ -1,0 +1,77 @@
+// Which monitors the X11 program covers, from what RandR, Xinerama and the
+// screen report.
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "x11/monitors.h"
+
+namespace {
+
+using x11::MonitorRect;
+using x11::MonitorSource;
+
+TEST(X11Monitors, FallsBackFromRandRToXineramaToTheScreen) {
+  const MonitorRect screen = {0, 0, 3000, 1920};
+  const MonitorRect left = {0, 0, 1920, 1080};
+  const MonitorRect portrait = {1920, 0, 1080, 1920};
+  const MonitorRect offset = {-1280, 200, 1280, 1024};
+  struct Case {
+    const char* name;
+    std::vector<MonitorRect> randr;
+    std::vector<MonitorRect> xinerama;
+    MonitorRect screen;
+    MonitorSource source;
+    std::vector<MonitorRect> expected;
+  };
+  const Case cases[] = {
+      {"RandR wins over Xinerama",
+       {left, portrait},
+       {screen},
+       screen,
+       MonitorSource::RandR,
+       {left, portrait}},
+      {"Xinerama where RandR lists none",
+       {},
+       {left, portrait},
+       screen,
+       MonitorSource::Xinerama,
+       {left, portrait}},
+      {"RandR's only monitor has no size",
+       {{0, 0, 0, 0}},
+       {portrait},
+       screen,
+       MonitorSource::Xinerama,
+       {portrait}},
+      {"neither lists one", {}, {}, screen, MonitorSource::Screen, {screen}},
+      {"both list only empty ones",
+       {{5, 5, 0, 10}},
+       {{0, 0, 10, 0}},
+       screen,
+       MonitorSource::Screen,
+       {screen}},
+      {"an empty monitor among others gets no window",
+       {left, {1920, 0, 0, 1080}, portrait},
+       {},
+       screen,
+       MonitorSource::RandR,
+       {left, portrait}},
+      {"mirrored outputs get one window",
+       {},
+       {left, left, portrait},
+       screen,
+       MonitorSource::Xinerama,
+       {left, portrait}},
+      {"negative offsets are kept", {offset, left}, {}, screen, MonitorSource::RandR, {offset, left}},
+      {"tiny monitors still get a window", {{0, 0, 1, 9}}, {}, screen, MonitorSource::RandR, {{0, 0, 1, 9}}},
+      {"a screen of no size gives nothing", {}, {}, {0, 0, 0, 0}, MonitorSource::Nothing, {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const x11::MonitorChoice choice = x11::ChooseMonitors(c.randr, c.xinerama, c.screen);
+    EXPECT_EQ(choice.source, c.source);
+    EXPECT_EQ(choice.monitors, c.expected);
+  }
+}
+
+}  // namespace

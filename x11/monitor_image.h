@@ -1,0 +1,59 @@
+// One monitor's pattern as an X image in the visual's own pixel format,
+// in shared memory where the server offers it.
+#ifndef PELCOR_X11_MONITOR_IMAGE_H
+#define PELCOR_X11_MONITOR_IMAGE_H
+
+// The host Win32 layer's names before Xlib's macros.
+#include <windows.h>
+// clang-format off
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+#include <X11/extensions/XShm.h>
+// clang-format on
+
+#include <vector>
+
+namespace x11 {
+
+// An 8-bit display's colours: one colormap of our own on its PseudoColor
+// visual, shared by every window, which gets each picture's colours.
+struct SharedColormap {
+  Colormap colormap = None;
+  std::vector<COLORREF> entries;
+};
+
+class MonitorImage {
+ public:
+  // `colors` outlives the image; only an 8-bit display uses it.
+  MonitorImage(Display* display, Visual* visual, int depth, SharedColormap* colors);
+  ~MonitorImage();
+  MonitorImage(const MonitorImage&) = delete;
+  MonitorImage& operator=(const MonitorImage&) = delete;
+
+  // Draws the pattern at width x height; false (and no image) when the
+  // pattern or the image cannot be made.
+  bool Build(int width, int height);
+  // Copies the rectangle [x, y, width, height] of the image to the same place in the window.
+  void Put(Window window, GC gc, int x, int y, int width, int height) const;
+  bool Shared() const { return shared_; }
+
+ private:
+  void Free();
+
+  Display* display_;
+  Visual* visual_;
+  int depth_;
+  XImage* image_ = nullptr;
+  XShmSegmentInfo segment_ = {};
+  bool shared_ = false;
+  SharedColormap* colors_;
+};
+
+// Counts X errors instead of ending the program; the count is what the
+// code that made a request checks after XSync.
+int InstallErrorCounter();
+int ErrorCount();
+
+}  // namespace x11
+
+#endif

@@ -1,0 +1,39 @@
+#include "x11/monitors.h"
+
+#include <algorithm>
+
+namespace x11 {
+
+namespace {
+
+std::vector<MonitorRect> Usable(const std::vector<MonitorRect>& listed) {
+  std::vector<MonitorRect> usable;
+  for (const MonitorRect& m : listed) {
+    if (m.width <= 0 || m.height <= 0) continue;
+    if (std::find(usable.begin(), usable.end(), m) != usable.end()) continue;
+    usable.push_back(m);
+  }
+  return usable;
+}
+
+}  // namespace
+
+MonitorChoice ChooseMonitors(const std::vector<MonitorRect>& randr, const std::vector<MonitorRect>& xinerama,
+                             const MonitorRect& screen) {
+  MonitorChoice choice;
+  choice.monitors = Usable(randr);
+  if (!choice.monitors.empty()) {
+    choice.source = MonitorSource::RandR;
+    return choice;
+  }
+  choice.monitors = Usable(xinerama);
+  if (!choice.monitors.empty()) {
+    choice.source = MonitorSource::Xinerama;
+    return choice;
+  }
+  choice.monitors = Usable({screen});
+  choice.source = choice.monitors.empty() ? MonitorSource::Nothing : MonitorSource::Screen;
+  return choice;
+}
+
+}  // namespace x11

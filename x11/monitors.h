@@ -1,0 +1,34 @@
+// Which rectangles of the X screen get a window of their own.
+#ifndef PELCOR_X11_MONITORS_H
+#define PELCOR_X11_MONITORS_H
+
+#include <vector>
+
+namespace x11 {
+
+struct MonitorRect {
+  int x = 0;
+  int y = 0;
+  int width = 0;
+  int height = 0;
+  bool operator==(const MonitorRect& other) const {
+    return x == other.x && y == other.y && width == other.width && height == other.height;
+  }
+};
+
+enum class MonitorSource { RandR, Xinerama, Screen, Nothing };
+
+struct MonitorChoice {
+  MonitorSource source = MonitorSource::Nothing;
+  std::vector<MonitorRect> monitors;
+};
+
+// RandR's monitors where it lists any of non-zero size, else Xinerama's,
+// else the whole screen. Monitors of zero size are dropped, and a rectangle
+// listed twice (mirrored outputs) gets one window.
+MonitorChoice ChooseMonitors(const std::vector<MonitorRect>& randr, const std::vector<MonitorRect>& xinerama,
+                             const MonitorRect& screen);
+
+}  // namespace x11
+
+#endif

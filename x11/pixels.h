@@ -1,0 +1,49 @@
+// The canvas's colours turned into an X image's pixels. Pure, so that every
+// depth is tested without a server.
+#ifndef PELCOR_X11_PIXELS_H
+#define PELCOR_X11_PIXELS_H
+
+#include <windows.h>
+
+#include <cstdint>
+#include <vector>
+
+#include "hostwin32/simulation.h"
+
+namespace x11 {
+
+// An X image's layout: its bits per pixel and byte order, and for a
+// TrueColor visual the channel masks.
+struct PixelFormat {
+  int bitsPerPixel = 32;  // 8, 16, 24 or 32
+  bool msbFirst = false;
+  unsigned long redMask = 0;
+  unsigned long greenMask = 0;
+  unsigned long blueMask = 0;
+};
+
+// Each channel keeps its top bits, which undoes the way a 16-bit canvas
+// widens its 5- and 6-bit channels to 8.
+unsigned long TrueColorPixel(COLORREF color, const PixelFormat& format);
+
+void StorePixel(unsigned char* row, int x, int bitsPerPixel, bool msbFirst, unsigned long value);
+
+// Writes the picture into an image of the same size; false for a layout it
+// cannot write.
+bool ConvertTrueColor(const hostwin32::PixelView& picture, const PixelFormat& format, unsigned char* data,
+                      int bytesPerLine);
+
+// The colormap of an 8-bit display, which all its windows share: the ramp
+// palette's entries first (when `entries` is empty), then every other
+// colour the picture uses that is not listed yet. False when they do not
+// fit in `cells` entries.
+bool BuildColormap(const hostwin32::PixelView& picture, int cells, std::vector<COLORREF>* entries);
+
+// Each pixel becomes the index of its colour in `entries`; false when the
+// picture has a colour that is not there.
+bool ConvertIndexed(const hostwin32::PixelView& picture, const std::vector<COLORREF>& entries,
+                    const PixelFormat& format, unsigned char* data, int bytesPerLine);
+
+}  // namespace x11
+
+#endif

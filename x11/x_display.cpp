@@ -1,0 +1,99 @@
+#include "x11/x_display.h"
+
+#include <X11/Xatom.h>
+#include <X11/extensions/Xinerama.h>
+#include <X11/extensions/Xrandr.h>
+
+namespace x11 {
+
+namespace {
+
+std::vector<MonitorRect> RandRMonitors(Display* display, int screen) {
+  std::vector<MonitorRect> result;
+  int eventBase = 0;
+  int errorBase = 0;
+  int major = 0;
+  int minor = 0;
+  if (!XRRQueryExtension(display, &eventBase, &errorBase) || !XRRQueryVersion(display, &major, &minor) ||
+      major * 100 + minor < 105) {
+    return result;
+  }
+  int count = 0;
+  XRRMonitorInfo* monitors = XRRGetMonitors(display, RootWindow(display, screen), True, &count);
+  for (int i = 0; monitors != nullptr && i < count; ++i) {
+    result.push_back({monitors[i].x, monitors[i].y, monitors[i].width, monitors[i].height});
+  }
+  if (monitors != nullptr) XRRFreeMonitors(monitors);
+  return result;
+}
+
+std::vector<MonitorRect> XineramaMonitors(Display* display) {
+  std::vector<MonitorRect> result;
+  int eventBase = 0;
+  int errorBase = 0;
+  if (!XineramaQueryExtension(display, &eventBase, &errorBase) || !XineramaIsActive(display)) {
+    return result;
+  }
+  int count = 0;
+  XineramaScreenInfo* screens = XineramaQueryScreens(display, &count);
+  for (int i = 0; screens != nullptr && i < count; ++i) {
+    result.push_back({screens[i].x_org, screens[i].y_org, screens[i].width, screens[i].height});
+  }
+  if (screens != nullptr) XFree(screens);
+  return result;
+}
+
+// The window a property names, or None.
+Window WindowProperty(Display* display, Window window, Atom property) {
+  Atom type = None;
+  int format = 0;
+  unsigned long count = 0;
+  unsigned long after = 0;
+  unsigned char* data = nullptr;
+  Window result = None;
+  if (XGetWindowProperty(display, window, property, 0, 1, False, XA_WINDOW, &type, &format, &count, &after,
+                         &data) == Success &&
+      type == XA_WINDOW && format == 32 && count == 1) {
+    result = *reinterpret_cast<Window*>(data);
+  }
+  if (data != nullptr) XFree(data);
+  return result;
+}
+
+}  // namespace
+
+MonitorChoice QueryMonitors(Display* display, int screen) {
+  const MonitorRect whole = {0, 0, DisplayWidth(display, screen), DisplayHeight(display, screen)};
+  return ChooseMonitors(RandRMonitors(display, screen), XineramaMonitors(display), whole);
+}
+
+WindowManager QueryWindowManager(Display* display, int screen) {
+  WindowManager wm;
+  const Window root = RootWindow(display, screen);
+  const Atom check = XInternAtom(display, "_NET_SUPPORTING_WM_CHECK", False);
+  const Window child = WindowProperty(display, root, check);
+  // A stale property from a window manager that has gone names a window
+  // that no longer points at itself.
+  wm.running = child != None && WindowProperty(display, child, check) == child;
+  if (!wm.running) return wm;
+
+  const Atom supported = XInternAtom(display, "_NET_SUPPORTED", False);
+  const Atom wanted = XInternAtom(display, "_NET_WM_FULLSCREEN_MONITORS", False);
+  Atom type = None;
+  int format = 0;
+  unsigned long count = 0;
+  unsigned long after = 0;
+  unsigned char* data = nullptr;
+  if (XGetWindowProperty(display, root, supported, 0, 4096, False, XA_ATOM, &type, &format, &count, &after,
+                         &data) == Success &&
+      type == XA_ATOM && format == 32) {
+    const Atom* atoms = reinterpret_cast<Atom*>(data);
+    for (unsigned long i = 0; i < count; ++i) {
+      if (atoms[i] == wanted) wm.fullscreenMonitors = true;
+    }
+  }
+  if (data != nullptr) XFree(data);
+  return wm;
+}
+
+}  // namespace x11
