@@ -32,9 +32,8 @@ int CanvasBitsPerPixel(int depth) {
 
 }  // namespace
 
-int InstallErrorCounter() {
+void InstallErrorCounter() {
   XSetErrorHandler(CountError);
-  return errors;
 }
 
 int ErrorCount() {

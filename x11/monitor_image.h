@@ -35,7 +35,6 @@ class MonitorImage {
   bool Build(int width, int height);
   // Copies the rectangle [x, y, width, height] of the image to the same place in the window.
   void Put(Window window, GC gc, int x, int y, int width, int height) const;
-  bool Shared() const { return shared_; }
 
  private:
   void Free();
@@ -51,7 +50,7 @@ class MonitorImage {
 
 // Counts X errors instead of ending the program; the count is what the
 // code that made a request checks after XSync.
-int InstallErrorCounter();
+void InstallErrorCounter();
 int ErrorCount();
 
 }  // namespace x11

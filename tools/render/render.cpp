@@ -8,6 +8,10 @@
 #error "PELCOR_RESOURCE_SCRIPT must name the program's resource script"
 #endif
 
+namespace {
+
+// The simulated machine for one monitor of the given size and depth, with
+// the program's resources.
 hostwin32::MachineConfig MonitorMachine(int width, int height, int bitsPerPixel) {
   hostwin32::MachineConfig config;
   config.monitors = {{0, 0, width, height}};
@@ -15,6 +19,8 @@ hostwin32::MachineConfig MonitorMachine(int width, int height, int bitsPerPixel)
   config.resourceScript = PELCOR_RESOURCE_SCRIPT;
   return config;
 }
+
+}  // namespace
 
 Rendering RenderMonitor(int width, int height, int bitsPerPixel) {
   hostwin32::MachineConfig config = MonitorMachine(width, height, bitsPerPixel);

@@ -14,10 +14,6 @@ struct Rendering {
   Canvas canvas = {};
 };
 
-// The simulated machine for one monitor of the given size and depth, with
-// the program's resources.
-hostwin32::MachineConfig MonitorMachine(int width, int height, int bitsPerPixel);
-
 Rendering RenderMonitor(int width, int height, int bitsPerPixel);
 
 // The same pattern drawn once into a canvas of the monitor's size, the way
