@@ -1,7 +1,8 @@
 // The module's resources, read from the resource script the machine was
 // configured with, the way a resource compiler reads it: identifiers from
 // the headers it #includes, the string table, and the icon and bitmap files
-// it names, all relative to the script's own folder.
+// it names, all relative to the script's own folder. A program that carries
+// its resources inside itself gives them as files by path instead.
 #include <cstdint>
 #include <cstring>
 #include <fstream>
@@ -17,6 +18,7 @@ namespace {
 struct ResourceTable {
   bool loaded = false;
   std::string script;
+  std::map<std::string, std::string> files;
   std::string folder;
   std::map<UINT, std::string> strings;
   std::map<UINT, std::string> iconFiles;
@@ -28,7 +30,14 @@ std::string FolderOf(const std::string& path) {
   return slash == std::string::npos ? std::string(".") : path.substr(0, slash);
 }
 
+// A file the configuration carries is never looked for on the disk, so a
+// program with its resources built in reads nothing beside itself.
 std::string ReadFile(const std::string& path) {
+  const std::map<std::string, std::string>& carried = TheMachine().config.resourceFiles;
+  if (!carried.empty()) {
+    auto found = carried.find(path);
+    return found == carried.end() ? std::string() : found->second;
+  }
   std::ifstream in(path, std::ios::binary);
   std::ostringstream contents;
   contents << in.rdbuf();
@@ -99,11 +108,13 @@ std::map<std::string, UINT> IncludedDefines(const std::string& script, const std
 
 ResourceTable& Table() {
   static ResourceTable table;
-  const std::string& script = TheMachine().config.resourceScript;
-  if (table.loaded && table.script == script) return table;
+  const MachineConfig& config = TheMachine().config;
+  const std::string& script = config.resourceScript;
+  if (table.loaded && table.script == script && table.files == config.resourceFiles) return table;
   table = ResourceTable();
   table.loaded = true;
   table.script = script;
+  table.files = config.resourceFiles;
   if (script.empty()) return table;
   table.folder = FolderOf(script);
   const std::string text = ReadFile(script);

@@ -2,21 +2,19 @@
 
 #include "pattern/colors.h"
 #include "pattern/pattern.h"
+#include "tools/render/embedded_resources.h"
 #include "window/pattern_window.h"
-
-#ifndef PELCOR_RESOURCE_SCRIPT
-#error "PELCOR_RESOURCE_SCRIPT must name the program's resource script"
-#endif
 
 namespace {
 
 // The simulated machine for one monitor of the given size and depth, with
-// the program's resources.
+// the program's resources as built in.
 hostwin32::MachineConfig MonitorMachine(int width, int height, int bitsPerPixel) {
   hostwin32::MachineConfig config;
   config.monitors = {{0, 0, width, height}};
   config.bitsPerPixel = bitsPerPixel;
-  config.resourceScript = PELCOR_RESOURCE_SCRIPT;
+  config.resourceScript = kEmbeddedResourceScript;
+  config.resourceFiles = EmbeddedResourceFiles();
   return config;
 }
 

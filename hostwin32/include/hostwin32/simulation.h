@@ -11,6 +11,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -37,6 +38,10 @@ struct MachineConfig {
   // come from, read as a resource compiler reads it. Empty: the module has
   // no resources.
   std::string resourceScript;
+  // When not empty, the resource script and every file it names are read
+  // from here, by the path they would have on the disk, and never from the
+  // disk: the resources a program carries inside itself.
+  std::map<std::string, std::string> resourceFiles;
 };
 
 // Resets the whole machine, and starts a new process on it.
