@@ -6,7 +6,7 @@ ALL_PRESETS := $(PRESETS) host-sanitize
 JOBS ?= 2
 RENDER := build/host/pelcor-render
 
-.PHONY: all deps deps-wine32 build test soak run run-native bench docs dist clean $(addprefix build-,$(ALL_PRESETS))
+.PHONY: all deps deps-wine32 build test soak run run-native bench docs dist deb clean $(addprefix build-,$(ALL_PRESETS))
 # One preset at a time; each build already uses $(JOBS) jobs.
 .NOTPARALLEL:
 
@@ -69,6 +69,11 @@ docs: build-host
 # The release zip: build/dist/pelcor-VERSION-win32.zip.
 dist: build-win32
 	tools/make-dist.sh
+
+# The Debian package of the native program, checked by lintian:
+# build/dist/pelcor_VERSION_amd64.deb.
+deb: build-host
+	tools/make-deb.sh build/host build/dist
 
 clean:
 	rm -rf build

@@ -12,6 +12,8 @@ PACKAGES=(
   cmake g++ make libgtest-dev libgmock-dev zlib1g-dev
   # the native X11 program
   libx11-dev libxrandr-dev libxinerama-dev libxext-dev
+  # its Debian package (`make deb`) and the package's checks
+  dpkg-dev lintian desktop-file-utils man-db
   # end-to-end tests: the exe under Wine on virtual X displays
   wine wine64 xvfb xserver-xephyr xdotool imagemagick x11-utils procps python3
   # checks on the sources (the formatting check lists the files git tracks)

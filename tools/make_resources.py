@@ -32,6 +32,7 @@ import os
 import struct
 import sys
 import tempfile
+import zlib
 
 SUPERSAMPLE = 8
 
@@ -471,6 +472,23 @@ def icon_file(pixels):
     return directory + entry + image
 
 
+def icon_png(pixels):
+    """The same icon as an RGBA PNG, for the desktops that show a program's
+    icon from a file (the Linux package's application menu entry)."""
+    raw = bytearray()
+    for row in pixels:
+        raw.append(0)  # no filter
+        for value in row:
+            raw += bytes((0, 0, 0, 0)) if value is CLEAR else bytes(VGA_PALETTE[value] + (255,))
+
+    def chunk(kind, body):
+        return struct.pack(">I", len(body)) + kind + body + struct.pack(">I", zlib.crc32(kind + body))
+
+    header = struct.pack(">IIBBBBB", ICON_SIZE, ICON_SIZE, 8, 6, 0, 0, 0)
+    return (b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", header) + chunk(b"IDAT", zlib.compress(bytes(raw), 9))
+            + chunk(b"IEND", b""))
+
+
 # ---------------------------------------------------------------------------
 
 def all_files(plain=False):
@@ -514,7 +532,15 @@ def main():
     parser.add_argument("--plain", action="store_true",
                         help="write the bitmaps uncompressed (BI_RGB)")
     parser.add_argument("--out", help="folder to write into (default: res/)")
+    parser.add_argument("--icon-png", metavar="FILE",
+                        help="write only the icon, as a 32x32 RGBA PNG, to FILE")
     args = parser.parse_args()
+    if args.icon_png:
+        if args.check or args.plain or args.out:
+            parser.error("--icon-png takes no other option")
+        with open(args.icon_png, "wb") as f:
+            f.write(icon_png(draw_icon()))
+        return 0
     if args.check:
         if args.plain or args.out:
             parser.error("--check compares the files in res/; it takes no other option")
