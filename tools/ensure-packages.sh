@@ -14,8 +14,8 @@ PACKAGES=(
   libx11-dev libxrandr-dev libxinerama-dev libxext-dev
   # end-to-end tests: the exe under Wine on virtual X displays
   wine wine64 xvfb xserver-xephyr xdotool imagemagick x11-utils procps python3
-  # the native program under a window manager
-  openbox
+  # the native program under window managers
+  openbox icewm
   # checks on the sources (the formatting check lists the files git tracks)
   clang-format clang-tidy cppcheck git
 )

@@ -18,6 +18,7 @@ import shutil
 import signal
 import sys
 import time
+from collections import namedtuple
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "tools"))
 
@@ -40,16 +41,24 @@ NUMBERS = range(400, 500)
 SERVER_GONE_LIMIT = 5.0
 # How long a window manager may take to come up.
 WINDOW_MANAGER_LIMIT = 30.0
-# Openbox, a small EWMH window manager from Debian, with a configuration of
-# our own: its defaults, and Alt+F4 closing the focused window as desktops
-# usually bind it.
-OPENBOX_CONFIG = """<?xml version="1.0" encoding="UTF-8"?>
+# Small EWMH window managers from Debian, each run with a configuration file
+# of our own (`config`, its text; `argv` gives the command line for its
+# path): their defaults, and Alt+F4 closing the window that has the
+# keyboard, as desktops usually bind it. Openbox does not list
+# _NET_WM_FULLSCREEN_MONITORS, so there a window's own position picks its
+# monitor; IceWM lists it and acts on it. IceWM's task bar stays off: as
+# EWMH has it, a panel stays above every fullscreen window but the focused
+# one, and only one of the program's windows can be focused.
+WindowManager = namedtuple("WindowManager", "name config argv")
+OPENBOX = WindowManager("openbox", """<?xml version="1.0" encoding="UTF-8"?>
 <openbox_config xmlns="http://openbox.org/3.4/rc">
   <keyboard>
     <keybind key="A-F4"><action name="Close"/></keybind>
   </keyboard>
 </openbox_config>
-"""
+""", lambda config: ["openbox", "--sm-disable", "--config-file", config])
+ICEWM = WindowManager("icewm", 'ShowTaskBar=0\nKeyWinClose="Alt+F4"\n',
+                      lambda config: ["icewm", "--config=" + config])
 # Another client's window, astride the two monitors, that the program's
 # windows must cover: xmessage's -geometry.
 OTHER_WINDOW_GEOMETRY = "400x300+1700+300"
@@ -91,28 +100,30 @@ class Session:
         """The program, with its error output in LABEL.log."""
         return self.spawn(list(wrapper) + [self.args.pelcor], label, self.env(display))
 
-    def start_window_manager(self):
-        """Openbox, reading only our configuration: its home and XDG folders
-        are in the work dir. Returns once it has taken the display (its
-        _NET_SUPPORTING_WM_CHECK window names itself) and the list of hints
-        it supports."""
-        config = self.path("openbox-rc.xml")
+    def start_window_manager(self, wm):
+        """A WindowManager, reading only our configuration: its home and XDG
+        folders are in the work dir. Returns once it has taken the display
+        (its _NET_SUPPORTING_WM_CHECK window names itself), with the list of
+        hints it supports."""
+        config = self.path(wm.name + ".conf")
         with open(config, "w") as f:
-            f.write(OPENBOX_CONFIG)
+            f.write(wm.config)
         env = self.env()
         env.update(HOME=self.work_dir, XDG_CONFIG_HOME=self.path("config"), XDG_CONFIG_DIRS=self.path("config"),
-                   XDG_DATA_HOME=self.path("data"), XDG_CACHE_HOME=self.path("cache"))
-        wm = self.spawn(["openbox", "--sm-disable", "--config-file", config], "openbox", env)
+                   XDG_DATA_HOME=self.path("data"), XDG_CACHE_HOME=self.path("cache"),
+                   ICEWM_PRIVCFG=self.path("icewm"))
+        process = self.spawn(wm.argv(config), wm.name, env)
         deadline = time.monotonic() + WINDOW_MANAGER_LIMIT
         while True:
             supported = property_atoms(self, "root", "_NET_SUPPORTED") if window_manager_check(self) else []
             if supported:
                 break
-            if wm.poll() is not None:
-                raise xwine.HarnessError("openbox exited with %d:\n%s"
-                                         % (wm.returncode, xwine.tail(self.path("openbox.log"))))
+            if process.poll() is not None:
+                raise xwine.HarnessError("%s exited with %d:\n%s"
+                                         % (wm.name, process.returncode, xwine.tail(self.path(wm.name + ".log"))))
             if time.monotonic() > deadline:
-                raise xwine.HarnessError("openbox had not taken the display after %.0f s" % WINDOW_MANAGER_LIMIT)
+                raise xwine.HarnessError("%s had not taken the display after %.0f s"
+                                         % (wm.name, WINDOW_MANAGER_LIMIT))
             time.sleep(0.2)
         self.managed = True
         return supported
@@ -317,8 +328,9 @@ def end_with_sigint(session, program, windows):
 
 
 def end_with_window_manager_close(session, program, windows):
-    # Alt+F4, bound in OPENBOX_CONFIG: openbox asks the window that has the
-    # keyboard to close, and the program is to end with all its windows.
+    # Alt+F4, as the window managers' configurations bind it: the manager
+    # asks the window that has the keyboard to close, and the program is to
+    # end with all its windows.
     m = session.arrangement.monitors[0]
     xwine.press_key(session.display, "alt+F4", (m.x + m.width // 2, m.y + m.height // 2))
 
@@ -335,18 +347,19 @@ def pattern_then(arrangement, ending):
     return arrangement, scenario
 
 
-def under_window_manager(ending, other_activated):
-    """Openbox and another client's window, across both monitors, are there
-    before the program starts. The program's windows are full screen on
-    their own monitors and above the other window. With other_activated,
-    that window is activated once the program's show, as when picked from a
-    task list: it then rises above every window not kept above, so the
-    program's stay on top only for being kept so; the program's window is
-    activated again for `ending`'s keys. Without, the keys reach the program
-    only because openbox gave its new window the keyboard."""
+def under_window_manager(wm, ending, other_activated):
+    """The window manager `wm` and another client's window, across both
+    monitors, are there before the program starts. The program's windows
+    are full screen on their own monitors and above the other window. With
+    other_activated, that window is activated once the program's show, as
+    when picked from a task list: it then rises above every window not kept
+    above, so the program's stay on top only for being kept so; the
+    program's window is activated again for `ending`'s keys. Without, the
+    keys reach the program only because the manager gave its new window the
+    keyboard."""
     def scenario(session):
-        supported = session.start_window_manager()
-        log("openbox lists _NET_WM_FULLSCREEN_MONITORS: %s" % ("_NET_WM_FULLSCREEN_MONITORS" in supported))
+        supported = session.start_window_manager(wm)
+        log("%s lists _NET_WM_FULLSCREEN_MONITORS: %s" % (wm.name, "_NET_WM_FULLSCREEN_MONITORS" in supported))
         other = start_other_window(session)
         program, windows = started(session)
         if other_activated:
@@ -451,8 +464,10 @@ SCENARIOS = {
     "copies-started-together": (ONE_MONITOR, copies_started_together),
     "no-display": (None, no_display),
     "server-killed": (ONE_MONITOR, server_killed),
-    "window-manager-escape": under_window_manager(end_with_escape, other_activated=False),
-    "window-manager-close": under_window_manager(end_with_window_manager_close, other_activated=True),
+    "openbox-escape": under_window_manager(OPENBOX, end_with_escape, other_activated=False),
+    "openbox-close": under_window_manager(OPENBOX, end_with_window_manager_close, other_activated=True),
+    "icewm-escape": under_window_manager(ICEWM, end_with_escape, other_activated=False),
+    "icewm-close": under_window_manager(ICEWM, end_with_window_manager_close, other_activated=True),
 }
 
 
