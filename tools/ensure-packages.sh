@@ -16,6 +16,8 @@ PACKAGES=(
   dpkg-dev lintian desktop-file-utils man-db
   # end-to-end tests: the exe under Wine on virtual X displays
   wine wine64 xvfb xserver-xephyr xdotool imagemagick x11-utils procps python3
+  # the native program under window managers
+  openbox icewm
   # checks on the sources (the formatting check lists the files git tracks)
   clang-format clang-tidy cppcheck git
 )

@@ -454,12 +454,12 @@ def window_rect(display, window):
     return Rect(**fields)
 
 
-def wait_for_windows(display, count, program, timeout=60):
-    """Polls until at least `count` Pelcor windows are visible. Fails early if
-    the program exits first."""
+def wait_for_windows(display, count, program, timeout=60, title=WINDOW_TITLE):
+    """Polls until at least `count` windows titled `title` (Pelcor's unless
+    given) are visible. Fails early if the program exits first."""
     deadline = time.monotonic() + timeout
     while True:
-        windows = pelcor_windows(display)
+        windows = pelcor_windows(display, title)
         if len(windows) >= count:
             return windows
         if program.poll() is not None:
@@ -468,7 +468,7 @@ def wait_for_windows(display, count, program, timeout=60):
                 % (program.returncode, count, len(windows))
             )
         if time.monotonic() > deadline:
-            raise AssertionError("%d of %d Pelcor window(s) shown after %d s" % (len(windows), count, timeout))
+            raise AssertionError("%d of %d %s window(s) shown after %d s" % (len(windows), count, title, timeout))
         time.sleep(0.2)
 
 

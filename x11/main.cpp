@@ -102,7 +102,7 @@ void SetWindowProperties(Display* display, Window window, const x11::MonitorRect
   }
 }
 
-// Fullscreen on exactly the monitor at `index` of the window manager's list.
+// Fullscreen on exactly the monitor at `index` of Xinerama's list.
 void AskFullscreenMonitor(Display* display, int screen, Window window, long index) {
   XEvent event = {};
   event.xclient.type = ClientMessage;
@@ -208,16 +208,19 @@ int main() {
     attributes.colormap = colors.colormap;
     mask |= CWColormap;
   }
-  for (std::size_t i = 0; i < windows.size(); ++i) {
-    MonitorWindow& w = windows[i];
+  // A window manager that lists _NET_WM_FULLSCREEN_MONITORS is also told
+  // each window's monitor, which it numbers as Xinerama lists them.
+  const std::vector<x11::MonitorRect> heads =
+      wm.fullscreenMonitors ? x11::XineramaScreens(display) : std::vector<x11::MonitorRect>();
+  for (MonitorWindow& w : windows) {
     w.window =
         XCreateWindow(display, root, w.rect.x, w.rect.y, static_cast<unsigned>(w.rect.width),
                       static_cast<unsigned>(w.rect.height), 0, depth, InputOutput, visual, mask, &attributes);
     SetWindowProperties(display, w.window, w.rect, wm.running);
     XMapRaised(display, w.window);
-    if (wm.running && wm.fullscreenMonitors) {
-      AskFullscreenMonitor(display, screen, w.window, static_cast<long>(i));
-    }
+    // A monitor that Xinerama does not list is left to the window's position.
+    const long head = x11::XineramaIndex(heads, w.rect);
+    if (head >= 0) AskFullscreenMonitor(display, screen, w.window, head);
   }
   // With no window manager nobody else installs the 8-bit colormap, or
   // gives our windows the keyboard should another client hold it.

@@ -36,4 +36,9 @@ MonitorChoice ChooseMonitors(const std::vector<MonitorRect>& randr, const std::v
   return choice;
 }
 
+long XineramaIndex(const std::vector<MonitorRect>& xinerama, const MonitorRect& monitor) {
+  const auto found = std::find(xinerama.begin(), xinerama.end(), monitor);
+  return found == xinerama.end() ? -1 : static_cast<long>(found - xinerama.begin());
+}
+
 }  // namespace x11

@@ -29,6 +29,12 @@ struct MonitorChoice {
 MonitorChoice ChooseMonitors(const std::vector<MonitorRect>& randr, const std::vector<MonitorRect>& xinerama,
                              const MonitorRect& screen);
 
+// The index of `monitor` in Xinerama's list, by which a window manager's
+// _NET_WM_FULLSCREEN_MONITORS names it; -1 where Xinerama does not list it.
+// It is not the monitor's place in ChooseMonitors' list, which leaves out
+// mirrored and empty monitors and may come from RandR.
+long XineramaIndex(const std::vector<MonitorRect>& xinerama, const MonitorRect& monitor);
+
 }  // namespace x11
 
 #endif

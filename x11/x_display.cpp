@@ -27,22 +27,6 @@ std::vector<MonitorRect> RandRMonitors(Display* display, int screen) {
   return result;
 }
 
-std::vector<MonitorRect> XineramaMonitors(Display* display) {
-  std::vector<MonitorRect> result;
-  int eventBase = 0;
-  int errorBase = 0;
-  if (!XineramaQueryExtension(display, &eventBase, &errorBase) || !XineramaIsActive(display)) {
-    return result;
-  }
-  int count = 0;
-  XineramaScreenInfo* screens = XineramaQueryScreens(display, &count);
-  for (int i = 0; screens != nullptr && i < count; ++i) {
-    result.push_back({screens[i].x_org, screens[i].y_org, screens[i].width, screens[i].height});
-  }
-  if (screens != nullptr) XFree(screens);
-  return result;
-}
-
 // The window a property names, or None.
 Window WindowProperty(Display* display, Window window, Atom property) {
   Atom type = None;
@@ -64,7 +48,23 @@ Window WindowProperty(Display* display, Window window, Atom property) {
 
 MonitorChoice QueryMonitors(Display* display, int screen) {
   const MonitorRect whole = {0, 0, DisplayWidth(display, screen), DisplayHeight(display, screen)};
-  return ChooseMonitors(RandRMonitors(display, screen), XineramaMonitors(display), whole);
+  return ChooseMonitors(RandRMonitors(display, screen), XineramaScreens(display), whole);
+}
+
+std::vector<MonitorRect> XineramaScreens(Display* display) {
+  std::vector<MonitorRect> result;
+  int eventBase = 0;
+  int errorBase = 0;
+  if (!XineramaQueryExtension(display, &eventBase, &errorBase) || !XineramaIsActive(display)) {
+    return result;
+  }
+  int count = 0;
+  XineramaScreenInfo* screens = XineramaQueryScreens(display, &count);
+  for (int i = 0; screens != nullptr && i < count; ++i) {
+    result.push_back({screens[i].x_org, screens[i].y_org, screens[i].width, screens[i].height});
+  }
+  if (screens != nullptr) XFree(screens);
+  return result;
 }
 
 WindowManager QueryWindowManager(Display* display, int screen) {

@@ -10,6 +10,10 @@ namespace x11 {
 
 MonitorChoice QueryMonitors(Display* display, int screen);
 
+// Xinerama's screens in its own order, as a window manager numbers them;
+// none where it is not active.
+std::vector<MonitorRect> XineramaScreens(Display* display);
+
 // Whether an EWMH window manager runs, and which of its hints it supports.
 struct WindowManager {
   bool running = false;

@@ -18,6 +18,7 @@ import shutil
 import signal
 import sys
 import time
+from collections import namedtuple
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "tools"))
 
@@ -38,6 +39,29 @@ TINY_MONITOR = Arrangement("a 9x9 monitor", [(0, 0, 640, 480), (640, 0, 9, 9)], 
 NUMBERS = range(400, 500)
 # How long the program may take to go once its server has gone.
 SERVER_GONE_LIMIT = 5.0
+# How long a window manager may take to come up.
+WINDOW_MANAGER_LIMIT = 30.0
+# Small EWMH window managers from Debian, each run with a configuration file
+# of our own (`config`, its text; `argv` gives the command line for its
+# path): their defaults, and Alt+F4 closing the window that has the
+# keyboard, as desktops usually bind it. Openbox does not list
+# _NET_WM_FULLSCREEN_MONITORS, so there a window's own position picks its
+# monitor; IceWM lists it and acts on it. IceWM's task bar stays off: as
+# EWMH has it, a panel stays above every fullscreen window but the focused
+# one, and only one of the program's windows can be focused.
+WindowManager = namedtuple("WindowManager", "name config argv")
+OPENBOX = WindowManager("openbox", """<?xml version="1.0" encoding="UTF-8"?>
+<openbox_config xmlns="http://openbox.org/3.4/rc">
+  <keyboard>
+    <keybind key="A-F4"><action name="Close"/></keybind>
+  </keyboard>
+</openbox_config>
+""", lambda config: ["openbox", "--sm-disable", "--config-file", config])
+ICEWM = WindowManager("icewm", 'ShowTaskBar=0\nKeyWinClose="Alt+F4"\n',
+                      lambda config: ["icewm", "--config=" + config])
+# Another client's window, astride the two monitors, that the program's
+# windows must cover: xmessage's -geometry.
+OTHER_WINDOW_GEOMETRY = "400x300+1700+300"
 
 
 class Session:
@@ -49,7 +73,11 @@ class Session:
         os.makedirs(self.work_dir)
         self.servers = arrangement.start(self.work_dir, numbers=NUMBERS) if arrangement else []
         self.display = self.servers[-1].display if self.servers else None
+        # Every process started on the display, the program's copies and
+        # the clients around them; all stopped with the session.
         self.programs = []
+        # Whether a window manager manages the program's windows.
+        self.managed = False
 
     def path(self, name):
         return os.path.join(self.work_dir, name)
@@ -62,12 +90,43 @@ class Session:
             env["DISPLAY"] = display
         return env
 
+    def spawn(self, argv, label, env=None):
+        """A process stopped with the session, its output in LABEL.log."""
+        process = xwine.spawn(argv, env=env if env is not None else self.env(), log_path=self.path(label + ".log"))
+        self.programs.append(process)
+        return process
+
     def start(self, display="inherit", label="pelcor", wrapper=()):
         """The program, with its error output in LABEL.log."""
-        program = xwine.spawn(list(wrapper) + [self.args.pelcor], env=self.env(display),
-                              log_path=self.path(label + ".log"))
-        self.programs.append(program)
-        return program
+        return self.spawn(list(wrapper) + [self.args.pelcor], label, self.env(display))
+
+    def start_window_manager(self, wm):
+        """A WindowManager, reading only our configuration: its home and XDG
+        folders are in the work dir. Returns once it has taken the display
+        (its _NET_SUPPORTING_WM_CHECK window names itself), with the list of
+        hints it supports."""
+        config = self.path(wm.name + ".conf")
+        with open(config, "w") as f:
+            f.write(wm.config)
+        env = self.env()
+        env.update(HOME=self.work_dir, XDG_CONFIG_HOME=self.path("config"), XDG_CONFIG_DIRS=self.path("config"),
+                   XDG_DATA_HOME=self.path("data"), XDG_CACHE_HOME=self.path("cache"),
+                   ICEWM_PRIVCFG=self.path("icewm"))
+        process = self.spawn(wm.argv(config), wm.name, env)
+        deadline = time.monotonic() + WINDOW_MANAGER_LIMIT
+        while True:
+            supported = property_atoms(self, "root", "_NET_SUPPORTED") if window_manager_check(self) else []
+            if supported:
+                break
+            if process.poll() is not None:
+                raise xwine.HarnessError("%s exited with %d:\n%s"
+                                         % (wm.name, process.returncode, xwine.tail(self.path(wm.name + ".log"))))
+            if time.monotonic() > deadline:
+                raise xwine.HarnessError("%s had not taken the display after %.0f s"
+                                         % (wm.name, WINDOW_MANAGER_LIMIT))
+            time.sleep(0.2)
+        self.managed = True
+        return supported
 
     def close(self):
         for program in self.programs:
@@ -115,14 +174,90 @@ WINDOW_PROPERTIES = {
 }
 
 
+# What a window manager is to say of each of the program's windows.
+MANAGED_STATES = {"_NET_WM_STATE_FULLSCREEN", "_NET_WM_STATE_ABOVE"}
+
+
 def check_window_properties(session, window):
-    """Its title, class and close protocol; with no window manager on these
-    displays, it places itself (override-redirect)."""
+    """Its title, class and close protocol. With no window manager it places
+    itself (override-redirect); under one it leaves that to the manager,
+    which then says it holds the window full screen and above the others."""
     env = session.env()
     out = xwine.run(["xprop", "-id", str(window)] + list(WINDOW_PROPERTIES), env=env).stdout.decode()
     assert out.splitlines() == list(WINDOW_PROPERTIES.values()), "window %d: %s" % (window, out)
     info = xwine.run(["xwininfo", "-id", str(window)], env=env).stdout.decode()
-    assert re.search(r"Override Redirect State: yes", info), "window %d is not override-redirect" % window
+    redirect = "no" if session.managed else "yes"
+    assert re.search(r"Override Redirect State: %s" % redirect, info), \
+        "window %d: override-redirect should be %s" % (window, redirect)
+    if session.managed:
+        assert window in property_windows(session, "root", "_NET_CLIENT_LIST"), "window %d is not managed" % window
+        states = property_atoms(session, window, "_NET_WM_STATE")
+        assert MANAGED_STATES <= set(states), "window %d: _NET_WM_STATE %s" % (window, states)
+
+
+def xprop(session, window, name):
+    """One property as xprop prints it, of a window or of the root."""
+    target = ["-root"] if window == "root" else ["-id", str(window)]
+    return xwine.run(["xprop"] + target + [name], env=session.env()).stdout.decode()
+
+
+def property_windows(session, window, name):
+    """The windows a WINDOW property lists, in its order; [] when unset."""
+    value = xprop(session, window, name).partition(":")[2]
+    return [int(w, 16) for w in re.findall(r"0x[0-9a-f]+", value)]
+
+
+def property_atoms(session, window, name):
+    """The names an ATOM property lists; [] when unset."""
+    out = xprop(session, window, name)
+    if "=" not in out:
+        return []
+    return [atom.strip() for atom in out.partition("=")[2].split(",")]
+
+
+def window_manager_check(session):
+    """Whether a window manager holds the display: the root's
+    _NET_SUPPORTING_WM_CHECK names a window whose own names itself."""
+    check = property_windows(session, "root", "_NET_SUPPORTING_WM_CHECK")
+    return bool(check) and property_windows(session, check[0], "_NET_SUPPORTING_WM_CHECK") == check
+
+
+def overlaps(a, b):
+    return a.x < b.x + b.width and b.x < a.x + a.width and a.y < b.y + b.height and b.y < a.y + a.height
+
+
+def start_other_window(session):
+    """Another client's window, managed and shown on every monitor before
+    the program starts; its id."""
+    program = session.spawn(["xmessage", "-geometry", OTHER_WINDOW_GEOMETRY, "another window"], "xmessage")
+    window, = xwine.wait_for_windows(session.display, 1, program, title="xmessage")
+    rect = xwine.window_rect(session.display, window)
+    for i, m in enumerate(session.arrangement.monitors):
+        assert overlaps(rect, m), "the other window (%s) is not on monitor %d" % (rect, i + 1)
+    return window
+
+
+def activate(session, window):
+    """Asks the window manager to activate `window` and waits until it says
+    it has."""
+    xwine.xdotool(session.display, "windowactivate", window)
+    deadline = time.monotonic() + WINDOW_MANAGER_LIMIT
+    while True:
+        active = property_windows(session, "root", "_NET_ACTIVE_WINDOW")
+        if active == [window]:
+            return
+        assert time.monotonic() < deadline, "window %d asked to be active, %s is" % (window, active)
+        time.sleep(0.2)
+
+
+def check_above(session, other, windows):
+    """The window manager stacks every window of the program above `other`
+    (its list runs from the bottom up); check_pattern then shows that
+    nothing of it is seen."""
+    stacking = property_windows(session, "root", "_NET_CLIENT_LIST_STACKING")
+    assert other in stacking and set(windows) <= set(stacking), "stacking list %s" % stacking
+    below = [w for w in windows if stacking.index(w) < stacking.index(other)]
+    assert not below, "windows %s are below the other window: %s" % (below, stacking)
 
 
 def at_display_precision(image, depth):
@@ -192,6 +327,14 @@ def end_with_sigint(session, program, windows):
     program.send_signal(signal.SIGINT)
 
 
+def end_with_window_manager_close(session, program, windows):
+    # Alt+F4, as the window managers' configurations bind it: the manager
+    # asks the window that has the keyboard to close, and the program is to
+    # end with all its windows.
+    m = session.arrangement.monitors[0]
+    xwine.press_key(session.display, "alt+F4", (m.x + m.width // 2, m.y + m.height // 2))
+
+
 def pattern_then(arrangement, ending):
     def scenario(session):
         program, windows = started(session)
@@ -202,6 +345,33 @@ def pattern_then(arrangement, ending):
         check_clean_exit(session, program)
 
     return arrangement, scenario
+
+
+def under_window_manager(wm, ending, other_activated):
+    """The window manager `wm` and another client's window, across both
+    monitors, are there before the program starts. The program's windows
+    are full screen on their own monitors and above the other window. With
+    other_activated, that window is activated once the program's show, as
+    when picked from a task list: it then rises above every window not kept
+    above, so the program's stay on top only for being kept so; the
+    program's window is activated again for `ending`'s keys. Without, the
+    keys reach the program only because the manager gave its new window the
+    keyboard."""
+    def scenario(session):
+        supported = session.start_window_manager(wm)
+        log("%s lists _NET_WM_FULLSCREEN_MONITORS: %s" % (wm.name, "_NET_WM_FULLSCREEN_MONITORS" in supported))
+        other = start_other_window(session)
+        program, windows = started(session)
+        if other_activated:
+            activate(session, other)
+        check_above(session, other, windows)
+        check_pattern(session, windows)
+        if other_activated:
+            activate(session, windows[-1])
+        ending(session, program, windows)
+        check_clean_exit(session, program)
+
+    return TWO_MONITORS, scenario
 
 
 def picture_too_large(session):
@@ -294,6 +464,10 @@ SCENARIOS = {
     "copies-started-together": (ONE_MONITOR, copies_started_together),
     "no-display": (None, no_display),
     "server-killed": (ONE_MONITOR, server_killed),
+    "openbox-escape": under_window_manager(OPENBOX, end_with_escape, other_activated=False),
+    "openbox-close": under_window_manager(OPENBOX, end_with_window_manager_close, other_activated=True),
+    "icewm-escape": under_window_manager(ICEWM, end_with_escape, other_activated=False),
+    "icewm-close": under_window_manager(ICEWM, end_with_window_manager_close, other_activated=True),
 }
 
 

@@ -74,4 +74,31 @@ TEST(X11Monitors, FallsBackFromRandRToXineramaToTheScreen) {
   }
 }
 
+// A window manager names a fullscreen window's monitor by its place in
+// Xinerama's list, which need not be its place among the windows.
+TEST(X11Monitors, NamesEachMonitorByItsPlaceInXineramasList) {
+  const MonitorRect left = {0, 0, 1920, 1080};
+  const MonitorRect portrait = {1920, 0, 1080, 1920};
+  const MonitorRect empty = {1920, 0, 0, 1080};
+  struct Case {
+    const char* name;
+    std::vector<MonitorRect> xinerama;
+    MonitorRect monitor;
+    long expected;
+  };
+  const Case cases[] = {
+      {"side by side", {left, portrait}, portrait, 1},
+      {"listed in another order", {portrait, left}, left, 1},
+      {"after a mirrored pair, which has one window", {left, left, portrait}, portrait, 2},
+      {"a mirrored pair names its first", {left, left, portrait}, left, 0},
+      {"after an empty monitor, which has none", {left, empty, portrait}, portrait, 2},
+      {"not listed (RandR's only)", {left}, portrait, -1},
+      {"Xinerama not active", {}, left, -1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(x11::XineramaIndex(c.xinerama, c.monitor), c.expected);
+  }
+}
+
 }  // namespace
