@@ -149,7 +149,10 @@ def x_display(monitors, name):
 class MapWatcher:
     """Follows, through Xlib, which top-level windows of a display are mapped
     and what they are called, from the X server's own events: no polling, so
-    the moment a window appears is known to within the event's delivery."""
+    the moment a window appears is known to within the event's delivery.
+    That moment is when its MapNotify arrived, not when its title was
+    learnt: asking for the title waits behind whatever the server does
+    next, such as the program's first paint."""
 
     SUBSTRUCTURE_NOTIFY_MASK = 1 << 19
     DESTROY_NOTIFY, UNMAP_NOTIFY, MAP_NOTIFY = 17, 18, 19
@@ -184,6 +187,7 @@ class MapWatcher:
         x.XFlush(self.dpy)
         self.fd = x.XConnectionNumber(self.dpy)
         self.mapped = {}  # window -> title, or None until known
+        self.mapped_at = {}  # window -> time.monotonic() of its MapNotify
 
     def close(self):
         self.x.XCloseDisplay(self.dpy)
@@ -205,8 +209,10 @@ class MapWatcher:
             window = event.longs[5] & 0xFFFFFFFFFFFFFFFF
             if kind == self.MAP_NOTIFY:
                 self.mapped[window] = None
+                self.mapped_at[window] = time.monotonic()
             elif kind in (self.UNMAP_NOTIFY, self.DESTROY_NOTIFY):
                 self.mapped.pop(window, None)
+                self.mapped_at.pop(window, None)
 
     def count(self, title):
         self._drain()
@@ -218,12 +224,16 @@ class MapWatcher:
     def wait(self, title, count, timeout, proc=None, at_least=True):
         """Waits until `count` windows titled `title` are mapped (or, with
         at_least=False, until no more than `count` are); returns the
-        time.monotonic() at which that was seen."""
+        time.monotonic() at which that happened: the arrival of the last of
+        their MapNotify events, or the moment no more than `count` were
+        seen."""
         deadline = time.monotonic() + timeout
         while True:
             n = self.count(title)
             now = time.monotonic()
-            if (n >= count) if at_least else (n <= count):
+            if at_least and n >= count:
+                return max(self.mapped_at[w] for w, t in self.mapped.items() if t == title)
+            if not at_least and n <= count:
                 return now
             if proc is not None and proc.poll() is not None:
                 raise BenchError("the program exited with %s with %d of %d window(s) shown" % (proc.returncode, n, count))
