@@ -771,6 +771,11 @@ def main():
     paint_repeats, step_repeats = (3, 2) if args.quick else (15, 5)
     startup_repeats = 3 if args.quick else 7
     memory_repeats = 1 if args.quick else 3
+    # A native run takes a fraction of a second, and what its first writes
+    # to fresh memory cost varies from run to run on a virtual machine (the
+    # native program makes twice as many as its floor): more runs steady
+    # the median.
+    native_startup_repeats = 3 if args.quick else 11
 
     def on_sigterm(signum, _frame):
         raise SystemExit("stopped by signal %d" % signum)
@@ -805,7 +810,7 @@ def main():
         if "host" in only:
             results["host"] = bench_host(host_bench, args.quick)
         if "native-startup" in only:
-            results["native-startup"] = bench_native_startup(native_floor, startup_repeats)
+            results["native-startup"] = bench_native_startup(native_floor, native_startup_repeats)
         if "native-memory" in only:
             results["native-memory"] = bench_native_memory(native_floor, memory_repeats)
     except (BenchError, HarnessError, subprocess.SubprocessError) as error:
@@ -827,7 +832,7 @@ def main():
     if "host" in results:
         report_host(results["host"], args.quick)
     if "native-startup" in results:
-        goals.append(report_native_startup(results["native-startup"], startup_repeats))
+        goals.append(report_native_startup(results["native-startup"], native_startup_repeats))
     if "native-memory" in results:
         goals.append(report_native_memory(results["native-memory"], memory_repeats))
     if goals:
