@@ -1,14 +1,14 @@
 // The floor for the native program's start-up time and memory: the least X
 // program that shows a monitor-sized picture on every monitor. It finds the
 // monitors as build/host/pelcor does (RandR's, else Xinerama's, else the
-// whole screen), fills one image a monitor in the visual's format with a
-// plain grey, opens one window a monitor the way pelcor does (no window
-// manager: override-redirect, black background), maps them and puts the
-// image at each Expose, as pelcor does: one XPutImage of the whole image on
-// a display without a window manager. No drawing library, no
-// pattern and no shared memory: what any program pays to show that many
-// pixels. Its windows are titled "Pelcor floor"; Esc or a left click ends
-// it, and SIGTERM's default action does too.
+// whole screen) and fills one image a monitor, in the visual's format, with
+// a plain grey. It opens one window a monitor as pelcor does on a display
+// without a window manager (override-redirect, black background), maps them,
+// and puts the exposed part of the image at each Expose: one XPutImage of
+// the whole image there. No drawing library, no pattern and no shared
+// memory: what any program pays to show that many pixels. Its windows are
+// titled "Pelcor floor"; Esc or a left click ends it, and so does SIGTERM's
+// default action.
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 #include <X11/extensions/Xinerama.h>
