@@ -2,7 +2,7 @@
 """`make bench`: Pelcor's speed and memory, each against a floor measured
 side by side in the same run, printed as tables.
 
-  bench/run.py [--only paint,startup,memory,host] [--quick]
+  bench/run.py [--only paint,startup,memory,host,native-startup,native-memory] [--quick]
 
 1. paint    The first paint of a pattern window under Wine's GDI against the
             floor (one FillRect of the whole canvas and one BitBlt, the
@@ -22,6 +22,22 @@ side by side in the same run, printed as tables.
 4. host     pelcor-render's drawing on the host layer against a plain fill,
             per megapixel, one process a run; also the pelcor-render command
             writing a PPM.
+5. native-startup
+            From launch until every window is mapped on the same two-monitor
+            display, the native build/host/pelcor against native_floor
+            (bench/native_floor.cpp), which finds the monitors the same way,
+            fills one image of each monitor's size and shows it with one
+            XPutImage. Each run is ended with SIGTERM and waited for.
+            Goal: at most 1.2x the floor.
+6. native-memory
+            Peak resident memory (VmHWM) of build/host/pelcor on one
+            3840x2160 monitor (24-bit Xvfb) minus native_floor's, against
+            the image (3840*2160*4 bytes). VmHWM counts the pages of the
+            MIT-SHM segment that the program has touched as well as its own
+            heap; the floor's image is ordinary heap.
+            Goal: at most 1.1x the image.
+The native sections need only the host build (make build-host), and no
+Wine.
 
 The figures are only printed (and kept in build/bench/results.json); a goal
 that is not met does not make the run fail. The exit status is non-zero only
@@ -71,6 +87,7 @@ DISPLAY_NUMBERS = range(200, 250)
 
 PELCOR_EXE = os.path.join(BUILD, "win64", "pelcor.exe")
 PELCOR_RENDER = os.path.join(BUILD, "host", "pelcor-render")
+PELCOR_NATIVE = os.path.join(BUILD, "host", "pelcor")
 
 PAINT_SIZES = [(1920, 1080), (3840, 2160), (7680, 4320)]
 PAINT_GOAL_SIZE = (3840, 2160)
@@ -80,6 +97,8 @@ STARTUP_GOAL = 1.1
 MEMORY_SIZE = (3840, 2160)
 MEMORY_GOAL = 1.1
 HOST_SIZES = [(1920, 1080), (3840, 2160), (7680, 4320)]
+NATIVE_STARTUP_GOAL = 1.2
+NATIVE_MEMORY_GOAL = 1.1
 
 PELCOR_TITLE = "Pelcor"
 FLOOR_TITLE = "Pelcor floor"
@@ -130,7 +149,10 @@ def x_display(monitors, name):
 class MapWatcher:
     """Follows, through Xlib, which top-level windows of a display are mapped
     and what they are called, from the X server's own events: no polling, so
-    the moment a window appears is known to within the event's delivery."""
+    the moment a window appears is known to within the event's delivery.
+    That moment is when its MapNotify arrived, not when its title was
+    learnt: asking for the title waits behind whatever the server does
+    next, such as the program's first paint."""
 
     SUBSTRUCTURE_NOTIFY_MASK = 1 << 19
     DESTROY_NOTIFY, UNMAP_NOTIFY, MAP_NOTIFY = 17, 18, 19
@@ -165,6 +187,7 @@ class MapWatcher:
         x.XFlush(self.dpy)
         self.fd = x.XConnectionNumber(self.dpy)
         self.mapped = {}  # window -> title, or None until known
+        self.mapped_at = {}  # window -> time.monotonic() of its MapNotify
 
     def close(self):
         self.x.XCloseDisplay(self.dpy)
@@ -186,8 +209,10 @@ class MapWatcher:
             window = event.longs[5] & 0xFFFFFFFFFFFFFFFF
             if kind == self.MAP_NOTIFY:
                 self.mapped[window] = None
+                self.mapped_at[window] = time.monotonic()
             elif kind in (self.UNMAP_NOTIFY, self.DESTROY_NOTIFY):
                 self.mapped.pop(window, None)
+                self.mapped_at.pop(window, None)
 
     def count(self, title):
         self._drain()
@@ -199,12 +224,16 @@ class MapWatcher:
     def wait(self, title, count, timeout, proc=None, at_least=True):
         """Waits until `count` windows titled `title` are mapped (or, with
         at_least=False, until no more than `count` are); returns the
-        time.monotonic() at which that was seen."""
+        time.monotonic() at which that happened: the arrival of the last of
+        their MapNotify events, or the moment no more than `count` were
+        seen."""
         deadline = time.monotonic() + timeout
         while True:
             n = self.count(title)
             now = time.monotonic()
-            if (n >= count) if at_least else (n <= count):
+            if at_least and n >= count:
+                return max(self.mapped_at[w] for w, t in self.mapped.items() if t == title)
+            if not at_least and n <= count:
                 return now
             if proc is not None and proc.poll() is not None:
                 raise BenchError("the program exited with %s with %d of %d window(s) shown" % (proc.returncode, n, count))
@@ -575,21 +604,178 @@ def report_host(results, quick):
 
 
 # ---------------------------------------------------------------------------
+# 5 and 6. The native X11 program
+
+
+class Native:
+    """build/host/pelcor and native_floor on one X display: each started
+    straight from here (no Wine in between), ended with SIGTERM and waited
+    for, so that the next run finds the display empty."""
+
+    def __init__(self, display, floor, watcher):
+        self.env = dict(os.environ, DISPLAY=display)
+        self.env.pop("WAYLAND_DISPLAY", None)
+        self.display = display
+        self.watcher = watcher
+        self.programs = {"pelcor": (PELCOR_NATIVE, PELCOR_TITLE), "floor": (floor, FLOOR_TITLE)}
+
+    def launch(self, name, count, log_name):
+        """Starts one program; returns the process, and the seconds from its
+        start until `count` of its windows were mapped."""
+        path, title = self.programs[name]
+        if self.watcher.count(title) != 0:
+            raise BenchError("windows titled %r are still on the display" % title)
+        log_path = os.path.join(WORK, log_name)
+        start = time.monotonic()
+        proc = spawn([path], env=self.env, log_path=log_path)
+        try:
+            shown = self.watcher.wait(title, count, 60, proc)
+            # What xdotool finds, as a check of the watcher.
+            seen = len(pelcor_windows(self.display, title))
+            if seen != count:
+                raise BenchError("xdotool sees %d %r window(s), expected %d" % (seen, title, count))
+        except BaseException:
+            stop_process(proc, grace=5)
+            raise
+        return proc, shown - start
+
+    def end(self, name, proc):
+        """SIGTERM, which pelcor answers by closing its windows and exiting
+        0, and which ends the floor by its default action."""
+        path, title = self.programs[name]
+        proc.terminate()
+        try:
+            code = proc.wait(10)
+        except subprocess.TimeoutExpired:
+            stop_process(proc, grace=1)
+            raise BenchError("%s was still running 10 s after SIGTERM" % path) from None
+        if code not in ((0,) if name == "pelcor" else (0, -signal.SIGTERM)):
+            raise BenchError("%s ended with %s after SIGTERM" % (path, code))
+        self.watcher.wait(title, 0, 30, at_least=False)
+
+
+def alternating(repeats):
+    """(round, name) in the order the runs go: a first, untimed round, then
+    pelcor and the floor in turns, each going first every other round."""
+    for r in range(-1, repeats):
+        for name in (("pelcor", "floor") if r % 2 == 0 else ("floor", "pelcor")):
+            yield r, name
+
+
+def bench_native_startup(floor, repeats):
+    times = {"pelcor": [], "floor": []}
+    count = len(TWO_MONITORS)
+    with x_display(TWO_MONITORS, "native-startup") as display:
+        watcher = MapWatcher(display)
+        try:
+            native = Native(display, floor, watcher)
+            log("native start-up on two monitors, %d of each" % repeats)
+            for r, name in alternating(repeats):
+                proc, seconds = native.launch(name, count, "native-startup-%s.log" % name)
+                native.end(name, proc)
+                if r >= 0:
+                    times[name].append(seconds)
+                time.sleep(0.2)
+        finally:
+            watcher.close()
+    return times
+
+
+def report_native_startup(times, repeats):
+    print()
+    print("5. Start-up of the native X11 program on two monitors (%s), from launch until every window is mapped"
+          % " + ".join("%dx%d" % (w, h) for _, _, w, h in TWO_MONITORS))
+    print("   (median of %d, alternating; ms)" % repeats)
+    p, f = median(times["pelcor"]), median(times["floor"])
+    print_table(["program", "median", "range"],
+                [["build/host/pelcor", "%.0f" % (p * 1e3), spread(times["pelcor"], 1e3, "%.0f")],
+                 ["native_floor", "%.0f" % (f * 1e3), spread(times["floor"], 1e3, "%.0f")],
+                 ["ratio", "%.2fx" % (p / f), ""]])
+    return ("native start-up <= %.1fx the floor" % NATIVE_STARTUP_GOAL, p / f, "%.2fx" % (p / f),
+            p / f <= NATIVE_STARTUP_GOAL)
+
+
+def memory_breakdown(pid):
+    """The resident memory now, by kind, in bytes: the program's own pages
+    (RssAnon), mapped files (RssFile) and shared memory (RssShmem, the
+    MIT-SHM segment)."""
+    return {field: (status_kb(pid, field) or 0) * 1024 for field in ("VmRSS", "RssAnon", "RssFile", "RssShmem")}
+
+
+def bench_native_memory(floor, repeats):
+    peaks = {"pelcor": [], "floor": []}
+    after = {}
+    with x_display([(0, 0) + MEMORY_SIZE], "native-memory") as display:
+        watcher = MapWatcher(display)
+        try:
+            native = Native(display, floor, watcher)
+            log("native peak memory at %s, %d of each" % (size_name(MEMORY_SIZE), repeats))
+            for r, name in alternating(repeats):
+                proc, _ = native.launch(name, 1, "native-memory-%s.log" % name)
+                try:
+                    peak = settled_peak(proc)
+                    now = memory_breakdown(proc.pid)
+                except BaseException:
+                    stop_process(proc, grace=5)
+                    raise
+                native.end(name, proc)
+                if r >= 0:
+                    peaks[name].append(peak)
+                    after[name] = now
+                time.sleep(0.2)
+        finally:
+            watcher.close()
+    return {"peaks": peaks, "after": after}
+
+
+def report_native_memory(data, repeats):
+    peaks, after = data["peaks"], data["after"]
+    image = MEMORY_SIZE[0] * MEMORY_SIZE[1] * 4
+    p, f = median(peaks["pelcor"]), median(peaks["floor"])
+    mib = lambda b: "%.1f" % (b / 1048576.0)
+    print()
+    print("6. Peak memory of the native X11 program on one %s monitor: VmHWM (median of %d, MiB)"
+          % (size_name(MEMORY_SIZE), repeats))
+    print("   VmHWM counts the program's own pages, its mapped files and the MIT-SHM pages it has touched;")
+    print("   the columns on the right are what is resident once the windows are shown (the last run).")
+    rows = []
+    for name, label in (("pelcor", "build/host/pelcor"), ("floor", "native_floor")):
+        now = after[name]
+        rows.append([label, mib(median(peaks[name])), spread(peaks[name], 1 / 1048576.0), mib(now["VmRSS"]),
+                     mib(now["RssAnon"]), mib(now["RssFile"]), mib(now["RssShmem"])])
+    rows += [["pelcor - floor", mib(p - f), "", "", "", "", ""],
+             ["image %dx%dx4" % MEMORY_SIZE, mib(image), "", "", "", "", ""],
+             ["(pelcor - floor) / image", "%.2fx" % ((p - f) / image), "", "", "", "", ""]]
+    print_table(["", "VmHWM", "range", "RSS after", "anon", "file", "shmem"], rows)
+    ratio = (p - f) / image
+    return ("native memory above the floor <= %.1fx the image" % NATIVE_MEMORY_GOAL, ratio, "%.2fx" % ratio,
+            ratio <= NATIVE_MEMORY_GOAL)
+
+
+# ---------------------------------------------------------------------------
+
+
+BENCHMARKS = ["paint", "startup", "memory", "host", "native-startup", "native-memory"]
 
 
 def main():
     parser = argparse.ArgumentParser(description=__doc__.split("\n\n")[0])
-    parser.add_argument("--only", default="paint,startup,memory,host",
+    parser.add_argument("--only", default=",".join(BENCHMARKS),
                         help="comma-separated benchmarks to run (default: all)")
     parser.add_argument("--quick", action="store_true", help="few repetitions, to try the machinery out")
     args = parser.parse_args()
     only = set(args.only.split(","))
-    unknown = only - {"paint", "startup", "memory", "host"}
+    unknown = only - set(BENCHMARKS)
     if unknown:
         parser.error("unknown benchmark(s): %s" % ", ".join(sorted(unknown)))
     paint_repeats, step_repeats = (3, 2) if args.quick else (15, 5)
     startup_repeats = 3 if args.quick else 7
     memory_repeats = 1 if args.quick else 3
+    # A native run takes a fraction of a second, and what its first writes
+    # to fresh memory cost varies from run to run on a virtual machine (the
+    # native program makes twice as many as its floor): more runs steady
+    # the median.
+    native_startup_repeats = 3 if args.quick else 11
 
     def on_sigterm(signum, _frame):
         raise SystemExit("stopped by signal %d" % signum)
@@ -609,6 +795,9 @@ def main():
         if "host" in only:
             require(PELCOR_RENDER, "build it with 'make build-host'")
             host_bench = bench_program("host", "host_render_bench")
+        if only & {"native-startup", "native-memory"}:
+            require(PELCOR_NATIVE, "build it with 'make build-host'")
+            native_floor = bench_program("host", "native_floor")
         if windows_side:
             wine.lock()
             results["wine"] = wine.version()
@@ -620,6 +809,10 @@ def main():
             results["memory"] = bench_memory(wine, floor_exe, memory_repeats)
         if "host" in only:
             results["host"] = bench_host(host_bench, args.quick)
+        if "native-startup" in only:
+            results["native-startup"] = bench_native_startup(native_floor, native_startup_repeats)
+        if "native-memory" in only:
+            results["native-memory"] = bench_native_memory(native_floor, memory_repeats)
     except (BenchError, HarnessError, subprocess.SubprocessError) as error:
         print("bench: %s" % error, file=sys.stderr)
         return 1
@@ -638,6 +831,10 @@ def main():
         goals.append(report_memory(results["memory"], memory_repeats))
     if "host" in results:
         report_host(results["host"], args.quick)
+    if "native-startup" in results:
+        goals.append(report_native_startup(results["native-startup"], native_startup_repeats))
+    if "native-memory" in results:
+        goals.append(report_native_memory(results["native-memory"], memory_repeats))
     if goals:
         print()
         print("Goals")

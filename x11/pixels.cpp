@@ -1,7 +1,9 @@
 #include "x11/pixels.h"
 
 #include <algorithm>
+#include <cstring>
 #include <unordered_map>
+#include <utility>
 
 #include "pattern/colors.h"
 
@@ -9,20 +11,83 @@ namespace x11 {
 
 namespace {
 
-unsigned long Channel(int value, unsigned long mask) {
-  if (mask == 0) return 0;
+// Where a channel's mask sits and how wide it is, found once for a picture
+// rather than once a colour: the pattern's line fields change colour every
+// few pixels.
+struct ChannelLayout {
+  unsigned long mask = 0;
   int shift = 0;
-  while (((mask >> shift) & 1) == 0) ++shift;
   int bits = 0;
-  while (((mask >> (shift + bits)) & 1) != 0) ++bits;
+};
+
+ChannelLayout LayoutOf(unsigned long mask) {
+  ChannelLayout layout;
+  layout.mask = mask;
+  if (mask == 0) return layout;
+  while (((mask >> layout.shift) & 1) == 0) ++layout.shift;
+  while (((mask >> (layout.shift + layout.bits)) & 1) != 0) ++layout.bits;
+  return layout;
+}
+
+unsigned long Channel(int value, const ChannelLayout& layout) {
+  if (layout.mask == 0) return 0;
   unsigned long scaled = 0;
-  if (bits <= 8) {
-    scaled = static_cast<unsigned long>(value) >> (8 - bits);
+  if (layout.bits <= 8) {
+    scaled = static_cast<unsigned long>(value) >> (8 - layout.bits);
   } else {
-    const unsigned long top = (1UL << bits) - 1;
+    const unsigned long top = (1UL << layout.bits) - 1;
     scaled = (static_cast<unsigned long>(value) * top + 127) / 255;
   }
-  return (scaled << shift) & mask;
+  return (scaled << layout.shift) & layout.mask;
+}
+
+struct TrueColorLayout {
+  ChannelLayout red;
+  ChannelLayout green;
+  ChannelLayout blue;
+};
+
+TrueColorLayout LayoutOf(const PixelFormat& format) {
+  return {LayoutOf(format.redMask), LayoutOf(format.greenMask), LayoutOf(format.blueMask)};
+}
+
+unsigned long Pixel(COLORREF color, const TrueColorLayout& layout) {
+  return Channel(GetRValue(color), layout.red) | Channel(GetGValue(color), layout.green) |
+         Channel(GetBValue(color), layout.blue);
+}
+
+// A colour and its pixel in the image's bytes.
+template <int kBytes>
+struct ImageColor {
+  COLORREF color = 0;
+  unsigned char bytes[kBytes] = {};
+};
+
+// One width's loop, so that each pixel is a copy of a known size: a
+// colour's bytes are worked out once, in the image's byte order whatever
+// this machine's, and copied as they are.
+template <int kBytes>
+void ConvertRows(const hostwin32::PixelView& picture, const TrueColorLayout& layout, bool msbFirst,
+                 unsigned char* data, int bytesPerLine) {
+  // The pattern has few colours, and its line fields alternate between two
+  // of them, so the last colour and the one before it are kept.
+  ImageColor<kBytes> last;
+  StorePixel(last.bytes, 0, kBytes * 8, msbFirst, Pixel(last.color, layout));
+  ImageColor<kBytes> before = last;
+  for (int y = 0; y < picture.height; ++y) {
+    const COLORREF* source = picture.Row(y);
+    unsigned char* row = data + static_cast<std::size_t>(y) * bytesPerLine;
+    for (int x = 0; x < picture.width; ++x) {
+      if (source[x] != last.color) {
+        std::swap(last, before);
+        if (source[x] != last.color) {
+          last.color = source[x];
+          StorePixel(last.bytes, 0, kBytes * 8, msbFirst, Pixel(last.color, layout));
+        }
+      }
+      std::memcpy(row + static_cast<std::size_t>(x) * kBytes, last.bytes, kBytes);
+    }
+  }
 }
 
 bool Writable(const hostwin32::PixelView& picture, const PixelFormat& format, int bytesPerLine) {
@@ -34,8 +99,7 @@ bool Writable(const hostwin32::PixelView& picture, const PixelFormat& format, in
 }  // namespace
 
 unsigned long TrueColorPixel(COLORREF color, const PixelFormat& format) {
-  return Channel(GetRValue(color), format.redMask) | Channel(GetGValue(color), format.greenMask) |
-         Channel(GetBValue(color), format.blueMask);
+  return Pixel(color, LayoutOf(format));
 }
 
 void StorePixel(unsigned char* row, int x, int bitsPerPixel, bool msbFirst, unsigned long value) {
@@ -50,19 +114,20 @@ void StorePixel(unsigned char* row, int x, int bitsPerPixel, bool msbFirst, unsi
 bool ConvertTrueColor(const hostwin32::PixelView& picture, const PixelFormat& format, unsigned char* data,
                       int bytesPerLine) {
   if (!Writable(picture, format, bytesPerLine)) return false;
-  // The pattern has few colours, so the last one found is usually the next.
-  COLORREF last = 0;
-  unsigned long lastPixel = TrueColorPixel(last, format);
-  for (int y = 0; y < picture.height; ++y) {
-    const COLORREF* source = picture.Row(y);
-    unsigned char* row = data + static_cast<std::size_t>(y) * bytesPerLine;
-    for (int x = 0; x < picture.width; ++x) {
-      if (source[x] != last) {
-        last = source[x];
-        lastPixel = TrueColorPixel(last, format);
-      }
-      StorePixel(row, x, format.bitsPerPixel, format.msbFirst, lastPixel);
-    }
+  const TrueColorLayout layout = LayoutOf(format);
+  switch (format.bitsPerPixel) {
+    case 8:
+      ConvertRows<1>(picture, layout, format.msbFirst, data, bytesPerLine);
+      break;
+    case 16:
+      ConvertRows<2>(picture, layout, format.msbFirst, data, bytesPerLine);
+      break;
+    case 24:
+      ConvertRows<3>(picture, layout, format.msbFirst, data, bytesPerLine);
+      break;
+    default:
+      ConvertRows<4>(picture, layout, format.msbFirst, data, bytesPerLine);
+      break;
   }
   return true;
 }

@@ -168,6 +168,31 @@ TEST(X11Pixels, EightBitImagesIndexTheRampsAndThePatternsColours) {
   EXPECT_EQ(entries, first);
 }
 
+// Colours that come back after one or two others, across rows too: each
+// pixel still gets its own colour, whatever the conversion remembers of the
+// colours before it.
+TEST(X11Pixels, ColoursThatComeBackKeepTheirOwnPixels) {
+  const COLORREF a = RGB(0x10, 0x20, 0x30);
+  const COLORREF b = RGB(0xA0, 0xB0, 0xC0);
+  const COLORREF c = RGB(0xFF, 0x00, 0x7F);
+  const COLORREF black = RGB(0, 0, 0);
+  const COLORREF pixels[] = {a, b, a, b, c, b, c, a, black, a, b, b, c, black, black, c};
+  const hostwin32::PixelView view = {4, 4, pixels, nullptr};
+  for (const PixelFormat& format : {kXrgb32, kXbgr32Msb, kRgb24, kRgb565Msb, kRgb30}) {
+    SCOPED_TRACE(std::to_string(format.bitsPerPixel) + (format.msbFirst ? " MSB" : " LSB"));
+    const int bytes = format.bitsPerPixel / 8;
+    const int bytesPerLine = 4 * bytes + 1;
+    std::vector<unsigned char> data(static_cast<std::size_t>(bytesPerLine) * 4, 0xA5);
+    ASSERT_TRUE(x11::ConvertTrueColor(view, format, data.data(), bytesPerLine));
+    std::vector<unsigned char> expected(data.size(), 0xA5);
+    for (int i = 0; i < 16; ++i) {
+      x11::StorePixel(expected.data() + static_cast<std::size_t>(i / 4) * bytesPerLine, i % 4,
+                      format.bitsPerPixel, format.msbFirst, x11::TrueColorPixel(pixels[i], format));
+    }
+    EXPECT_EQ(data, expected);
+  }
+}
+
 TEST(X11Pixels, RefusesWhatItCannotWrite) {
   const COLORREF pixels[4] = {RGB(1, 2, 3), RGB(0, 0, 0), RGB(255, 0, 0), RGB(0, 0, 0)};
   const hostwin32::PixelView view = {2, 2, pixels, nullptr};
