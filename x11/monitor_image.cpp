@@ -3,6 +3,7 @@
 #include <sys/ipc.h>
 #include <sys/shm.h>
 
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <new>
@@ -113,11 +114,17 @@ bool MonitorImage::Build(int width, int height) {
   format.greenMask = visual_->green_mask;
   format.blueMask = visual_->blue_mask;
   bool converted = false;
+  unsigned char* data = reinterpret_cast<unsigned char*>(image_->data);
+  // Where a pixel takes four bytes and rows have no padding, the pattern is
+  // drawn into the image itself and converted where it lies: one picture's
+  // memory, not two, to fill on start-up.
+  const bool inPlace = !indexed && image_->bits_per_pixel == 32 && image_->bytes_per_line == 4 * width &&
+                       reinterpret_cast<std::uintptr_t>(data) % alignof(COLORREF) == 0;
   try {
-    const MonitorCanvas canvas(width, height, CanvasBitsPerPixel(depth_), false);
+    const MonitorCanvas canvas(width, height, CanvasBitsPerPixel(depth_), false,
+                               inPlace ? reinterpret_cast<COLORREF*>(data) : nullptr);
     const hostwin32::PixelView pixels = canvas.Pixels();
     if (pixels.width == width && pixels.height == height) {
-      unsigned char* data = reinterpret_cast<unsigned char*>(image_->data);
       if (indexed) {
         // The shared list grows only when this picture's colours fit.
         std::vector<COLORREF> entries = colors_->entries;

@@ -29,7 +29,8 @@ unsigned long TrueColorPixel(COLORREF color, const PixelFormat& format);
 void StorePixel(unsigned char* row, int x, int bitsPerPixel, bool msbFirst, unsigned long value);
 
 // Writes the picture into an image of the same size; false for a layout it
-// cannot write.
+// cannot write. At 32 bits a pixel with rows of 4 x width bytes the picture
+// may lie in `data` itself: each pixel is read before it is written.
 bool ConvertTrueColor(const hostwin32::PixelView& picture, const PixelFormat& format, unsigned char* data,
                       int bytesPerLine);
 

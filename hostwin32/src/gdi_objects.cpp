@@ -216,18 +216,22 @@ Image BitmapImage(HBITMAP bitmap) {
   if (Bitmap* object = LookUpAs<Bitmap>(bitmap, GdiKind::Bitmap)) {
     image.width = object->surface.width;
     image.height = object->surface.height;
-    image.pixels = object->surface.pixels;
+    image.pixels.assign(object->surface.pixels.begin(), object->surface.pixels.end());
     image.approximate = object->surface.approximate;
   }
   return image;
 }
 
-HDC CreateTestCanvas(int width, int height) {
+HDC CreateTestCanvas(int width, int height, COLORREF* storage) {
   HDC hdc = CreateCompatibleDC(nullptr);
   HBITMAP bitmap = nullptr;
   HGDIOBJ handle = nullptr;
   Bitmap* object = NewObject<Bitmap>(GdiKind::Bitmap, &handle);
   object->surface.bitsPerPixel = TheMachine().config.bitsPerPixel;
+  if (storage != nullptr) {
+    object->surface.memory->Lend(storage, sizeof(COLORREF) * static_cast<std::size_t>(std::max(width, 0)) *
+                                              static_cast<std::size_t>(std::max(height, 0)));
+  }
   object->surface.Resize(width, height);
   bitmap = static_cast<HBITMAP>(handle);
   SelectObject(hdc, bitmap);

@@ -23,6 +23,24 @@ Process& TheProcess() {
   return *g_process;
 }
 
+void* PixelMemory::do_allocate(std::size_t bytes, std::size_t alignment) {
+  if (lent_ != nullptr && !lentInUse_ && bytes <= lentBytes_) {
+    lentInUse_ = true;
+    return lent_;
+  }
+  // The lent block holds one picture; a surface resized beyond it, or
+  // while it is in use, gets heap memory as any other.
+  return std::pmr::new_delete_resource()->allocate(bytes, alignment);
+}
+
+void PixelMemory::do_deallocate(void* block, std::size_t bytes, std::size_t alignment) {
+  if (block == lent_ && lentInUse_) {
+    lentInUse_ = false;
+    return;
+  }
+  std::pmr::new_delete_resource()->deallocate(block, bytes, alignment);
+}
+
 void Surface::Resize(int newWidth, int newHeight) {
   width = newWidth > 0 ? newWidth : 0;
   height = newHeight > 0 ? newHeight : 0;

@@ -296,7 +296,7 @@ bool LoadResourceBitmap(UINT id, Surface& surface) {
   if (!DecodeBitmapFile(ReadFile(Table().folder + "/" + found->second), width, height, pixels)) return false;
   surface.width = width;
   surface.height = height;
-  surface.pixels = std::move(pixels);
+  surface.pixels.assign(pixels.begin(), pixels.end());
   return true;
 }
 
@@ -334,14 +334,12 @@ HCURSOR WINAPI LoadCursorA(HINSTANCE instance, LPCSTR name) {
 // its colours are reduced to the display's depth.
 HBITMAP WINAPI LoadBitmapA(HINSTANCE instance, LPCSTR name) {
   Log("LoadBitmapA " + std::to_string(ResourceId(name)));
-  Surface surface;
+  auto bitmap = std::make_unique<Bitmap>();
   if (InjectedFailure(Api::LoadBitmapA) || instance != ModuleInstance() || !IsIntResource(name) ||
-      !LoadResourceBitmap(ResourceId(name), surface)) {
+      !LoadResourceBitmap(ResourceId(name), bitmap->surface)) {
     return nullptr;
   }
-  auto bitmap = std::make_unique<Bitmap>();
   bitmap->kind = GdiKind::Bitmap;
-  bitmap->surface = std::move(surface);
   bitmap->surface.bitsPerPixel = TheMachine().config.bitsPerPixel;
   Surface& loaded = bitmap->surface;
   if (TheMachine().config.markApproximatePixels) loaded.approximate.assign(loaded.pixels.size(), 0);

@@ -9,6 +9,7 @@
 #include <initializer_list>
 #include <map>
 #include <memory>
+#include <memory_resource>
 #include <string>
 #include <thread>
 #include <vector>
@@ -17,13 +18,40 @@
 
 namespace hostwin32 {
 
+// Where a surface's pixels live: the heap, or a block the caller lends for
+// one allocation (see CreateTestCanvas), which is never freed here.
+class PixelMemory : public std::pmr::memory_resource {
+ public:
+  void Lend(void* block, std::size_t bytes) {
+    lent_ = block;
+    lentBytes_ = bytes;
+  }
+
+ private:
+  void* do_allocate(std::size_t bytes, std::size_t alignment) override;
+  void do_deallocate(void* block, std::size_t bytes, std::size_t alignment) override;
+  bool do_is_equal(const std::pmr::memory_resource& other) const noexcept override { return this == &other; }
+
+  void* lent_ = nullptr;
+  std::size_t lentBytes_ = 0;
+  bool lentInUse_ = false;
+};
+
 // A block of pixels: a bitmap's or a window's client area. Colours are kept
 // as the display shows them, already reduced to the surface's depth.
 struct Surface {
+  Surface() = default;
+  // The pixels' allocator refers to `memory`, so a surface stays where it
+  // was made.
+  Surface(const Surface&) = delete;
+  Surface& operator=(const Surface&) = delete;
+
   int width = 0;
   int height = 0;
   int bitsPerPixel = 32;
-  std::vector<COLORREF> pixels;
+  // Before `pixels`, which it must outlive.
+  std::unique_ptr<PixelMemory> memory = std::make_unique<PixelMemory>();
+  std::pmr::vector<COLORREF> pixels{memory.get()};
   // Empty unless the machine marks approximate pixels; see Image.
   std::vector<unsigned char> approximate;
 

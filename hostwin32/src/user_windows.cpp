@@ -58,7 +58,7 @@ Image WindowImage(HWND hwnd) {
   if (Window* window = LookUpWindow(hwnd)) {
     image.width = window->surface.width;
     image.height = window->surface.height;
-    image.pixels = window->surface.pixels;
+    image.pixels.assign(window->surface.pixels.begin(), window->surface.pixels.end());
     image.approximate = window->surface.approximate;
   }
   return image;

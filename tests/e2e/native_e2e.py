@@ -29,9 +29,9 @@ ONE_MONITOR = Arrangement("one monitor", [(0, 0, 1920, 1080)], depth=24)
 TWO_MONITORS = Arrangement("two monitors", [(0, 0, 1920, 1080), (1920, 0, 1080, 1920)], depth=24)
 EIGHT_BIT = Arrangement("8-bit display", [(0, 0, 1024, 768)], depth=8)
 SIXTEEN_BIT = Arrangement("16-bit display", [(0, 0, 1024, 768)], depth=16)
-# A monitor whose picture (64 MB, and as much again for its image) cannot
-# be had under MEMORY_LIMIT, beside one whose picture can.
-HUGE_MONITOR = Arrangement("a 4000x4000 monitor", [(0, 0, 640, 480), (640, 0, 4000, 4000)], depth=24)
+# A monitor whose picture (100 MB at 4 bytes a pixel, drawn in its image)
+# cannot be had under MEMORY_LIMIT, beside one whose picture can.
+HUGE_MONITOR = Arrangement("a 5000x5000 monitor", [(0, 0, 640, 480), (640, 0, 5000, 5000)], depth=24)
 MEMORY_LIMIT = 100 * 1024 * 1024
 # A monitor too small for the pattern, which shows black, beside a usual one.
 TINY_MONITOR = Arrangement("a 9x9 monitor", [(0, 0, 640, 480), (640, 0, 9, 9)], depth=24)
@@ -384,7 +384,7 @@ def picture_too_large(session):
     xwine.assert_same_image(render(session, small), root.crop(small), session.work_dir, "monitor-1")
     black = xwine.Image(huge.width, huge.height, bytes(3 * huge.width * huge.height))
     xwine.assert_same_image(black, root.crop(huge), session.work_dir, "monitor-2")
-    assert "4000x4000" in error_line(session, "pelcor")
+    assert "5000x5000" in error_line(session, "pelcor")
     end_with_escape(session, program, windows)
     check_clean_exit(session, program)
 

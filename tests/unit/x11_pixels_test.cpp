@@ -134,6 +134,36 @@ TEST(X11Pixels, TrueColorImagesShowTheCanvasExactly) {
   }
 }
 
+// Drawn into the image's own memory and converted where it lies, as the
+// program does at 32 bits a pixel: the same bytes as from a canvas of its
+// own, and the canvas there drew the whole pattern.
+TEST(X11Pixels, PicturesDrawnIntoTheImageConvertInPlace) {
+  for (const PixelFormat& format : {kXrgb32, kXbgr32Msb, kRgb30}) {
+    SCOPED_TRACE(std::to_string(format.redMask) + (format.msbFirst ? " MSB" : " LSB"));
+    const int width = 161;
+    const int height = 120;
+    const int bytesPerLine = 4 * width;
+    std::vector<unsigned char> apart(static_cast<std::size_t>(bytesPerLine) * height);
+    std::vector<COLORREF> drawnApart;
+    {
+      const MonitorCanvas canvas(width, height, 32, false);
+      const hostwin32::PixelView view = canvas.Pixels();
+      drawnApart.assign(view.pixels, view.pixels + static_cast<std::size_t>(width) * height);
+      ASSERT_TRUE(x11::ConvertTrueColor(view, format, apart.data(), bytesPerLine));
+    }
+    std::vector<COLORREF> image(static_cast<std::size_t>(width) * height, RGB(1, 2, 3));
+    unsigned char* data = reinterpret_cast<unsigned char*>(image.data());
+    {
+      const MonitorCanvas canvas(width, height, 32, false, image.data());
+      const hostwin32::PixelView view = canvas.Pixels();
+      ASSERT_EQ(view.pixels, image.data());
+      EXPECT_TRUE(std::equal(drawnApart.begin(), drawnApart.end(), image.begin()));
+      ASSERT_TRUE(x11::ConvertTrueColor(view, format, data, bytesPerLine));
+    }
+    EXPECT_TRUE(std::equal(apart.begin(), apart.end(), data));
+  }
+}
+
 TEST(X11Pixels, EightBitImagesIndexTheRampsAndThePatternsColours) {
   const MonitorCanvas canvas(320, 240, 8, false);
   const hostwin32::PixelView view = canvas.Pixels();

@@ -42,13 +42,14 @@ Rendering RenderMonitor(int width, int height, int bitsPerPixel) {
   return result;
 }
 
-MonitorCanvas::MonitorCanvas(int width, int height, int bitsPerPixel, bool markApproximatePixels)
+MonitorCanvas::MonitorCanvas(int width, int height, int bitsPerPixel, bool markApproximatePixels,
+                             COLORREF* storage)
     : description_(), dc_(nullptr), palette_(nullptr), initialPalette_(nullptr) {
   hostwin32::MachineConfig config = MonitorMachine(width, height, bitsPerPixel);
   config.markApproximatePixels = markApproximatePixels;
   hostwin32::StartMachine(config);
   description_ = DescribeCanvas(width, height, bitsPerPixel, hostwin32::ModuleInstance());
-  dc_ = hostwin32::CreateTestCanvas(width, height);
+  dc_ = hostwin32::CreateTestCanvas(width, height, storage);
   // As in the window's canvas: on a palette display the ramps draw with the
   // ramp palette's entries.
   if (UsesPalette(bitsPerPixel)) {

@@ -24,8 +24,11 @@ class MonitorCanvas {
  public:
   // Throws std::bad_alloc when the canvas's pixels do not fit in memory.
   // The approximate pixels are marked only when asked for, as the marks
-  // take a byte a pixel.
-  MonitorCanvas(int width, int height, int bitsPerPixel, bool markApproximatePixels);
+  // take a byte a pixel. `storage`, where given, is where the pixels are
+  // drawn (width x height of them, outliving this object), so that a
+  // picture needs no second copy of itself.
+  MonitorCanvas(int width, int height, int bitsPerPixel, bool markApproximatePixels,
+                COLORREF* storage = nullptr);
   ~MonitorCanvas();
   MonitorCanvas(const MonitorCanvas&) = delete;
   MonitorCanvas& operator=(const MonitorCanvas&) = delete;

@@ -150,7 +150,10 @@ Image WindowImage(HWND hwnd);
 Image BitmapImage(HBITMAP bitmap);
 // A memory DC at the display's depth with a bitmap of the given size, for
 // drawing steps tested on their own. Free it with DestroyTestCanvas.
-HDC CreateTestCanvas(int width, int height);
+// `storage`, where given, holds the bitmap's width x height pixels (as in
+// PixelView), so that a picture can be drawn where it is to be shown; it
+// must outlive the canvas, which starts black like any new bitmap.
+HDC CreateTestCanvas(int width, int height, COLORREF* storage = nullptr);
 void DestroyTestCanvas(HDC hdc);
 Image CanvasImage(HDC hdc);
 // The pixels of the bitmap selected into a memory DC, for reading a canvas
