@@ -1,7 +1,7 @@
 // The floor for the native program's start-up time and memory: the least X
 // program that shows a monitor-sized picture on every monitor. It finds the
-// monitors as build/host/pelcor does (RandR's, else Xinerama's, else the
-// whole screen) and fills one image a monitor, in the visual's format, with
+// monitors with build/host/pelcor's own query (RandR's, else Xinerama's,
+// else the whole screen) and fills one image a monitor, in the visual's format, with
 // a plain grey. It opens one window a monitor as pelcor does on a display
 // without a window manager (override-redirect, black background), maps them,
 // and puts the exposed part of the image at each Expose: one XPutImage of
@@ -11,8 +11,6 @@
 // default action.
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
-#include <X11/extensions/Xinerama.h>
-#include <X11/extensions/Xrandr.h>
 #include <X11/keysym.h>
 
 #include <cstdio>
@@ -20,57 +18,15 @@
 #include <cstring>
 #include <vector>
 
+#include "x11/x_display.h"
+
 namespace {
 
 const char kTitle[] = "Pelcor floor";
 
-struct Rect {
-  int x;
-  int y;
-  int width;
-  int height;
-};
-
-std::vector<Rect> RandRMonitors(Display* display, Window root) {
-  std::vector<Rect> result;
-  int eventBase = 0;
-  int errorBase = 0;
-  int major = 0;
-  int minor = 0;
-  if (!XRRQueryExtension(display, &eventBase, &errorBase) || !XRRQueryVersion(display, &major, &minor) ||
-      major * 100 + minor < 105) {
-    return result;
-  }
-  int count = 0;
-  XRRMonitorInfo* monitors = XRRGetMonitors(display, root, True, &count);
-  for (int i = 0; monitors != nullptr && i < count; ++i) {
-    if (monitors[i].width > 0 && monitors[i].height > 0) {
-      result.push_back({monitors[i].x, monitors[i].y, monitors[i].width, monitors[i].height});
-    }
-  }
-  if (monitors != nullptr) XRRFreeMonitors(monitors);
-  return result;
-}
-
-std::vector<Rect> XineramaMonitors(Display* display) {
-  std::vector<Rect> result;
-  int eventBase = 0;
-  int errorBase = 0;
-  if (!XineramaQueryExtension(display, &eventBase, &errorBase) || !XineramaIsActive(display)) return result;
-  int count = 0;
-  XineramaScreenInfo* screens = XineramaQueryScreens(display, &count);
-  for (int i = 0; screens != nullptr && i < count; ++i) {
-    if (screens[i].width > 0 && screens[i].height > 0) {
-      result.push_back({screens[i].x_org, screens[i].y_org, screens[i].width, screens[i].height});
-    }
-  }
-  if (screens != nullptr) XFree(screens);
-  return result;
-}
-
 struct FloorWindow {
   Window window = None;
-  Rect rect = {};
+  x11::MonitorRect rect = {};
   XImage* image = nullptr;
 };
 
@@ -87,14 +43,8 @@ int main() {
   Visual* visual = DefaultVisual(display, screen);
   const int depth = DefaultDepth(display, screen);
 
-  std::vector<Rect> monitors = RandRMonitors(display, root);
-  if (monitors.empty()) monitors = XineramaMonitors(display);
-  if (monitors.empty()) {
-    monitors.push_back({0, 0, DisplayWidth(display, screen), DisplayHeight(display, screen)});
-  }
-
   std::vector<FloorWindow> windows;
-  for (const Rect& rect : monitors) {
+  for (const x11::MonitorRect& rect : x11::QueryMonitors(display, screen).monitors) {
     FloorWindow w;
     w.rect = rect;
     w.image = XCreateImage(display, visual, static_cast<unsigned>(depth), ZPixmap, 0, nullptr,

@@ -454,17 +454,24 @@ def bench_startup(wine, floor_exe, repeats):
     return times
 
 
-def report_startup(times, repeats):
+def report_startup_times(heading, labels, times, repeats, goal_name, goal):
+    """A start-up table, pelcor's and the floor's times under `labels`, and
+    its goal line."""
     print()
-    print("2. Start-up under Wine on two monitors (%s), from launch until every window is mapped"
-          % " + ".join("%dx%d" % (w, h) for _, _, w, h in TWO_MONITORS))
+    print("%s on two monitors (%s), from launch until every window is mapped"
+          % (heading, " + ".join("%dx%d" % (w, h) for _, _, w, h in TWO_MONITORS)))
     print("   (median of %d, alternating; ms)" % repeats)
     p, f = median(times["pelcor"]), median(times["floor"])
     print_table(["program", "median", "range"],
-                [["pelcor.exe", "%.0f" % (p * 1e3), spread(times["pelcor"], 1e3, "%.0f")],
-                 ["floor_app.exe", "%.0f" % (f * 1e3), spread(times["floor"], 1e3, "%.0f")],
+                [[labels[0], "%.0f" % (p * 1e3), spread(times["pelcor"], 1e3, "%.0f")],
+                 [labels[1], "%.0f" % (f * 1e3), spread(times["floor"], 1e3, "%.0f")],
                  ["ratio", "%.2fx" % (p / f), ""]])
-    return ("start-up <= %.1fx the floor" % STARTUP_GOAL, p / f, "%.2fx" % (p / f), p / f <= STARTUP_GOAL)
+    return ("%s <= %.1fx the floor" % (goal_name, goal), p / f, "%.2fx" % (p / f), p / f <= goal)
+
+
+def report_startup(times, repeats):
+    return report_startup_times("2. Start-up under Wine", ("pelcor.exe", "floor_app.exe"), times, repeats,
+                                "start-up", STARTUP_GOAL)
 
 
 # ---------------------------------------------------------------------------
@@ -682,17 +689,8 @@ def bench_native_startup(floor, repeats):
 
 
 def report_native_startup(times, repeats):
-    print()
-    print("5. Start-up of the native X11 program on two monitors (%s), from launch until every window is mapped"
-          % " + ".join("%dx%d" % (w, h) for _, _, w, h in TWO_MONITORS))
-    print("   (median of %d, alternating; ms)" % repeats)
-    p, f = median(times["pelcor"]), median(times["floor"])
-    print_table(["program", "median", "range"],
-                [["build/host/pelcor", "%.0f" % (p * 1e3), spread(times["pelcor"], 1e3, "%.0f")],
-                 ["native_floor", "%.0f" % (f * 1e3), spread(times["floor"], 1e3, "%.0f")],
-                 ["ratio", "%.2fx" % (p / f), ""]])
-    return ("native start-up <= %.1fx the floor" % NATIVE_STARTUP_GOAL, p / f, "%.2fx" % (p / f),
-            p / f <= NATIVE_STARTUP_GOAL)
+    return report_startup_times("5. Start-up of the native X11 program", ("build/host/pelcor", "native_floor"),
+                                times, repeats, "native start-up", NATIVE_STARTUP_GOAL)
 
 
 def memory_breakdown(pid):
@@ -772,9 +770,8 @@ def main():
     startup_repeats = 3 if args.quick else 7
     memory_repeats = 1 if args.quick else 3
     # A native run takes a fraction of a second, and what its first writes
-    # to fresh memory cost varies from run to run on a virtual machine (the
-    # native program makes twice as many as its floor): more runs steady
-    # the median.
+    # to fresh memory cost varies from run to run on a virtual machine: more
+    # runs steady the median.
     native_startup_repeats = 3 if args.quick else 11
 
     def on_sigterm(signum, _frame):

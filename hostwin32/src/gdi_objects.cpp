@@ -229,8 +229,8 @@ HDC CreateTestCanvas(int width, int height, COLORREF* storage) {
   Bitmap* object = NewObject<Bitmap>(GdiKind::Bitmap, &handle);
   object->surface.bitsPerPixel = TheMachine().config.bitsPerPixel;
   if (storage != nullptr) {
-    object->surface.memory->Lend(storage, sizeof(COLORREF) * static_cast<std::size_t>(std::max(width, 0)) *
-                                              static_cast<std::size_t>(std::max(height, 0)));
+    object->surface.memory.Lend(storage, sizeof(COLORREF) * static_cast<std::size_t>(std::max(width, 0)) *
+                                             static_cast<std::size_t>(std::max(height, 0)));
   }
   object->surface.Resize(width, height);
   bitmap = static_cast<HBITMAP>(handle);

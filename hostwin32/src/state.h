@@ -50,8 +50,8 @@ struct Surface {
   int height = 0;
   int bitsPerPixel = 32;
   // Before `pixels`, which it must outlive.
-  std::unique_ptr<PixelMemory> memory = std::make_unique<PixelMemory>();
-  std::pmr::vector<COLORREF> pixels{memory.get()};
+  PixelMemory memory;
+  std::pmr::vector<COLORREF> pixels{&memory};
   // Empty unless the machine marks approximate pixels; see Image.
   std::vector<unsigned char> approximate;
 
