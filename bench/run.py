@@ -287,6 +287,14 @@ class Wine(xwine.Wine):
 # Figures
 
 
+def alternating(repeats):
+    """(round, name) in the order the runs go: a first, untimed round, then
+    pelcor and the floor in turns, each going first every other round."""
+    for r in range(-1, repeats):
+        for name in (("pelcor", "floor") if r % 2 == 0 else ("floor", "pelcor")):
+            yield r, name
+
+
 def median(values):
     return statistics.median(values)
 
@@ -435,20 +443,19 @@ def bench_startup(wine, floor_exe, repeats):
         watcher = MapWatcher(display)
         try:
             log("start-up on two monitors, %d of each" % repeats)
-            for r in range(-1, repeats):  # the first round is untimed
-                for name in (("pelcor", "floor") if r % 2 == 0 else ("floor", "pelcor")):
-                    exe, title = programs[name]
-                    proc, seconds = launch(wine, display, exe, title, count, watcher, "startup-%s.log" % name)
-                    try:
-                        # What xdotool finds, as a check of the watcher.
-                        seen = len(pelcor_windows(display, title))
-                        if seen != count:
-                            raise BenchError("xdotool sees %d %r window(s), expected %d" % (seen, title, count))
-                    finally:
-                        end_program(proc, watcher, title)
-                    if r >= 0:
-                        times[name].append(seconds)
-                    time.sleep(0.2)
+            for r, name in alternating(repeats):
+                exe, title = programs[name]
+                proc, seconds = launch(wine, display, exe, title, count, watcher, "startup-%s.log" % name)
+                try:
+                    # What xdotool finds, as a check of the watcher.
+                    seen = len(pelcor_windows(display, title))
+                    if seen != count:
+                        raise BenchError("xdotool sees %d %r window(s), expected %d" % (seen, title, count))
+                finally:
+                    end_program(proc, watcher, title)
+                if r >= 0:
+                    times[name].append(seconds)
+                time.sleep(0.2)
         finally:
             watcher.close()
     return times
@@ -512,21 +519,20 @@ def bench_memory(wine, floor_exe, repeats):
         watcher = MapWatcher(display)
         try:
             log("peak memory at %s, %d of each" % (size_name(MEMORY_SIZE), repeats))
-            for r in range(-1, repeats):
-                for name in (("pelcor", "floor") if r % 2 == 0 else ("floor", "pelcor")):
-                    exe, title = programs[name]
-                    proc, _ = launch(wine, display, exe, title, 1, watcher, "memory-%s.log" % name)
-                    try:
-                        # The process started is the one running the exe.
-                        with open("/proc/%d/cmdline" % proc.pid, "rb") as f:
-                            if os.path.basename(exe).encode() not in f.read():
-                                raise BenchError("process %d is not running %s" % (proc.pid, exe))
-                        peak = settled_peak(proc)
-                    finally:
-                        end_program(proc, watcher, title)
-                    if r >= 0:
-                        peaks[name].append(peak)
-                    time.sleep(0.2)
+            for r, name in alternating(repeats):
+                exe, title = programs[name]
+                proc, _ = launch(wine, display, exe, title, 1, watcher, "memory-%s.log" % name)
+                try:
+                    # The process started is the one running the exe.
+                    with open("/proc/%d/cmdline" % proc.pid, "rb") as f:
+                        if os.path.basename(exe).encode() not in f.read():
+                            raise BenchError("process %d is not running %s" % (proc.pid, exe))
+                    peak = settled_peak(proc)
+                finally:
+                    end_program(proc, watcher, title)
+                if r >= 0:
+                    peaks[name].append(peak)
+                time.sleep(0.2)
         finally:
             watcher.close()
     return peaks
@@ -659,14 +665,6 @@ class Native:
         if code not in ((0,) if name == "pelcor" else (0, -signal.SIGTERM)):
             raise BenchError("%s ended with %s after SIGTERM" % (path, code))
         self.watcher.wait(title, 0, 30, at_least=False)
-
-
-def alternating(repeats):
-    """(round, name) in the order the runs go: a first, untimed round, then
-    pelcor and the floor in turns, each going first every other round."""
-    for r in range(-1, repeats):
-        for name in (("pelcor", "floor") if r % 2 == 0 else ("floor", "pelcor")):
-            yield r, name
 
 
 def bench_native_startup(floor, repeats):
