@@ -1,9 +1,13 @@
 #!/usr/bin/env bash
 # The code's one direction: app/ -> window/ -> pattern/ -> <windows.h>. The
 # Linux test platform (hostwin32/) knows no file of the program, and the
-# benchmarks do not reach into the tests. Prints each breach; fails on any.
+# benchmarks do not reach into the tests. Prints each breach; fails on any,
+# and on anything that keeps it from reading every source file.
+#
+# It reads the files on the disk, whether git tracks them or not, so that it
+# checks the tree as it will be built, inside a checkout or out of one.
 set -uo pipefail
-cd "$(dirname "$0")/.."
+cd "$(dirname "$0")/.." || exit 2
 
 breaches=0
 breach() {
@@ -11,21 +15,41 @@ breach() {
   breaches=$((breaches + 1))
 }
 
-# forbid FOLDER PATTERN WHY: no file under FOLDER has a line matching PATTERN.
+# The C and C++ sources under FOLDER, NUL-separated.
+sources() {
+  find "$1" -type f \( -name '*.cpp' -o -name '*.h' -o -name '*.c' -o -name '*.cc' -o -name '*.hpp' \) -print0
+}
+
+# forbid FOLDER PATTERN WHY: no source under FOLDER has a line matching PATTERN.
 forbid() {
-  local hits
-  hits=$(git ls-files "$1" | xargs -r grep -nE "$2" 2>/dev/null)
+  if [ ! -d "$1" ]; then
+    echo "layers: cannot check $1: no such folder" >&2
+    exit 2
+  fi
+  local hits status
+  hits=$(sources "$1" | xargs -0 -r grep -HnE -- "$2")
+  status=$?
+  # grep: 0 found, 1 found nothing; xargs reports anything else as 123+.
+  if [ "$status" -ne 0 ] && [ "$status" -ne 1 ] && [ "$status" -ne 123 ]; then
+    echo "layers: cannot read the sources under $1 (status $status)" >&2
+    exit 2
+  fi
   if [ -n "$hits" ]; then
     while IFS= read -r hit; do breach "$hit ($3)"; done <<<"$hits"
   fi
 }
 
-forbid pattern/ '#include "(window|app)/' "the pattern knows nothing of windows or start-up"
-forbid window/ '#include "app/' "windows know nothing of start-up"
-forbid hostwin32/ '(#include "(app|window|pattern|res)/|pelcor\.rc|resource\.h|logo_)' \
+# A path that climbs out of its folder hides which layer it reaches; every
+# include names its file from the top of the tree.
+for folder in app/ window/ pattern/ hostwin32/ x11/ tools/ bench/ tests/; do
+  forbid "$folder" '#[[:space:]]*include[[:space:]]*"[^"]*\.\./' "includes name files from the top of the tree"
+done
+forbid pattern/ '#[[:space:]]*include[[:space:]]*"(window|app)/' "the pattern knows nothing of windows or start-up"
+forbid window/ '#[[:space:]]*include[[:space:]]*"app/' "windows know nothing of start-up"
+forbid hostwin32/ '(#[[:space:]]*include[[:space:]]*"(app|window|pattern|res)/|pelcor\.rc|resource\.h|logo_)' \
   "the host layer names no file of the program"
 for folder in app/ window/ pattern/ hostwin32/; do
-  forbid "$folder" '#include "x11/' "the X11 program sits beside the product, which knows nothing of it"
+  forbid "$folder" '#[[:space:]]*include[[:space:]]*"x11/' "the X11 program sits beside the product, which knows nothing of it"
 done
 forbid bench/ '(tests/|"tests")' "benchmarks share tools/, not the tests"
 

@@ -13,6 +13,7 @@ import re
 import select
 import shutil
 import signal
+import socket
 import struct
 import subprocess
 import time
@@ -130,10 +131,62 @@ def tail(path, lines=30):
 # X servers
 
 
-def _display_in_use(number):
-    return os.path.exists("/tmp/.X%d-lock" % number) or os.path.exists(
-        "/tmp/.X11-unix/X%d" % number
-    )
+def _socket_path(number):
+    return "/tmp/.X11-unix/X%d" % number
+
+
+def _accepts_connections(number):
+    """Whether a server listens on the display's socket, in the abstract
+    namespace (where Xlib looks first) or as the file in /tmp/.X11-unix."""
+    for address in ("\0" + _socket_path(number), _socket_path(number)):
+        sock = socket.socket(socket.AF_UNIX, socket.SOCK_STREAM)
+        try:
+            sock.connect(address)
+            return True
+        except OSError:
+            pass
+        finally:
+            sock.close()
+    return False
+
+
+def _lock_owner(number):
+    """The PID in the display's lock file, or None. Servers started with
+    -displayfd, as here, write none; others may."""
+    try:
+        with open("/tmp/.X%d-lock" % number) as f:
+            return int(f.read().strip())
+    except (OSError, ValueError):
+        return None
+
+
+def _process_alive(pid):
+    try:
+        os.kill(pid, 0)
+    except ProcessLookupError:
+        return False
+    except PermissionError:
+        return True  # another user's
+    return True
+
+
+def display_in_use(number):
+    """Whether a live X server holds display `number`: one listens on its
+    socket, or one that is still running wrote its lock file. The socket
+    file a killed server leaves behind, with nobody listening, does not
+    count: a new server replaces it."""
+    owner = _lock_owner(number)
+    return (owner is not None and _process_alive(owner)) or _accepts_connections(number)
+
+
+def _file_identity(path):
+    try:
+        st = os.stat(path)
+    except OSError:
+        return None
+    # The inode alone is not enough: a file made after one was removed
+    # often gets the same number.
+    return (st.st_dev, st.st_ino, st.st_ctime_ns)
 
 
 class XServer:
@@ -141,28 +194,53 @@ class XServer:
         self.proc = proc
         self.display = display
         self.log_path = log_path
+        # The socket file the server made, to know it from one that another
+        # server may make on the same number once this one has gone.
+        self.socket_identity = _file_identity(_socket_path(self.number))
+
+    @property
+    def number(self):
+        return int(self.display.lstrip(":"))
 
     def stop(self):
+        """Stops the server if it still runs, then removes its socket file
+        if it is still there: a server that was killed cannot remove it
+        itself, and a pile of them would look like displays in use."""
         stop_process(self.proc)
+        path = _socket_path(self.number)
+        if self.socket_identity is not None and _file_identity(path) == self.socket_identity:
+            try:
+                os.unlink(path)
+            except FileNotFoundError:
+                pass
+
+
+# What every server started here is given besides its own command line.
+# -noreset: a server resets itself whenever its last client leaves, and a
+# reset drops any connection still in its set-up; with the harness's short
+# clients (xdotool, xprop) coming and going, a program starting at that
+# moment would fail to open the display. The reset is of no use to a test.
+SERVER_OPTIONS = ["-noreset"]
 
 
 def start_x_server(argv_for_display, log_path, env=None, start_timeout=30, numbers=None):
     """Starts an X server on a free display in `numbers` (DISPLAY_NUMBERS
     unless given) and returns once it accepts connections.
-    argv_for_display(":N") gives the command line. A number that another
-    server grabs first is skipped, and the next tried."""
+    argv_for_display(":N") gives the command line, to which SERVER_OPTIONS
+    are added. A number that another server grabs first is skipped, and the
+    next tried."""
     numbers = list(DISPLAY_NUMBERS if numbers is None else numbers)
     # Start at a random place so that parallel runs rarely collide.
     first = random.randrange(len(numbers))
     numbers = numbers[first:] + numbers[:first]
     for number in numbers:
-        if _display_in_use(number):
+        if display_in_use(number):
             continue
         display = ":%d" % number
         ready_r, ready_w = os.pipe()
         try:
             proc = spawn(
-                argv_for_display(display) + ["-displayfd", str(ready_w)],
+                argv_for_display(display) + SERVER_OPTIONS + ["-displayfd", str(ready_w)],
                 env=env,
                 log_path=log_path,
                 pass_fds=(ready_w,),
@@ -177,7 +255,7 @@ def start_x_server(argv_for_display, log_path, env=None, start_timeout=30, numbe
         if announced.strip() == str(number):
             return XServer(proc, display, log_path)
         stop_process(proc)
-        if not _display_in_use(number):
+        if not display_in_use(number):
             # Nobody else took the number: the server cannot start at all.
             raise HarnessError(
                 "%s did not start on %s (exit %s):\n%s"
@@ -423,24 +501,142 @@ def check_emulated_wine():
 # Windows and input
 
 
+class _XWindowAttributes(ctypes.Structure):
+    _fields_ = [
+        ("x", ctypes.c_int), ("y", ctypes.c_int), ("width", ctypes.c_int), ("height", ctypes.c_int),
+        ("border_width", ctypes.c_int), ("depth", ctypes.c_int), ("visual", ctypes.c_void_p),
+        ("root", ctypes.c_ulong), ("c_class", ctypes.c_int), ("bit_gravity", ctypes.c_int),
+        ("win_gravity", ctypes.c_int), ("backing_store", ctypes.c_int), ("backing_planes", ctypes.c_ulong),
+        ("backing_pixel", ctypes.c_ulong), ("save_under", ctypes.c_int), ("colormap", ctypes.c_ulong),
+        ("map_installed", ctypes.c_int), ("map_state", ctypes.c_int), ("all_event_masks", ctypes.c_long),
+        ("your_event_mask", ctypes.c_long), ("do_not_propagate_mask", ctypes.c_long),
+        ("override_redirect", ctypes.c_int), ("screen", ctypes.c_void_p),
+    ]
+
+
+_IS_VIEWABLE = 2
+_ANY_PROPERTY_TYPE = 0
+_X_ERROR_HANDLER = ctypes.CFUNCTYPE(ctypes.c_int, ctypes.c_void_p, ctypes.c_void_p)
+
+
+class _Xlib:
+    """The few Xlib calls the window lists need, through ctypes."""
+
+    def __init__(self):
+        x = ctypes.CDLL("libX11.so.6")
+        x.XOpenDisplay.restype = ctypes.c_void_p
+        x.XOpenDisplay.argtypes = [ctypes.c_char_p]
+        x.XCloseDisplay.argtypes = [ctypes.c_void_p]
+        x.XGrabServer.argtypes = [ctypes.c_void_p]
+        x.XUngrabServer.argtypes = [ctypes.c_void_p]
+        x.XSync.argtypes = [ctypes.c_void_p, ctypes.c_int]
+        x.XDefaultRootWindow.restype = ctypes.c_ulong
+        x.XDefaultRootWindow.argtypes = [ctypes.c_void_p]
+        x.XQueryTree.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.POINTER(ctypes.c_ulong),
+                                 ctypes.POINTER(ctypes.c_ulong), ctypes.POINTER(ctypes.POINTER(ctypes.c_ulong)),
+                                 ctypes.POINTER(ctypes.c_uint)]
+        x.XGetWindowAttributes.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.POINTER(_XWindowAttributes)]
+        x.XInternAtom.restype = ctypes.c_ulong
+        x.XInternAtom.argtypes = [ctypes.c_void_p, ctypes.c_char_p, ctypes.c_int]
+        x.XGetWindowProperty.argtypes = [
+            ctypes.c_void_p, ctypes.c_ulong, ctypes.c_ulong, ctypes.c_long, ctypes.c_long, ctypes.c_int,
+            ctypes.c_ulong, ctypes.POINTER(ctypes.c_ulong), ctypes.POINTER(ctypes.c_int),
+            ctypes.POINTER(ctypes.c_ulong), ctypes.POINTER(ctypes.c_ulong), ctypes.POINTER(ctypes.c_void_p)]
+        x.XFree.argtypes = [ctypes.c_void_p]
+        x.XSetErrorHandler.restype = ctypes.c_void_p
+        x.XSetErrorHandler.argtypes = [_X_ERROR_HANDLER]
+        self.x = x
+        self.errors = 0
+
+        def count_error(_display, _event):
+            # Xlib's own handler would end this process.
+            self.errors += 1
+            return 0
+
+        self._handler = _X_ERROR_HANDLER(count_error)
+        x.XSetErrorHandler(self._handler)
+
+
+_xlib = None
+
+
+def _open_xlib():
+    global _xlib
+    if _xlib is None:
+        _xlib = _Xlib()
+    return _xlib
+
+
+def _window_name(x, dpy, window, atoms):
+    """The window's _NET_WM_NAME, else its WM_NAME, as text; None if it has
+    neither."""
+    for atom in atoms:
+        kind, fmt = ctypes.c_ulong(), ctypes.c_int()
+        count, after, data = ctypes.c_ulong(), ctypes.c_ulong(), ctypes.c_void_p()
+        status = x.XGetWindowProperty(dpy, window, atom, 0, 1024, 0, _ANY_PROPERTY_TYPE, ctypes.byref(kind),
+                                      ctypes.byref(fmt), ctypes.byref(count), ctypes.byref(after), ctypes.byref(data))
+        try:
+            if status == 0 and kind.value and fmt.value == 8:
+                return ctypes.string_at(data, count.value).decode(errors="replace")
+        finally:
+            if data:
+                x.XFree(data)
+    return None
+
+
+def list_windows(display, max_depth=None):
+    """Every viewable window below the root (to `max_depth` levels; 1: the
+    top-level ones), with its name or None, as (id, name) pairs. Taken under
+    a server grab, so that the tree cannot change while it is walked:
+    windows that come and go meanwhile make neither errors nor gaps."""
+    lib = _open_xlib()
+    x = lib.x
+    dpy = x.XOpenDisplay(display.encode())
+    if not dpy:
+        raise HarnessError("cannot open X display %s" % display)
+    found = []
+    try:
+        errors_before = lib.errors
+        x.XGrabServer(dpy)
+        atoms = [x.XInternAtom(dpy, b"_NET_WM_NAME", 0), x.XInternAtom(dpy, b"WM_NAME", 0)]
+        pending = [(x.XDefaultRootWindow(dpy), 0)]
+        while pending:
+            parent, depth = pending.pop()
+            root, up = ctypes.c_ulong(), ctypes.c_ulong()
+            children, count = ctypes.POINTER(ctypes.c_ulong)(), ctypes.c_uint()
+            if not x.XQueryTree(dpy, parent, ctypes.byref(root), ctypes.byref(up), ctypes.byref(children),
+                                ctypes.byref(count)):
+                raise HarnessError("XQueryTree failed for window %d on %s" % (parent, display))
+            ids = [children[i] for i in range(count.value)]
+            if children:
+                x.XFree(children)
+            for window in ids:
+                attributes = _XWindowAttributes()
+                if not x.XGetWindowAttributes(dpy, window, ctypes.byref(attributes)):
+                    raise HarnessError("XGetWindowAttributes failed for window %d on %s" % (window, display))
+                if attributes.map_state != _IS_VIEWABLE:
+                    continue
+                found.append((window, _window_name(x, dpy, window, atoms)))
+                if max_depth is None or depth + 1 < max_depth:
+                    pending.append((window, depth + 1))
+        x.XUngrabServer(dpy)
+        x.XSync(dpy, 0)
+        if lib.errors != errors_before:
+            raise HarnessError("X errors while listing the windows of %s" % display)
+    finally:
+        x.XCloseDisplay(dpy)
+    return found
+
+
 def pelcor_windows(display, title=WINDOW_TITLE):
-    """The visible top-level windows titled exactly `title` ("Pelcor"
-    unless given), sorted."""
-    result = run(
-        ["xdotool", "search", "--onlyvisible", "--name", "^%s$" % re.escape(title)],
-        env=dict(os.environ, DISPLAY=display),
-        check=False,
-    )
-    # xdotool exits 1 when nothing matches.
-    return sorted(int(w) for w in result.stdout.split())
+    """The visible windows titled exactly `title` ("Pelcor" unless given),
+    at any depth (a window manager puts them in frames), sorted."""
+    return sorted(w for w, name in list_windows(display) if name == title)
 
 
 def visible_windows(display):
     """Every mapped top-level window, whatever its title (the root left out)."""
-    env = dict(os.environ, DISPLAY=display)
-    found = run(["xdotool", "search", "--onlyvisible", "--maxdepth", "1", "--name", ""], env=env, check=False)
-    root = re.search(r"Window id: (0x[0-9a-f]+)", run(["xwininfo", "-root"], env=env).stdout.decode())
-    return sorted(set(int(w) for w in found.stdout.split()) - {int(root.group(1), 16)})
+    return sorted(w for w, _ in list_windows(display, max_depth=1))
 
 
 def window_rect(display, window):
@@ -494,6 +690,22 @@ def press_key(display, key, at):
 
 def click(display, at, button=1):
     xdotool(display, "mousemove", at[0], at[1], "click", button)
+
+
+def windows_while_running(display, program, timeout, before):
+    """Watches the display while `program` runs, for at most `timeout`
+    seconds: its exit status (None if it was still running) and every
+    visible top-level window not in `before` (taken before the program was
+    started) that appeared meanwhile, even for a moment, or was there once
+    it ended."""
+    before = set(before)
+    seen = set()
+    deadline = time.monotonic() + timeout
+    while program.poll() is None and time.monotonic() < deadline:
+        seen |= set(visible_windows(display)) - before
+        time.sleep(0.05)
+    seen |= set(visible_windows(display)) - before
+    return program.poll(), seen
 
 
 def wait_for_exit(program, timeout=30):

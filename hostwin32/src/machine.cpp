@@ -1,6 +1,8 @@
 // The simulated machine and process, fault injection and the call log.
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
+#include <mutex>
 #include <new>
 
 #include "state.h"
@@ -64,6 +66,7 @@ void StartMachine(const MachineConfig& config) {
   g_machine = Machine();
   g_machine.config = config;
   g_process = std::make_unique<Process>();
+  ForgetLiveAllocations();
   ResetStockObjects();
 }
 
@@ -75,6 +78,7 @@ void StartNewProcess() {
     }
   }
   g_process = std::make_unique<Process>();
+  ForgetLiveAllocations();
   ResetStockObjects();
 }
 
@@ -274,19 +278,85 @@ BOOL WINAPI GetVersionExA(LPOSVERSIONINFOA info) {
 }
 
 // The program allocates only with new (std::nothrow), whose failure it must
-// handle; this replacement lets a test make any such allocation fail. It
-// lives here, beside the fault injection, because this file is linked into
-// every program that uses the layer: in a file of its own, a sanitizer's
-// runtime would define the function first and the file would not be linked.
-// The memory comes from the plain operator new, so the plain delete that
-// frees it is its match.
+// handle; this replacement lets a test make any such allocation fail, and
+// keeps each block it gives until delete frees it, so that a test can see
+// what a run left behind. It lives here, beside the fault injection, because
+// this file is linked into every program that uses the layer: in a file of
+// its own, a sanitizer's runtime would define the functions first and the
+// file would not be linked. The plain new and delete are replaced too, both
+// on malloc and free, so that every delete matches its new whichever of them
+// gave the block.
+namespace {
+
+// The blocks new (std::nothrow) gave that delete has not yet freed. A fixed
+// table: delete consults it, so it must not allocate itself.
+std::mutex g_blocksLock;
+void* g_liveBlocks[4096];
+std::size_t g_liveBlockCount = 0;
+// Blocks given once the table was full, never forgotten, so that the count
+// can never read 0 for a run that leaked.
+std::size_t g_untrackedBlocks = 0;
+
+void Remember(void* block) {
+  const std::lock_guard<std::mutex> hold(g_blocksLock);
+  if (g_liveBlockCount < sizeof(g_liveBlocks) / sizeof(g_liveBlocks[0])) {
+    g_liveBlocks[g_liveBlockCount++] = block;
+  } else {
+    ++g_untrackedBlocks;
+  }
+}
+
+void Forget(void* block) {
+  const std::lock_guard<std::mutex> hold(g_blocksLock);
+  for (std::size_t i = 0; i < g_liveBlockCount; ++i) {
+    if (g_liveBlocks[i] == block) {
+      g_liveBlocks[i] = g_liveBlocks[--g_liveBlockCount];
+      return;
+    }
+  }
+}
+
+void* Allocate(std::size_t size) noexcept {
+  return std::malloc(size != 0 ? size : 1);
+}
+
+}  // namespace
+
+int hostwin32::LiveAllocations() {
+  const std::lock_guard<std::mutex> hold(g_blocksLock);
+  return static_cast<int>(g_liveBlockCount + g_untrackedBlocks);
+}
+
+void hostwin32::ForgetLiveAllocations() {
+  const std::lock_guard<std::mutex> hold(g_blocksLock);
+  g_liveBlockCount = 0;
+  g_untrackedBlocks = 0;
+}
+
 void* operator new(std::size_t size, const std::nothrow_t&) noexcept {
   if (hostwin32::InjectedFailure(hostwin32::Api::NothrowNew)) {
     return nullptr;
   }
-  try {
-    return ::operator new(size);
-  } catch (const std::bad_alloc&) {
-    return nullptr;
+  void* block = Allocate(size);
+  if (block != nullptr) Remember(block);
+  return block;
+}
+
+void* operator new(std::size_t size) {
+  for (;;) {
+    if (void* block = Allocate(size)) return block;
+    const std::new_handler handler = std::get_new_handler();
+    if (handler == nullptr) throw std::bad_alloc();
+    handler();
   }
+}
+
+void operator delete(void* block) noexcept {
+  if (block == nullptr) return;
+  Forget(block);
+  std::free(block);
+}
+
+void operator delete(void* block, std::size_t) noexcept {
+  operator delete(block);
 }

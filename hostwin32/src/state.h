@@ -177,6 +177,8 @@ std::string LogLine(const char* name, std::initializer_list<int> arguments);
 std::string ColorText(COLORREF color);
 // Counts the call and tells whether an injected fault makes it fail.
 bool InjectedFailure(Api api);
+// Drops the record of live allocations, when a process ends.
+void ForgetLiveAllocations();
 
 // GDI internals shared by the drawing code and the window manager.
 GdiObject* LookUp(HGDIOBJ handle);

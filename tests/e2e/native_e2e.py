@@ -2,11 +2,15 @@
 """End-to-end tests of the native X11 program on virtual X displays.
 
   native_e2e.py list
-  native_e2e.py run --pelcor PELCOR --render PELCOR_RENDER --close-request TOOL --work DIR SCENARIO
+  native_e2e.py run --pelcor PELCOR --render PELCOR_RENDER --close-request TOOL
+                    [--root-messages TOOL] [--delays LIBRARY] --work DIR SCENARIO
   native_e2e.py capture --pelcor PELCOR --out DIR
 
 `run` plays one scenario from SCENARIOS and exits 0 when it passes; it works
 in DIR/<scenario>, where it leaves its logs and, on failure, the images.
+The scenarios that watch what the program asks of a window manager need
+--root-messages, those that widen a race on purpose --delays (the
+test-only preload x_delays).
 `capture` (used by `make run-native` where there is no display) shows the
 program on two virtual monitors, saves a PNG of each and ends it with Esc.
 """
@@ -62,6 +66,14 @@ ICEWM = WindowManager("icewm", 'ShowTaskBar=0\nKeyWinClose="Alt+F4"\n',
 # Another client's window, astride the two monitors, that the program's
 # windows must cover: xmessage's -geometry.
 OTHER_WINDOW_GEOMETRY = "400x300+1700+300"
+# The pauses x_delays puts in, in ms. Two copies started together: each
+# pauses after its first look at the one-copy selection, the first copy
+# for less time than the second, so that without the server grab both
+# would look, find it free and take it in turn. A copy that ends pauses
+# before it closes the display, so that any window it had shown is there
+# to be seen.
+SELECTION_DELAYS = (500, 1500)
+CLOSE_DELAY = 1000
 
 
 class Session:
@@ -96,9 +108,47 @@ class Session:
         self.programs.append(process)
         return process
 
-    def start(self, display="inherit", label="pelcor", wrapper=()):
-        """The program, with its error output in LABEL.log."""
-        return self.spawn(list(wrapper) + [self.args.pelcor], label, self.env(display))
+    def start(self, display="inherit", label="pelcor", wrapper=(), delays=None):
+        """The program, with its error output in LABEL.log. `delays`: the
+        x_delays pauses to preload it with, as {variable: ms}."""
+        env = self.env(display)
+        if delays:
+            if not self.args.delays:
+                raise xwine.HarnessError("this scenario needs --delays")
+            env["LD_PRELOAD"] = self.args.delays
+            env.update((name, str(ms)) for name, ms in delays.items())
+        return self.spawn(list(wrapper) + [self.args.pelcor], label, env)
+
+    def record_root_messages(self):
+        """Starts recording the client messages sent to the root window;
+        returns a function that reads them so far, as (window, type, data)."""
+        if not self.args.root_messages:
+            raise xwine.HarnessError("this scenario needs --root-messages")
+        path = self.path("root-messages.txt")
+        with open(path, "wb") as out:
+            process = xwine.spawn([self.args.root_messages], env=self.env(), log_path=self.path("root-messages.log"),
+                                  stdout=out)
+        self.programs.append(process)
+
+        def lines():
+            with open(path) as f:
+                return f.read().splitlines()
+
+        deadline = time.monotonic() + 10
+        while "ready" not in lines():
+            if process.poll() is not None or time.monotonic() > deadline:
+                raise xwine.HarnessError("root_messages did not start: %s" % xwine.tail(self.path("root-messages.log")))
+            time.sleep(0.05)
+
+        def messages():
+            found = []
+            for line in lines()[1:]:
+                fields = line.split()
+                if len(fields) == 8:
+                    found.append((int(fields[0]), fields[1], [int(v) for v in fields[3:]]))
+            return found
+
+        return messages
 
     def start_window_manager(self, wm):
         """A WindowManager, reading only our configuration: its home and XDG
@@ -291,6 +341,19 @@ def check_pattern(session, windows):
             % (i + 1, monitor.width, monitor.height, result.compared))
 
 
+def check_colormap_installed(session, windows):
+    """On an 8-bit display with no window manager the program installs its
+    own colormap, or the screen shows its windows in another's colours (a
+    screenshot of one window alone applies the window's colormap, and
+    cannot tell)."""
+    for window in windows:
+        info = xwine.run(["xwininfo", "-id", str(window)], env=session.env()).stdout.decode()
+        match = re.search(r"^\s*Colormap: (0x[0-9a-f]+) \((not )?installed\)", info, re.M)
+        assert match, "xwininfo gave no colormap for window %d:\n%s" % (window, info)
+        assert not match.group(2), "window %d: its colormap %s is not installed" % (window, match.group(1))
+    log("the windows' colormap is installed")
+
+
 def check_clean_exit(session, program):
     status = xwine.wait_for_exit(program)
     assert status == 0, "exit status %d: %s" % (status, xwine.tail(session.path("pelcor.log")))
@@ -339,6 +402,8 @@ def pattern_then(arrangement, ending):
     def scenario(session):
         program, windows = started(session)
         check_pattern(session, windows)
+        if arrangement.depth == 8:
+            check_colormap_installed(session, windows)
         # Shared memory, where the server has it, which the exit must free.
         assert len(shm_segments(program.pid)) == len(windows), shm_segments(program.pid)
         ending(session, program, windows)
@@ -361,17 +426,46 @@ def under_window_manager(wm, ending, other_activated):
         supported = session.start_window_manager(wm)
         log("%s lists _NET_WM_FULLSCREEN_MONITORS: %s" % (wm.name, "_NET_WM_FULLSCREEN_MONITORS" in supported))
         other = start_other_window(session)
+        root_messages = session.record_root_messages()
         program, windows = started(session)
         if other_activated:
             activate(session, other)
         check_above(session, other, windows)
         check_pattern(session, windows)
+        check_fullscreen_monitors(windows, root_messages, "_NET_WM_FULLSCREEN_MONITORS" in supported)
         if other_activated:
             activate(session, windows[-1])
         ending(session, program, windows)
         check_clean_exit(session, program)
 
     return TWO_MONITORS, scenario
+
+
+def check_fullscreen_monitors(windows, root_messages, listed):
+    """Where the window manager lists _NET_WM_FULLSCREEN_MONITORS, each
+    window asks it to be fullscreen on its own monitor: the monitor's place
+    in Xinerama's list (here the order of the arrangement) for all four
+    edges, as a normal application (source 1). Where it does not, nothing
+    is asked."""
+    def asked():
+        found = {}
+        for window, kind, data in root_messages():
+            if kind == "_NET_WM_FULLSCREEN_MONITORS" and window in windows:
+                found.setdefault(window, []).append(data)
+        return found
+
+    if not listed:
+        assert not asked(), "_NET_WM_FULLSCREEN_MONITORS sent to a manager that does not list it: %s" % asked()
+        log("nothing asked of _NET_WM_FULLSCREEN_MONITORS, which the manager does not list")
+        return
+    deadline = time.monotonic() + 10
+    while len(asked()) < len(windows) and time.monotonic() < deadline:
+        time.sleep(0.1)
+    found = asked()
+    for index, window in enumerate(windows):
+        assert found.get(window) == [[index] * 4 + [1]], "window %d on monitor %d asked %s" % (
+            window, index + 1, found.get(window))
+    log("each window asked for its own monitor: %s" % [found[w][0][:4] for w in windows])
 
 
 def picture_too_large(session):
@@ -390,20 +484,25 @@ def picture_too_large(session):
 
 
 def second_copy(session):
+    """A second copy ends with 0 and shows no window, not even for a moment:
+    it is watched while it runs, held open a second before it closes the
+    display; the first goes on."""
     program, windows = started(session)
-    second = session.start(label="second")
-    status = xwine.wait_for_exit(second)
-    assert status == 0, "the second copy exited with %d" % status
-    assert xwine.pelcor_windows(session.display) == sorted(windows), "the second copy added a window"
+    before = xwine.visible_windows(session.display)
+    second = session.start(label="second", delays={"PELCOR_TEST_CLOSE_DELAY_MS": CLOSE_DELAY})
+    status, seen = xwine.windows_while_running(session.display, second, 30, before)
+    assert status == 0, "the second copy exited with %s" % status
+    assert not seen, "windows %s appeared while the second copy ran" % sorted(seen)
+    assert xwine.pelcor_windows(session.display) == sorted(windows), "the first copy's windows changed"
     assert program.poll() is None, "the first copy ended"
     end_with_sigint(session, program, windows)
     check_clean_exit(session, program)
 
 
-def copies_started_together(session):
+def copies_started_together(session, delays=None):
     """However two copies interleave, one shows the windows and the other
-    exits 0 without any."""
-    programs = [session.start(label="copy-%d" % i) for i in (1, 2)]
+    exits 0 without any. `delays`, one for each copy: the x_delays pauses."""
+    programs = [session.start(label="copy-%d" % i, delays=delays[i - 1] if delays else None) for i in (1, 2)]
     deadline = time.monotonic() + 30
     ended = None
     while ended is None:
@@ -421,6 +520,25 @@ def copies_started_together(session):
     assert not xwine.wait_for_no_windows(session.display)
 
 
+def copies_started_together_slowed(session):
+    """The same, with both copies pausing after their first look at the
+    one-copy selection: each would find it free unless the look and the
+    taking are one step under the server grab."""
+    copies_started_together(session, [{"PELCOR_TEST_SELECTION_DELAY_MS": ms} for ms in SELECTION_DELAYS])
+
+
+def focus_taken_escape(session):
+    """Another client's window has the keyboard when the program starts; the
+    program takes it, so Esc ends it with the pointer left where it is."""
+    other = start_other_window(session)
+    xwine.xdotool(session.display, "windowfocus", "--sync", other)
+    focused = xwine.run(["xdotool", "getwindowfocus"], env=session.env()).stdout.decode().split()
+    assert focused == [str(other)], "the other window did not get the keyboard: %s" % focused
+    program, windows = started(session)
+    xwine.xdotool(session.display, "key", "Escape")
+    check_clean_exit(session, program)
+
+
 def error_line(session, label):
     with open(session.path(label + ".log"), "rb") as f:
         lines = f.read().decode(errors="replace").splitlines()
@@ -430,7 +548,7 @@ def error_line(session, label):
 
 def no_display(session):
     # No DISPLAY at all, then one where no server listens.
-    free = next(n for n in NUMBERS if not xwine._display_in_use(n))
+    free = next(n for n in NUMBERS if not xwine.display_in_use(n))
     for label, display in (("unset", None), ("no-server", ":%d" % free)):
         program = session.start(display=display, label=label)
         status = xwine.wait_for_exit(program)
@@ -462,6 +580,8 @@ SCENARIOS = {
     "picture-too-large": (HUGE_MONITOR, picture_too_large),
     "second-copy": (ONE_MONITOR, second_copy),
     "copies-started-together": (ONE_MONITOR, copies_started_together),
+    "copies-started-together-slowed": (ONE_MONITOR, copies_started_together_slowed),
+    "focus-taken-escape": (ONE_MONITOR, focus_taken_escape),
     "no-display": (None, no_display),
     "server-killed": (ONE_MONITOR, server_killed),
     "openbox-escape": under_window_manager(OPENBOX, end_with_escape, other_activated=False),
@@ -510,6 +630,8 @@ def main(argv):
     run_p.add_argument("--pelcor", required=True)
     run_p.add_argument("--render", required=True)
     run_p.add_argument("--close-request", required=True)
+    run_p.add_argument("--root-messages")
+    run_p.add_argument("--delays")
     run_p.add_argument("--work", required=True)
     run_p.add_argument("scenario", choices=sorted(SCENARIOS))
     cap_p = sub.add_parser("capture")

@@ -223,13 +223,8 @@ def second_copy_exits_at_once(session):
     shows no window of any kind, not even briefly; the first goes on."""
     before = set(xwine.visible_windows(session.display))
     second = session.start_copy("second-copy.log")
-    seen = set()
     try:
-        deadline = time.monotonic() + session.exit_timeout
-        while second.poll() is None and time.monotonic() < deadline:
-            seen |= set(xwine.visible_windows(session.display)) - before
-            time.sleep(0.1)
-        code = second.poll()
+        code, seen = xwine.windows_while_running(session.display, second, session.exit_timeout, before)
     finally:
         xwine.stop_process(second)
     assert code is not None, "the second copy was still running %d s after it started; windows %s appeared" % (
@@ -237,9 +232,8 @@ def second_copy_exits_at_once(session):
         sorted(seen),
     )
     assert code == 0, "the second copy exited with %d" % code
-    after = set(xwine.visible_windows(session.display))
-    seen |= after - before
     assert not seen, "windows %s appeared while the second copy ran" % sorted(seen)
+    after = set(xwine.visible_windows(session.display))
     assert after == before, "windows %s were gone after the second copy ran" % sorted(before - after)
     assert session.program.poll() is None, "the first copy ended (exit %d) when the second ran" % session.program.returncode
     log("second copy exited with 0 and showed nothing; the first is still running")

@@ -20,6 +20,12 @@ from xwine import Image, compare_images, read_ppm  # noqa: E402
 RENDER = None
 WHITE, BLACK = (255, 255, 255), (0, 0, 0)
 PEN_REACH = 2.7  # half the 5-pixel pen, and the weight wide pens are drawn with
+# How far from the ideal curve the mask may reach, in and out: it leaves out
+# only the band's edges, measured at 2.2-3.45 px.
+MASK_NEAREST, MASK_FARTHEST = 2.2, 3.45
+# The fewest unmasked pixels a wrong circle changes here (a 2-px shift along
+# the field's short way shows least: 47 at 1920x1080, 56 at 1080x1920).
+MIN_CAUGHT = 40
 
 
 class Screen:
@@ -81,6 +87,20 @@ class Screen:
         return WHITE if on_column or on_row else BLACK
 
 
+def marked_pixels(screen):
+    """The (x, y) of every pixel the mask leaves out."""
+    mask, width = screen.mask.pixels, screen.mask.width
+    return [(i // 3 % width, i // 3 // width) for i in range(0, len(mask), 3) if mask[i : i + 3] != b"\0\0\0"]
+
+
+def changed_outside_mask(screen, wrong):
+    """How many pixels differ between the screen and `wrong` where the mask
+    leaves nothing out."""
+    mask, right, other = screen.mask.pixels, screen.image.pixels, wrong.pixels
+    return sum(1 for i in range(0, len(mask), 3)
+               if other[i : i + 3] != right[i : i + 3] and mask[i : i + 3] == b"\0\0\0")
+
+
 def visible_band(screen):
     """The circle's pixels in the open field, where nothing covers it."""
     return {(x, y) for x, y in screen.near_circle(PEN_REACH)
@@ -126,7 +146,21 @@ class CircleComparisonTest(unittest.TestCase):
         for screen in self.screens:
             result, _ = compare_images(screen.image, screen.image, mask=screen.mask)
             self.assertEqual(result.differing, 0)
-            self.assertGreater(result.compared, 0.99 * screen.image.width * screen.image.height)
+            self.assertEqual(result.compared + len(marked_pixels(screen)), screen.image.width * screen.image.height)
+
+    def test_the_mask_holds_only_the_edges_of_the_band(self):
+        """What the mask leaves out lies 2.2-3.45 px from the curve (the band
+        reaches 2.7 px; Wine and the host part ways only from 2.5 px out):
+        the band's core is always compared, and nothing off the circle is
+        left out. That is 6,026 pixels, 0.29 %, at these sizes."""
+        for screen in self.screens:
+            marked = marked_pixels(screen)
+            with self.subTest("%dx%d" % (screen.image.width, screen.image.height)):
+                self.assertGreater(len(marked), 0)
+                reach = [abs(screen.distance(x, y)) for x, y in marked]
+                self.assertGreaterEqual(min(reach), MASK_NEAREST)
+                self.assertLessEqual(max(reach), MASK_FARTHEST)
+                self.assertLess(len(marked), 0.003 * screen.image.width * screen.image.height)
 
     def test_a_wrong_circle_fails(self):
         faults = [
@@ -143,9 +177,13 @@ class CircleComparisonTest(unittest.TestCase):
             for name, fault in faults:
                 with self.subTest("%dx%d: %s" % (screen.image.width, screen.image.height, name)):
                     wrong = fault(screen)
-                    self.assertNotEqual(wrong.pixels, screen.image.pixels, "the fault changed nothing")
+                    # Every pixel the fault changed outside the mask is
+                    # counted, and there are enough of them that the fault
+                    # is not caught by a pixel that happened to slip past.
+                    changed = changed_outside_mask(screen, wrong)
+                    self.assertGreaterEqual(changed, MIN_CAUGHT)
                     result, _ = compare_images(screen.image, wrong, mask=screen.mask)
-                    self.assertGreater(result.differing, 0)
+                    self.assertEqual(result.differing, changed)
 
 
 if __name__ == "__main__":

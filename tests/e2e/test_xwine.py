@@ -3,6 +3,7 @@
 comparison could miss a wrong pixel, every pattern test would pass."""
 
 import os
+import socket
 import struct
 import sys
 import tempfile
@@ -10,6 +11,8 @@ import unittest
 import zlib
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "tools"))
+
+import xwine  # noqa: E402
 
 from xwine import (  # noqa: E402
     DIFF_NOT_COMPARED,
@@ -263,6 +266,95 @@ class ProcessOfPrefixTest(unittest.TestCase):
             with self.subTest(name):
                 cmdline, environ = self.proc(argv, env)
                 self.assertEqual(is_process_of(cmdline, environ, "pelcor.exe", self.PREFIX), expected)
+
+
+class DisplayNumbersTest(unittest.TestCase):
+    """The harness tells a live server from the socket file a killed one
+    leaves, and leaves no such file behind itself."""
+
+    NUMBERS = range(500, 540)  # apart from the scenarios' ranges
+
+    def setUp(self):
+        self.work = tempfile.TemporaryDirectory()
+        self.servers = []
+
+    def tearDown(self):
+        xwine.stop_servers(self.servers)
+        self.work.cleanup()
+
+    def start(self):
+        server = xwine.start_x_server(lambda d: ["Xvfb", d, "-screen", "0", "64x64x24", "-nolisten", "tcp"],
+                                      os.path.join(self.work.name, "xvfb.log"), numbers=self.NUMBERS)
+        self.servers.append(server)
+        return server
+
+    def test_a_killed_server_leaves_a_free_number_and_no_file(self):
+        server = self.start()
+        socket_file = "/tmp/.X11-unix/X%d" % server.number
+        self.assertTrue(xwine.display_in_use(server.number))
+        server.proc.kill()
+        server.proc.wait()
+        self.assertTrue(os.path.exists(socket_file), "a killed server was expected to leave its socket file")
+        self.assertFalse(xwine.display_in_use(server.number))
+        server.stop()
+        self.assertFalse(os.path.exists(socket_file))
+
+    def test_a_server_that_ends_normally_leaves_nothing(self):
+        server = self.start()
+        server.stop()
+        self.assertFalse(os.path.exists("/tmp/.X11-unix/X%d" % server.number))
+        self.assertFalse(xwine.display_in_use(server.number))
+
+    def test_a_listening_socket_is_in_use_without_a_server(self):
+        number = next(n for n in self.NUMBERS if not xwine.display_in_use(n))
+        path = "/tmp/.X11-unix/X%d" % number
+        os.makedirs("/tmp/.X11-unix", exist_ok=True)
+        listener = socket.socket(socket.AF_UNIX, socket.SOCK_STREAM)
+        try:
+            listener.bind(path)
+            listener.listen(1)
+            self.assertTrue(xwine.display_in_use(number))
+        finally:
+            listener.close()
+            os.unlink(path)
+
+    def test_a_new_server_on_a_stale_number_is_not_removed_by_the_old_ones_stop(self):
+        old = self.start()
+        old.proc.kill()
+        old.proc.wait()
+        new = xwine.start_x_server(lambda d: ["Xvfb", d, "-screen", "0", "64x64x24", "-nolisten", "tcp"],
+                                   os.path.join(self.work.name, "xvfb-new.log"), numbers=[old.number])
+        self.servers.append(new)
+        old.stop()
+        self.assertTrue(os.path.exists("/tmp/.X11-unix/X%d" % new.number))
+        self.assertEqual(xwine.list_windows(new.display), [])
+
+
+class WindowListTest(unittest.TestCase):
+    """The window lists answer for a display that is there, and fail, rather
+    than answer "no windows", for one that is not."""
+
+    def test_a_missing_display_is_an_error(self):
+        free = next(n for n in range(540, 560) if not xwine.display_in_use(n))
+        with self.assertRaises(xwine.HarnessError):
+            xwine.pelcor_windows(":%d" % free)
+
+    def test_windows_are_found_by_exact_title(self):
+        with tempfile.TemporaryDirectory() as work:
+            server = xwine.start_x_server(lambda d: ["Xvfb", d, "-screen", "0", "320x240x24", "-nolisten", "tcp"],
+                                          os.path.join(work, "xvfb.log"), numbers=range(540, 560))
+            client = None
+            try:
+                self.assertEqual(xwine.pelcor_windows(server.display), [])
+                client = xwine.spawn(["xmessage", "-name", "Pelcor", "-title", "Pelcor", "x"],
+                                     env=dict(os.environ, DISPLAY=server.display))
+                windows = xwine.wait_for_windows(server.display, 1, client)
+                self.assertEqual(len(windows), 1)
+                self.assertEqual(xwine.visible_windows(server.display), windows)
+                self.assertEqual(xwine.pelcor_windows(server.display, "Pelco"), [])
+            finally:
+                xwine.stop_process(client)
+                server.stop()
 
 
 if __name__ == "__main__":

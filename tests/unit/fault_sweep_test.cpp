@@ -45,6 +45,7 @@ void ExpectCleanEnd(const RunReport& report) {
   EXPECT_EQ(hostwin32::LiveGdiObjects().total(), 0);
   EXPECT_EQ(hostwin32::GdiMisuse(), 0);
   EXPECT_EQ(hostwin32::OpenKernelHandles(), 0);
+  EXPECT_EQ(hostwin32::LiveAllocations(), 0);
 }
 
 // The frame's corner is white once a window shows its pattern. The run ends

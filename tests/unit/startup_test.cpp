@@ -32,6 +32,7 @@ void ExpectCleanExit() {
   EXPECT_EQ(hostwin32::LiveGdiObjects().total(), 0);
   EXPECT_EQ(hostwin32::GdiMisuse(), 0);
   EXPECT_EQ(hostwin32::OpenKernelHandles(), 0);
+  EXPECT_EQ(hostwin32::LiveAllocations(), 0);
   EXPECT_FALSE(hostwin32::LoopStarved());
   EXPECT_EQ(hostwin32::UndeliveredInput(), 0);
 }

@@ -103,6 +103,10 @@ const char* ApiName(Api api);
 void FailCall(Api api, int nth);
 void FailEveryCall(Api api);
 int CallCount(Api api);
+// Blocks that new (std::nothrow) gave in the current process and delete has
+// not freed: 0 once the program, which allocates only that way, has ended
+// cleanly. A new process starts from 0, as Windows frees a process's heap.
+int LiveAllocations();
 
 // ---- windows ----
 struct WindowInfo {

@@ -1,0 +1,98 @@
+#!/usr/bin/python3
+"""tools/check-layers.sh fails on every include against the direction,
+whether git tracks the file or not and inside a checkout or out of one,
+and fails loudly when it cannot read the tree.
+
+usage: test_check_layers.py
+"""
+import os
+import shutil
+import subprocess
+import tempfile
+import unittest
+
+SCRIPT = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "tools", "check-layers.sh")
+FOLDERS = ["app", "window", "pattern", "hostwin32", "x11", "tools", "bench", "tests"]
+# A tree that keeps every rule: each layer includes only what lies below it.
+CLEAN = {
+    "app/main.cpp": '#include "window/pattern_window.h"\n#include "pattern/pattern.h"\n',
+    "window/pattern_window.h": '#include "pattern/canvas.h"\n#include <windows.h>\n',
+    "pattern/canvas.h": "#include <windows.h>\n",
+    "hostwin32/src/gdi.cpp": '#include "state.h"\n',
+    "x11/main.cpp": '#include "pattern/pattern.h"\n',
+    "bench/bench.cpp": '#include "tools/render/render.h"\n',
+}
+
+
+class CheckLayersTest(unittest.TestCase):
+    def setUp(self):
+        self.root = tempfile.mkdtemp()
+        os.makedirs(os.path.join(self.root, "tools"))
+        shutil.copy(SCRIPT, os.path.join(self.root, "tools", "check-layers.sh"))
+        for folder in FOLDERS:
+            os.makedirs(os.path.join(self.root, folder), exist_ok=True)
+        for path, text in CLEAN.items():
+            self.write(path, text)
+
+    def tearDown(self):
+        shutil.rmtree(self.root)
+
+    def write(self, path, text):
+        full = os.path.join(self.root, path)
+        os.makedirs(os.path.dirname(full), exist_ok=True)
+        with open(full, "w") as f:
+            f.write(text)
+
+    def check(self):
+        return subprocess.run([os.path.join(self.root, "tools", "check-layers.sh")], capture_output=True, text=True)
+
+    def git(self, *args):
+        subprocess.run(["git", "-c", "user.name=t", "-c", "user.email=t@t", "-C", self.root] + list(args),
+                       check=True, capture_output=True)
+
+    def test_a_clean_tree_passes_outside_a_checkout(self):
+        result = self.check()
+        self.assertEqual(result.returncode, 0, result.stdout + result.stderr)
+        self.assertNotIn("breach", result.stdout)
+
+    def test_each_breach_fails_outside_a_checkout(self):
+        cases = [
+            ("pattern/steps.cpp", '#include "window/pattern_window.h"\n'),
+            ("pattern/steps.cpp", '#include "app/monitor_windows.h"\n'),
+            ("pattern/steps.cpp", '#include "../app/monitor_windows.h"\n'),
+            ("pattern/steps.cpp", '#  include   "../window/canvas_cache.h"\n'),
+            ("window/canvas_cache.cpp", '#include "app/monitor_windows.h"\n'),
+            ("window/canvas_cache.cpp", '#include "../app/monitor_windows.h"\n'),
+            ("hostwin32/src/resources.cpp", 'const char* script = "pelcor.rc";\n'),
+            ("hostwin32/src/resources.cpp", '#include "pattern/colors.h"\n'),
+            ("app/main.cpp", '#include "x11/pixels.h"\n'),
+            ("bench/bench.cpp", '#include "tests/unit/simulated_desktop.h"\n'),
+        ]
+        for path, line in cases:
+            with self.subTest(path=path, line=line.strip()):
+                self.tearDown()
+                self.setUp()
+                self.write(path, line)
+                result = self.check()
+                self.assertEqual(result.returncode, 1, result.stdout + result.stderr)
+                self.assertIn(path, result.stdout)
+
+    def test_an_untracked_file_in_a_checkout_is_checked(self):
+        self.git("init", "-q")
+        self.git("add", "-A")
+        self.git("commit", "-q", "-m", "clean")
+        self.assertEqual(self.check().returncode, 0)
+        self.write("pattern/new_step.cpp", '#include "window/pattern_window.h"\n')
+        result = self.check()
+        self.assertEqual(result.returncode, 1, result.stdout + result.stderr)
+        self.assertIn("pattern/new_step.cpp", result.stdout)
+
+    def test_a_missing_folder_is_an_error_not_a_pass(self):
+        shutil.rmtree(os.path.join(self.root, "pattern"))
+        result = self.check()
+        self.assertNotEqual(result.returncode, 0)
+        self.assertIn("pattern", result.stderr)
+
+
+if __name__ == "__main__":
+    unittest.main()
