@@ -7,6 +7,7 @@ import socket
 import struct
 import sys
 import tempfile
+import time
 import unittest
 import zlib
 
@@ -287,6 +288,34 @@ class DisplayNumbersTest(unittest.TestCase):
                                       os.path.join(self.work.name, "xvfb.log"), numbers=self.NUMBERS)
         self.servers.append(server)
         return server
+
+    def test_a_connection_in_set_up_outlives_the_last_client(self):
+        """A server resets when its last client leaves, unless told not to,
+        and the reset drops every connection still in its set-up: a program
+        starting just then cannot open the display. The servers started
+        here must keep such a connection."""
+        server = self.start()
+        lib = xwine._open_xlib()
+        last = lib.x.XOpenDisplay(server.display.encode())
+        self.assertTrue(last)
+        starting = socket.socket(socket.AF_UNIX, socket.SOCK_STREAM)
+        try:
+            starting.connect("\0/tmp/.X11-unix/X%d" % server.number)
+            time.sleep(0.3)  # the server accepts it, and waits for its set-up
+            lib.x.XCloseDisplay(last)
+            time.sleep(0.5)  # time enough for a reset
+            # The set-up request: little-endian, protocol 11.0, no
+            # authorisation. The first byte of the answer is 1 for success.
+            try:
+                starting.sendall(struct.pack("<BxHHHHxx", ord("l"), 11, 0, 0, 0))
+                starting.settimeout(10)
+                answer = starting.recv(8)
+            except (BrokenPipeError, ConnectionResetError):
+                answer = b""
+        finally:
+            starting.close()
+        self.assertTrue(answer, "the server dropped the connection in its set-up")
+        self.assertEqual(answer[0], 1, "the server refused the connection: %r" % answer)
 
     def test_a_killed_server_leaves_a_free_number_and_no_file(self):
         server = self.start()

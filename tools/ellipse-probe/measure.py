@@ -25,6 +25,9 @@ import time
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 SOURCE = os.path.dirname(os.path.dirname(HERE))
+sys.path.insert(0, os.path.dirname(HERE))
+import xwine  # noqa: E402
+
 WINE64 = "/usr/lib/wine/wine64"
 DISPLAYS = range(150, 200)
 PAGES = 14
@@ -32,13 +35,6 @@ PAGES = 14
 
 def log(message):
     print("[measure] " + message, flush=True)
-
-
-def free_display():
-    for number in DISPLAYS:
-        if not os.path.exists("/tmp/.X%d-lock" % number) and not os.path.exists("/tmp/.X11-unix/X%d" % number):
-            return number
-    sys.exit("no free X display in %d-%d" % (DISPLAYS[0], DISPLAYS[-1]))
 
 
 def wait_for(predicate, seconds, what):
@@ -72,15 +68,16 @@ def build_probe(out_dir):
 
 def take_shots(exe, out_dir, pages):
     prefix = os.path.join(out_dir, "prefix")
-    display = free_display()
+    # The tests' own way to start a server: a free number, no reset when a
+    # client leaves, and nothing left behind.
+    xvfb = xwine.start_x_server(lambda d: ["Xvfb", d, "-screen", "0", "1920x1080x24", "-nolisten", "tcp"],
+                                os.path.join(out_dir, "xvfb.log"), numbers=DISPLAYS)
+    display = xvfb.number
     env = dict(os.environ, WINEPREFIX=prefix, WINEARCH="win64", WINEDEBUG="-all",
                WINEDLLOVERRIDES="mscoree,mshtml=;winemenubuilder.exe=d", DISPLAY=":%d" % display)
-    xvfb = subprocess.Popen(["Xvfb", ":%d" % display, "-screen", "0", "1920x1080x24", "-nolisten", "tcp"],
-                            stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
     shots = {}
     probe = None
     try:
-        wait_for(lambda: os.path.exists("/tmp/.X11-unix/X%d" % display), 20, "Xvfb")
         if not os.path.isdir(prefix):
             log("creating the Wine prefix")
             subprocess.run([WINE64, "wineboot", "-i"], env=env, check=True,
@@ -89,12 +86,7 @@ def take_shots(exe, out_dir, pages):
             probe = subprocess.Popen([WINE64, exe, str(page)], env=env,
                                      stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
 
-            def shown():
-                found = subprocess.run(["xdotool", "search", "--onlyvisible", "--name", "^Probe$"], env=env,
-                                       stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, text=True)
-                return found.returncode == 0 and found.stdout.strip() != ""
-
-            wait_for(shown, 120, "the probe's window")
+            wait_for(lambda: xwine.pelcor_windows(xvfb.display, "Probe"), 120, "the probe's window")
             # The title changes once the page is painted; give Wine a moment
             # to put its window surface on the screen, then insist on two
             # identical screenshots in a row.
@@ -122,7 +114,7 @@ def take_shots(exe, out_dir, pages):
     finally:
         stop(probe)
         subprocess.run(["wineserver", "-k"], env=env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-        stop(xvfb)
+        xvfb.stop()
     return shots
 
 
