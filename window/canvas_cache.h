@@ -6,6 +6,8 @@
 
 #include <windows.h>
 
+#include "pattern/pattern.h"
+
 class CanvasCache {
  public:
   CanvasCache(int width, int height, HINSTANCE resources);
@@ -31,8 +33,7 @@ class CanvasCache {
   HDC memDC_;
   HBITMAP bitmap_;
   HGDIOBJ initialBitmap_;
-  HPALETTE palette_;
-  HPALETTE initialPalette_;
+  CanvasPalette palette_;
 };
 
 #endif

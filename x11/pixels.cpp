@@ -133,14 +133,8 @@ bool ConvertTrueColor(const hostwin32::PixelView& picture, const PixelFormat& fo
 }
 
 bool BuildColormap(const hostwin32::PixelView& picture, int cells, std::vector<COLORREF>* entries) {
-  // The ramps in the ramp palette's order: red, green, blue, grey.
-  const bool fresh = entries->empty();
-  for (int ramp = 0; fresh && ramp < 4; ++ramp) {
-    for (int k = 0; k < kPaletteLevels; ++k) {
-      const int v = PaletteLevel(k);
-      entries->push_back(RGB(ramp == 0 || ramp == 3 ? v : 0, ramp == 1 || ramp == 3 ? v : 0,
-                             ramp == 2 || ramp == 3 ? v : 0));
-    }
+  if (entries->empty()) {
+    for (int i = 0; i < kRampPaletteSize; ++i) entries->push_back(RampPaletteColor(i));
   }
   std::unordered_map<COLORREF, bool> listed;
   for (COLORREF c : *entries) listed[c] = true;

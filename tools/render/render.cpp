@@ -44,29 +44,17 @@ Rendering RenderMonitor(int width, int height, int bitsPerPixel) {
 
 MonitorCanvas::MonitorCanvas(int width, int height, int bitsPerPixel, bool markApproximatePixels,
                              COLORREF* storage)
-    : description_(), dc_(nullptr), palette_(nullptr), initialPalette_(nullptr) {
+    : description_(), dc_(nullptr), palette_({nullptr, nullptr}) {
   hostwin32::MachineConfig config = MonitorMachine(width, height, bitsPerPixel);
   config.markApproximatePixels = markApproximatePixels;
   hostwin32::StartMachine(config);
   description_ = DescribeCanvas(width, height, bitsPerPixel, hostwin32::ModuleInstance());
   dc_ = hostwin32::CreateTestCanvas(width, height, storage);
-  // As in the window's canvas: on a palette display the ramps draw with the
-  // ramp palette's entries.
-  if (UsesPalette(bitsPerPixel)) {
-    palette_ = CreateRampPalette();
-    if (palette_ != nullptr) {
-      initialPalette_ = SelectPalette(dc_, palette_, FALSE);
-      RealizePalette(dc_);
-    }
-  }
-  DrawPattern(dc_, description_);
+  palette_ = DrawPatternOnCanvas(nullptr, dc_, description_);
 }
 
 MonitorCanvas::~MonitorCanvas() {
-  if (palette_ != nullptr) {
-    SelectPalette(dc_, initialPalette_, FALSE);
-    DeleteObject(palette_);
-  }
+  ReleaseCanvasPalette(dc_, &palette_);
   hostwin32::DestroyTestCanvas(dc_);
   hostwin32::StartNewProcess();
 }

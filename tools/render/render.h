@@ -7,6 +7,7 @@
 
 #include "hostwin32/simulation.h"
 #include "pattern/canvas.h"
+#include "pattern/pattern.h"
 
 struct Rendering {
   bool painted = false;  // false when the canvas could not be built
@@ -40,8 +41,7 @@ class MonitorCanvas {
  private:
   Canvas description_;
   HDC dc_;
-  HPALETTE palette_;
-  HPALETTE initialPalette_;
+  CanvasPalette palette_;
 };
 
 std::string LayoutJson(const Canvas& canvas);
