@@ -21,7 +21,7 @@
 #include <cstring>
 
 #include "bench/size_argument.h"
-#include "hostwin32/simulation.h"
+#include "desktop/simulation.h"
 #include "tools/render/render.h"
 
 namespace {
@@ -69,14 +69,14 @@ LRESULT CALLBACK FloorProc(HWND window, UINT message, WPARAM wParam, LPARAM lPar
 }
 
 // RenderMonitor's steps, with the floor's window in place of the pattern's.
-hostwin32::Image RenderFloor(int width, int height) {
-  hostwin32::MachineConfig config;
+desktop::Image RenderFloor(int width, int height) {
+  desktop::MachineConfig config;
   config.monitors = {{0, 0, width, height}};
   config.bitsPerPixel = 32;
   config.markApproximatePixels = true;
-  hostwin32::StartMachine(config);
+  desktop::StartMachine(config);
 
-  HINSTANCE instance = hostwin32::ModuleInstance();
+  HINSTANCE instance = softgdi::ModuleInstance();
   WNDCLASSEXA windowClass = {};
   windowClass.cbSize = sizeof(windowClass);
   windowClass.lpfnWndProc = FloorProc;
@@ -88,14 +88,14 @@ hostwin32::Image RenderFloor(int width, int height) {
   FloorWindow floor = {width, height, nullptr, nullptr, nullptr};
   HWND window = CreateWindowExA(WS_EX_TOPMOST, kFloorClass, "Pelcor floor", WS_POPUP, 0, 0, width, height,
                                 nullptr, nullptr, instance, nullptr);
-  hostwin32::Image image;
+  desktop::Image image;
   if (window == nullptr) return image;
   SetWindowLongPtrA(window, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(&floor));
   ShowWindow(window, SW_SHOWMAXIMIZED);
   UpdateWindow(window);
-  image = hostwin32::WindowImage(window);
+  image = desktop::WindowImage(window);
   DestroyWindow(window);
-  hostwin32::StartNewProcess();
+  desktop::StartNewProcess();
   return image;
 }
 

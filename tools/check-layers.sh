@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # The code's one direction: app/ -> window/ -> pattern/ -> <windows.h>. The
-# Linux test platform (hostwin32/) knows no file of the program, and the
+# software GDI (softgdi/) knows no file of the program, and the
 # benchmarks do not reach into the tests. Prints each breach; fails on any,
 # and on anything that keeps it from reading every source file.
 #
@@ -41,14 +41,14 @@ forbid() {
 
 # A path that climbs out of its folder hides which layer it reaches; every
 # include names its file from the top of the tree.
-for folder in app/ window/ pattern/ hostwin32/ x11/ tools/ bench/ tests/; do
+for folder in app/ window/ pattern/ softgdi/ x11/ tools/ bench/ tests/; do
   forbid "$folder" '#[[:space:]]*include[[:space:]]*"[^"]*\.\./' "includes name files from the top of the tree"
 done
 forbid pattern/ '#[[:space:]]*include[[:space:]]*"(window|app)/' "the pattern knows nothing of windows or start-up"
 forbid window/ '#[[:space:]]*include[[:space:]]*"app/' "windows know nothing of start-up"
-forbid hostwin32/ '(#[[:space:]]*include[[:space:]]*"(app|window|pattern|res)/|pelcor\.rc|resource\.h|logo_)' \
-  "the host layer names no file of the program"
-for folder in app/ window/ pattern/ hostwin32/; do
+forbid softgdi/ '(#[[:space:]]*include[[:space:]]*"(app|window|pattern|res)/|pelcor\.rc|resource\.h|logo_)' \
+  "the software GDI names no file of the program"
+for folder in app/ window/ pattern/ softgdi/; do
   forbid "$folder" '#[[:space:]]*include[[:space:]]*"x11/' "the X11 program sits beside the product, which knows nothing of it"
 done
 forbid bench/ '(tests/|"tests")' "benchmarks share tools/, not the tests"

@@ -123,7 +123,7 @@ bool MonitorImage::Build(int width, int height) {
   try {
     const MonitorCanvas canvas(width, height, CanvasBitsPerPixel(depth_), false,
                                inPlace ? reinterpret_cast<COLORREF*>(data) : nullptr);
-    const hostwin32::PixelView pixels = canvas.Pixels();
+    const softgdi::PixelView pixels = canvas.Pixels();
     if (pixels.width == width && pixels.height == height) {
       if (indexed) {
         // The shared list grows only when this picture's colours fit.

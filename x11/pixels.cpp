@@ -67,7 +67,7 @@ struct ImageColor {
 // colour's bytes are worked out once, in the image's byte order whatever
 // this machine's, and copied as they are.
 template <int kBytes>
-void ConvertRows(const hostwin32::PixelView& picture, const TrueColorLayout& layout, bool msbFirst,
+void ConvertRows(const softgdi::PixelView& picture, const TrueColorLayout& layout, bool msbFirst,
                  unsigned char* data, int bytesPerLine) {
   // The pattern has few colours, and its line fields alternate between two
   // of them, so the last colour and the one before it are kept.
@@ -90,7 +90,7 @@ void ConvertRows(const hostwin32::PixelView& picture, const TrueColorLayout& lay
   }
 }
 
-bool Writable(const hostwin32::PixelView& picture, const PixelFormat& format, int bytesPerLine) {
+bool Writable(const softgdi::PixelView& picture, const PixelFormat& format, int bytesPerLine) {
   const int bpp = format.bitsPerPixel;
   if (bpp != 8 && bpp != 16 && bpp != 24 && bpp != 32) return false;
   return picture.pixels != nullptr && bytesPerLine >= picture.width * (bpp / 8);
@@ -111,7 +111,7 @@ void StorePixel(unsigned char* row, int x, int bitsPerPixel, bool msbFirst, unsi
   }
 }
 
-bool ConvertTrueColor(const hostwin32::PixelView& picture, const PixelFormat& format, unsigned char* data,
+bool ConvertTrueColor(const softgdi::PixelView& picture, const PixelFormat& format, unsigned char* data,
                       int bytesPerLine) {
   if (!Writable(picture, format, bytesPerLine)) return false;
   const TrueColorLayout layout = LayoutOf(format);
@@ -132,7 +132,7 @@ bool ConvertTrueColor(const hostwin32::PixelView& picture, const PixelFormat& fo
   return true;
 }
 
-bool BuildColormap(const hostwin32::PixelView& picture, int cells, std::vector<COLORREF>* entries) {
+bool BuildColormap(const softgdi::PixelView& picture, int cells, std::vector<COLORREF>* entries) {
   if (entries->empty()) {
     for (int i = 0; i < kRampPaletteSize; ++i) entries->push_back(RampPaletteColor(i));
   }
@@ -147,7 +147,7 @@ bool BuildColormap(const hostwin32::PixelView& picture, int cells, std::vector<C
   return static_cast<int>(entries->size()) <= cells;
 }
 
-bool ConvertIndexed(const hostwin32::PixelView& picture, const std::vector<COLORREF>& entries,
+bool ConvertIndexed(const softgdi::PixelView& picture, const std::vector<COLORREF>& entries,
                     const PixelFormat& format, unsigned char* data, int bytesPerLine) {
   if (!Writable(picture, format, bytesPerLine)) return false;
   std::unordered_map<COLORREF, unsigned long> index;

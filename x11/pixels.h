@@ -8,7 +8,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "hostwin32/simulation.h"
+#include "softgdi/softgdi.h"
 
 namespace x11 {
 
@@ -31,18 +31,18 @@ void StorePixel(unsigned char* row, int x, int bitsPerPixel, bool msbFirst, unsi
 // Writes the picture into an image of the same size; false for a layout it
 // cannot write. At 32 bits a pixel with rows of 4 x width bytes the picture
 // may lie in `data` itself: each pixel is read before it is written.
-bool ConvertTrueColor(const hostwin32::PixelView& picture, const PixelFormat& format, unsigned char* data,
+bool ConvertTrueColor(const softgdi::PixelView& picture, const PixelFormat& format, unsigned char* data,
                       int bytesPerLine);
 
 // The colormap of an 8-bit display, which all its windows share: the ramp
 // palette's entries first (when `entries` is empty), then every other
 // colour the picture uses that is not listed yet. False when they do not
 // fit in `cells` entries.
-bool BuildColormap(const hostwin32::PixelView& picture, int cells, std::vector<COLORREF>* entries);
+bool BuildColormap(const softgdi::PixelView& picture, int cells, std::vector<COLORREF>* entries);
 
 // Each pixel becomes the index of its colour in `entries`; false when the
 // picture has a colour that is not there.
-bool ConvertIndexed(const hostwin32::PixelView& picture, const std::vector<COLORREF>& entries,
+bool ConvertIndexed(const softgdi::PixelView& picture, const std::vector<COLORREF>& entries,
                     const PixelFormat& format, unsigned char* data, int bytesPerLine);
 
 }  // namespace x11

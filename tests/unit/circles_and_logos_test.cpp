@@ -75,7 +75,7 @@ TEST(CirclesAndLogos, BoxesAndPositions) {
         "23 24 112 111", "699 24 788 111", "23 670 112 757", "699 670 788 757"},
        {"338 357 134 67", "34 49 66 36", "710 49 66 36", "34 695 66 36", "710 695 66 36"}},
   };
-  hostwin32::StartMachine(testing_desktop::Machine());
+  desktop::StartMachine(testing_desktop::Machine());
   for (const CircleCase& c : cases) {
     SCOPED_TRACE(std::to_string(c.width) + "x" + std::to_string(c.height));
     const StepResult result = DrawCircles(c.width, c.height);
@@ -94,7 +94,7 @@ TEST(CirclesAndLogos, SmallDiscSizeFromTheCellWidth) {
     std::string topLeftDisc;
   };
   const DiscCase cases[] = {{320, 240, "Ellipse -2 -2 62 62"}, {1920, 1080, "Ellipse 38 38 142 142"}};
-  hostwin32::StartMachine(testing_desktop::Machine());
+  desktop::StartMachine(testing_desktop::Machine());
   for (const DiscCase& c : cases) {
     const StepResult result = DrawCircles(c.width, c.height);
     ASSERT_EQ(result.Calls("Ellipse").size(), 10u);
@@ -103,13 +103,13 @@ TEST(CirclesAndLogos, SmallDiscSizeFromTheCellWidth) {
 }
 
 TEST(CirclesAndLogos, Pixels) {
-  hostwin32::StartMachine(testing_desktop::Machine());
+  desktop::StartMachine(testing_desktop::Machine());
   const Canvas w = LaidOut(1024, 768);
   const StepResult result = RunStep(w, [](HDC hdc, const Canvas& canvas) {
     DrawGrid(hdc, canvas);
     DrawCirclesAndLogos(hdc, canvas);
   });
-  const hostwin32::Image& image = result.image;
+  const desktop::Image& image = result.image;
   // Inside the centre disc, above and below the logo, and around each small
   // logo inside its disc: silver.
   EXPECT_EQ(image.At(512, 270), kSilver);
@@ -142,8 +142,8 @@ TEST(CirclesAndLogos, Pixels) {
     int y;
   } logos[] = {{IDB_LOGO_LARGE, 445, 351}, {IDB_LOGO_SMALL, 63, 78}, {IDB_LOGO_SMALL, 895, 654}};
   for (const auto& logo : logos) {
-    HBITMAP bitmap = LoadBitmapA(hostwin32::ModuleInstance(), MAKEINTRESOURCEA(logo.id));
-    const hostwin32::Image source = hostwin32::BitmapImage(bitmap);
+    HBITMAP bitmap = LoadBitmapA(softgdi::ModuleInstance(), MAKEINTRESOURCEA(logo.id));
+    const desktop::Image source = desktop::BitmapImage(bitmap);
     DeleteObject(bitmap);
     ASSERT_GT(source.width, 0);
     int mismatches = 0;
@@ -163,8 +163,8 @@ TEST(CirclesAndLogos, AMissingLogoLeavesItsDiscPlainSilver) {
   };
   for (const MissingCase& c : {MissingCase{1, 512, 384}, MissingCase{2, 96, 96}}) {
     SCOPED_TRACE(c.failingLoad);
-    hostwin32::StartMachine(testing_desktop::Machine());
-    hostwin32::FailCall(hostwin32::Api::LoadBitmapA, c.failingLoad);
+    desktop::StartMachine(testing_desktop::Machine());
+    desktop::FailCall(desktop::Api::LoadBitmapA, c.failingLoad);
     const Canvas w = LaidOut(1024, 768);
     const StepResult result = RunStep(w, DrawCirclesAndLogos);
     EXPECT_EQ(result.image.At(c.x, c.y), kSilver);
@@ -174,8 +174,8 @@ TEST(CirclesAndLogos, AMissingLogoLeavesItsDiscPlainSilver) {
 
 TEST(CirclesAndLogos, AMissingMemoryDcLeaksNothing) {
   for (int failing : {1, 2}) {
-    hostwin32::StartMachine(testing_desktop::Machine());
-    hostwin32::FailCall(hostwin32::Api::CreateCompatibleDC, failing + 1);  // the canvas takes the first
+    desktop::StartMachine(testing_desktop::Machine());
+    desktop::FailCall(desktop::Api::CreateCompatibleDC, failing + 1);  // the canvas takes the first
     const Canvas w = LaidOut(1024, 768);
     const StepResult result = RunStep(w, DrawCirclesAndLogos);
     EXPECT_EQ(result.Calls("BitBlt").size(), failing == 1 ? 4u : 1u);
@@ -195,7 +195,7 @@ TEST(CirclesAndLogos, OnlyTheWidePenBandEdgesAndPaletteShadesAreApproximate) {
   for (int depth : {32, 8}) {
     SCOPED_TRACE(depth);
     const Rendering rendering = RenderMonitor(1024, 768, depth);
-    const hostwin32::Image& image = rendering.image;
+    const desktop::Image& image = rendering.image;
     ASSERT_EQ(image.approximate.size(), image.pixels.size());
     int marked = 0;
     int inLogos = 0;

@@ -92,7 +92,7 @@ std::string AlongAcross(bool landscape, int alongFrom, int alongTo, int acrossFr
 }
 
 TEST(ColorBars, WorkedExamples) {
-  hostwin32::StartMachine(testing_desktop::Machine());
+  desktop::StartMachine(testing_desktop::Machine());
   for (const BarCase& c : kBarCases) {
     SCOPED_TRACE(std::to_string(c.width) + "x" + std::to_string(c.height));
     const bool landscape = c.width >= c.height;
@@ -125,7 +125,7 @@ TEST(ColorBars, WorkedExamples) {
 }
 
 TEST(ColorBars, ColoursInOrder) {
-  hostwin32::StartMachine(testing_desktop::Machine());
+  desktop::StartMachine(testing_desktop::Machine());
   const std::vector<std::string> brushes = DrawBars(1024, 768).Calls("CreateSolidBrush");
   ASSERT_EQ(brushes.size(), 8u + 32);
   auto brush = [](COLORREF color) {
@@ -145,11 +145,11 @@ TEST(ColorBars, ColoursInOrder) {
 // With no right margin the far wedges' outer outline falls just off the
 // canvas; with a margin of one pixel it is on the canvas's last column.
 TEST(ColorBars, FarWedgeOutline) {
-  hostwin32::StartMachine(testing_desktop::Machine());
-  const hostwin32::Image noMargin = DrawBars(1024, 768).image;
+  desktop::StartMachine(testing_desktop::Machine());
+  const desktop::Image noMargin = DrawBars(1024, 768).image;
   EXPECT_EQ(noMargin.At(1023, 430), kSilver);
   EXPECT_EQ(noMargin.At(1022, 430), kSilver);
-  const hostwin32::Image oneMargin = DrawBars(1024, 600).image;
+  const desktop::Image oneMargin = DrawBars(1024, 600).image;
   EXPECT_EQ(oneMargin.At(1023, 355), kWhite);
   EXPECT_EQ(oneMargin.At(1022, 355), kSilver);
 }
@@ -157,10 +157,10 @@ TEST(ColorBars, FarWedgeOutline) {
 // All sixteen colours are static colours of a palette display, so they
 // show unchanged there.
 TEST(ColorBars, StaticColoursOnAPaletteDisplay) {
-  hostwin32::MachineConfig paletteDisplay = testing_desktop::Machine();
+  desktop::MachineConfig paletteDisplay = testing_desktop::Machine();
   paletteDisplay.bitsPerPixel = 8;
-  hostwin32::StartMachine(paletteDisplay);
-  const hostwin32::Image image = DrawBars(1024, 768, 8).image;
+  desktop::StartMachine(paletteDisplay);
+  const desktop::Image image = DrawBars(1024, 768, 8).image;
   for (int i = 0; i < 8; ++i) {
     EXPECT_EQ(image.At(320 + 48 * i + 20, 600), kFull[i]) << "bar " << i;
     EXPECT_EQ(image.At(16 + 32 * i, 400), kFull[7 - i]) << "full wedge field " << i;

@@ -18,7 +18,7 @@ std::uint32_t Big32(const std::string& data, std::size_t at) {
 }
 
 // Reads an 8-bit RGB PNG without interlacing, as pelcor-render writes them.
-bool DecodePng(const std::string& data, hostwin32::Image& image, std::string& error) {
+bool DecodePng(const std::string& data, desktop::Image& image, std::string& error) {
   if (data.compare(0, 8, "\x89PNG\r\n\x1a\n") != 0) {
     error = "not a PNG";
     return false;
@@ -76,7 +76,7 @@ TEST(DocsPictures, MatchWhatTheCodeRenders) {
     std::ifstream in(std::string(PELCOR_SOURCE_DIR) + "/" + picture.file, std::ios::binary);
     std::ostringstream contents;
     contents << in.rdbuf();
-    hostwin32::Image committed;
+    desktop::Image committed;
     std::string error;
     ASSERT_TRUE(DecodePng(contents.str(), committed, error)) << error;
     const Rendering rendering = RenderMonitor(picture.width, picture.height, 32);

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "hostwin32/simulation.h"
+#include "desktop/simulation.h"
 
 namespace {
 
@@ -20,7 +20,7 @@ enum class Brush { Hollow, Solid };
 enum class Ground { Plain, Striped };
 
 struct Picture {
-  hostwin32::Image image;
+  desktop::Image image;
   int left = 0;  // the box, in canvas coordinates
   int top = 0;
   int right = 0;
@@ -40,7 +40,7 @@ COLORREF GroundAt(Ground ground, int x) {
 Picture Draw(int width, int height, int penWidth, Brush brush, Ground ground = Ground::Plain) {
   const int canvasWidth = width + 2 * kMargin;
   const int canvasHeight = height + 2 * kMargin;
-  HDC hdc = hostwin32::CreateTestCanvas(canvasWidth, canvasHeight);
+  HDC hdc = softgdi::CreateCanvasDC(canvasWidth, canvasHeight);
   for (int x = 0; x < canvasWidth; ++x) {
     const RECT column = {x, 0, x + 1, canvasHeight};
     HBRUSH paint = CreateSolidBrush(GroundAt(ground, x));
@@ -67,8 +67,8 @@ Picture Draw(int width, int height, int penWidth, Brush brush, Ground ground = G
   SelectObject(hdc, oldBrush);
   DeleteObject(pen);
   DeleteObject(fill);
-  picture.image = hostwin32::CanvasImage(hdc);
-  hostwin32::DestroyTestCanvas(hdc);
+  picture.image = desktop::CanvasImage(hdc);
+  softgdi::DeleteCanvasDC(hdc);
   return picture;
 }
 
@@ -163,9 +163,9 @@ std::vector<Shape> AllShapes() {
 class EllipseShape : public testing::TestWithParam<Shape> {
  protected:
   void SetUp() override {
-    hostwin32::MachineConfig config;
+    desktop::MachineConfig config;
     config.bitsPerPixel = 32;
-    hostwin32::StartMachine(config);
+    desktop::StartMachine(config);
   }
 };
 
@@ -276,7 +276,7 @@ INSTANTIATE_TEST_SUITE_P(Boxes, EllipseShape, testing::ValuesIn(AllShapes()),
 
 class EllipsePen : public testing::Test {
  protected:
-  void SetUp() override { hostwin32::StartMachine(hostwin32::MachineConfig()); }
+  void SetUp() override { desktop::StartMachine(desktop::MachineConfig()); }
 };
 
 // On the axes a pen of width W covers W / 2 pixels before the one-pixel
@@ -354,7 +354,7 @@ TEST_F(EllipsePen, ClippedAtTheCanvasEdges) {
       SCOPED_TRACE("pen " + std::to_string(pen) +
                    (brush == Brush::Solid ? ", solid brush" : ", hollow brush"));
       const Picture whole = Draw(width, height, pen, brush);
-      HDC hdc = hostwin32::CreateTestCanvas(400, 300);
+      HDC hdc = softgdi::CreateCanvasDC(400, 300);
       const RECT all = {0, 0, 400, 300};
       HBRUSH ground = CreateSolidBrush(kBackground);
       FillRect(hdc, &all, ground);
@@ -369,8 +369,8 @@ TEST_F(EllipsePen, ClippedAtTheCanvasEdges) {
       SelectObject(hdc, oldBrush);
       DeleteObject(penObject);
       DeleteObject(fill);
-      const hostwin32::Image part = hostwin32::CanvasImage(hdc);
-      hostwin32::DestroyTestCanvas(hdc);
+      const desktop::Image part = desktop::CanvasImage(hdc);
+      softgdi::DeleteCanvasDC(hdc);
       int differing = 0;
       int edgePens = 0;  // pen pixels on the canvas's outermost rows and columns
       for (int y = 0; y < 300; ++y) {

@@ -69,13 +69,13 @@ TEST(EmbeddedResources, DrawTheSamePictureAsTheFilesOnDisk) {
     SCOPED_TRACE(depth);
     const Rendering built = RenderMonitor(1280, 1024, depth);
     ASSERT_TRUE(built.painted);
-    hostwin32::StartMachine(testing_desktop::Machine({{0, 0, 1280, 1024}}, depth));
-    hostwin32::Image fromDisk;
+    desktop::StartMachine(testing_desktop::Machine({{0, 0, 1280, 1024}}, depth));
+    desktop::Image fromDisk;
     {
       const testing_desktop::ShownWindow shown({0, 0, 1280, 1024});
       fromDisk = shown.Image();
     }
-    hostwin32::StartNewProcess();
+    desktop::StartNewProcess();
     EXPECT_TRUE(built.image.pixels == fromDisk.pixels);
   }
 }
@@ -98,16 +98,16 @@ class CarriedResources : public ::testing::Test {
     bool bitmap;
   };
   Seen Load(const std::map<std::string, std::string>& carried) {
-    hostwin32::MachineConfig config;
+    desktop::MachineConfig config;
     config.resourceScript = (folder_ / "module.rc").string();
     config.resourceFiles = carried;
-    hostwin32::StartMachine(config);
+    desktop::StartMachine(config);
     char title[32] = {};
-    LoadStringA(hostwin32::ModuleInstance(), 7, title, sizeof title);
-    HBITMAP bitmap = LoadBitmapA(hostwin32::ModuleInstance(), MAKEINTRESOURCEA(1));
+    LoadStringA(softgdi::ModuleInstance(), 7, title, sizeof title);
+    HBITMAP bitmap = LoadBitmapA(softgdi::ModuleInstance(), MAKEINTRESOURCEA(1));
     const bool loaded = bitmap != nullptr;
     if (loaded) DeleteObject(bitmap);
-    EXPECT_EQ(hostwin32::LiveGdiObjects().total(), 0);
+    EXPECT_EQ(desktop::LiveGdiObjects().total(), 0);
     return {title, loaded};
   }
   std::string Path(const char* name) const { return (folder_ / name).string(); }

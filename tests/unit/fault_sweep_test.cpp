@@ -8,10 +8,10 @@
 
 namespace {
 
-using hostwin32::Api;
+using desktop::Api;
 
-hostwin32::MachineConfig ThreeMonitors() {
-  hostwin32::MachineConfig config =
+desktop::MachineConfig ThreeMonitors() {
+  desktop::MachineConfig config =
       testing_desktop::Machine({{0, 0, 1920, 1080}, {1920, 0, 3000, 1920}, {-1024, 0, 0, 768}});
   config.monitorBitsPerPixel = {32, 32, 8};
   return config;
@@ -30,7 +30,7 @@ struct RunReport {
   int blackWindows = 0;
 };
 
-bool AllBlack(const hostwin32::Image& image) {
+bool AllBlack(const desktop::Image& image) {
   for (COLORREF pixel : image.pixels) {
     if (pixel != RGB(0, 0, 0)) return false;
   }
@@ -40,51 +40,51 @@ bool AllBlack(const hostwin32::Image& image) {
 // What a run must have given back, however it went.
 void ExpectCleanEnd(const RunReport& report) {
   EXPECT_EQ(report.exitCode, 0);
-  EXPECT_FALSE(hostwin32::LoopStarved());
-  EXPECT_TRUE(hostwin32::Windows().empty());
-  EXPECT_EQ(hostwin32::LiveGdiObjects().total(), 0);
-  EXPECT_EQ(hostwin32::GdiMisuse(), 0);
-  EXPECT_EQ(hostwin32::OpenKernelHandles(), 0);
-  EXPECT_EQ(hostwin32::LiveAllocations(), 0);
+  EXPECT_FALSE(desktop::LoopStarved());
+  EXPECT_TRUE(desktop::Windows().empty());
+  EXPECT_EQ(desktop::LiveGdiObjects().total(), 0);
+  EXPECT_EQ(desktop::GdiMisuse(), 0);
+  EXPECT_EQ(desktop::OpenKernelHandles(), 0);
+  EXPECT_EQ(desktop::LiveAllocations(), 0);
 }
 
 // The frame's corner is white once a window shows its pattern. The run ends
 // with `ending`, or with Esc on the primary where that monitor got no window.
-RunReport FullRun(const hostwin32::InputEvent& ending = hostwin32::ClickLeft(1)) {
+RunReport FullRun(const desktop::InputEvent& ending = desktop::ClickLeft(1)) {
   RunReport report;
-  std::vector<hostwin32::InputEvent> input = {hostwin32::Repaint(0), hostwin32::Repaint(1),
-                                              hostwin32::Repaint(2), hostwin32::PressKey(2, 'A')};
-  input.push_back(hostwin32::RunDuringLoop([&report] {
-    const std::vector<hostwin32::WindowInfo> windows = hostwin32::Windows();
+  std::vector<desktop::InputEvent> input = {desktop::Repaint(0), desktop::Repaint(1), desktop::Repaint(2),
+                                            desktop::PressKey(2, 'A')};
+  input.push_back(desktop::RunDuringLoop([&report] {
+    const std::vector<desktop::WindowInfo> windows = desktop::Windows();
     report.windows = windows.size();
-    for (const hostwin32::WindowInfo& window : windows) {
-      const hostwin32::Image image = hostwin32::WindowImage(window.hwnd);
+    for (const desktop::WindowInfo& window : windows) {
+      const desktop::Image image = desktop::WindowImage(window.hwnd);
       report.windowsWithoutPattern += image.At(2, 2) != RGB(255, 255, 255);
       report.blackWindows += AllBlack(image);
     }
   }));
   input.push_back(ending);
-  input.push_back(hostwin32::PressKey(0, VK_ESCAPE));
+  input.push_back(desktop::PressKey(0, VK_ESCAPE));
   report.exitCode = testing_desktop::RunProgram(input);
   return report;
 }
 
 TEST(FaultSweep, EveryFailureAtEveryPositionEndsCleanly) {
-  hostwin32::StartMachine(ThreeMonitors());
+  desktop::StartMachine(ThreeMonitors());
   const RunReport clean = FullRun();
   ASSERT_EQ(clean.exitCode, 0);
   ASSERT_EQ(clean.windows, 3u);
   ASSERT_EQ(clean.windowsWithoutPattern, 0);
   std::map<Api, int> calls;
-  for (Api api : kFailedAtEachPosition) calls[api] = hostwin32::CallCount(api);
+  for (Api api : kFailedAtEachPosition) calls[api] = desktop::CallCount(api);
 
   int runs = 0;
   for (Api api : kFailedAtEachPosition) {
-    ASSERT_GT(calls[api], 0) << hostwin32::ApiName(api) << " is never called";
+    ASSERT_GT(calls[api], 0) << desktop::ApiName(api) << " is never called";
     for (int position = 1; position <= calls[api]; ++position) {
-      SCOPED_TRACE(std::string(hostwin32::ApiName(api)) + " fails at call " + std::to_string(position));
-      hostwin32::StartMachine(ThreeMonitors());
-      hostwin32::FailCall(api, position);
+      SCOPED_TRACE(std::string(desktop::ApiName(api)) + " fails at call " + std::to_string(position));
+      desktop::StartMachine(ThreeMonitors());
+      desktop::FailCall(api, position);
       const RunReport report = FullRun();
       ++runs;
       ExpectCleanEnd(report);
@@ -112,9 +112,9 @@ TEST(FaultSweep, AnAllocationThatFailsCostsOnlyItsOwnWindow) {
   const AllocationCase cases[] = {{1, 0}, {2, 0}, {3, 2}, {4, 2}, {5, 2}, {6, 2}};
   for (const AllocationCase& c : cases) {
     SCOPED_TRACE("allocation " + std::to_string(c.failing) + " fails");
-    hostwin32::StartMachine(ThreeMonitors());
-    hostwin32::FailCall(Api::NothrowNew, c.failing);
-    const RunReport report = FullRun(hostwin32::PressKey(0, VK_ESCAPE));
+    desktop::StartMachine(ThreeMonitors());
+    desktop::FailCall(Api::NothrowNew, c.failing);
+    const RunReport report = FullRun(desktop::PressKey(0, VK_ESCAPE));
     ExpectCleanEnd(report);
     EXPECT_EQ(report.windows, c.windows);
     EXPECT_EQ(report.windowsWithoutPattern, 0);
@@ -139,11 +139,11 @@ TEST(FaultSweep, CallsThatAlwaysFailLeaveAWorkingProgram) {
       {Api::CreateBrushIndirect, 3, 0},    {Api::NothrowNew, 0, 0},
   };
   for (const PersistentCase& c : cases) {
-    for (const hostwin32::InputEvent& ending : {hostwin32::PressKey(0, VK_ESCAPE), hostwin32::ClickLeft(0)}) {
-      SCOPED_TRACE(std::string(hostwin32::ApiName(c.api)) + " always fails, ended by " +
-                   (ending.kind == hostwin32::InputKind::Key ? "Esc" : "a click"));
-      hostwin32::StartMachine(ThreeMonitors());
-      hostwin32::FailEveryCall(c.api);
+    for (const desktop::InputEvent& ending : {desktop::PressKey(0, VK_ESCAPE), desktop::ClickLeft(0)}) {
+      SCOPED_TRACE(std::string(desktop::ApiName(c.api)) + " always fails, ended by " +
+                   (ending.kind == desktop::InputKind::Key ? "Esc" : "a click"));
+      desktop::StartMachine(ThreeMonitors());
+      desktop::FailEveryCall(c.api);
       const RunReport report = FullRun(ending);
       ExpectCleanEnd(report);
       EXPECT_EQ(report.windows, c.windows);

@@ -23,46 +23,46 @@ bool InFrame(const Canvas& w, int x, int y) {
 
 class FrameAndGrid : public ::testing::TestWithParam<std::pair<int, int>> {
  protected:
-  void SetUp() override { hostwin32::StartMachine(testing_desktop::Machine()); }
+  void SetUp() override { desktop::StartMachine(testing_desktop::Machine()); }
 };
 
 TEST_P(FrameAndGrid, FrameIsABlackCanvasWithAWhiteBand) {
   const Canvas w = LaidOut(GetParam().first, GetParam().second);
-  HDC canvas = hostwin32::CreateTestCanvas(w.width, w.height);
+  HDC canvas = softgdi::CreateCanvasDC(w.width, w.height);
   DrawFrame(canvas, w);
   std::string first;
   EXPECT_EQ(CountMismatches(
-                hostwin32::CanvasImage(canvas),
+                desktop::CanvasImage(canvas),
                 [&](int x, int y) { return InFrame(w, x, y) ? kWhite : kBlack; }, &first),
             0)
       << first;
-  hostwin32::DestroyTestCanvas(canvas);
+  softgdi::DeleteCanvasDC(canvas);
 }
 
 TEST_P(FrameAndGrid, GridLinesLieOnEveryCellEdgeAcrossTheWholeCanvas) {
   const Canvas w = LaidOut(GetParam().first, GetParam().second);
-  HDC canvas = hostwin32::CreateTestCanvas(w.width, w.height);
+  HDC canvas = softgdi::CreateCanvasDC(w.width, w.height);
   DrawGrid(canvas, w);
   std::string first;
   EXPECT_EQ(CountMismatches(
-                hostwin32::CanvasImage(canvas),
+                desktop::CanvasImage(canvas),
                 [&](int x, int y) { return OnGridLine(w, x, y) ? kWhite : kBlack; }, &first),
             0)
       << first;
-  hostwin32::DestroyTestCanvas(canvas);
+  softgdi::DeleteCanvasDC(canvas);
 }
 
 TEST_P(FrameAndGrid, StepsLeaveTheDcAsTheyFoundItAndLeakNothing) {
   const Canvas w = LaidOut(GetParam().first, GetParam().second);
-  HDC canvas = hostwin32::CreateTestCanvas(w.width, w.height);
-  const hostwin32::DcSelection before = hostwin32::Selection(canvas);
-  const hostwin32::GdiCounts live = hostwin32::LiveGdiObjects();
+  HDC canvas = softgdi::CreateCanvasDC(w.width, w.height);
+  const desktop::DcSelection before = desktop::Selection(canvas);
+  const desktop::GdiCounts live = desktop::LiveGdiObjects();
   DrawFrame(canvas, w);
   DrawGrid(canvas, w);
-  EXPECT_TRUE(hostwin32::Selection(canvas) == before);
-  EXPECT_EQ(hostwin32::LiveGdiObjects().total(), live.total());
-  EXPECT_EQ(hostwin32::GdiMisuse(), 0);
-  hostwin32::DestroyTestCanvas(canvas);
+  EXPECT_TRUE(desktop::Selection(canvas) == before);
+  EXPECT_EQ(desktop::LiveGdiObjects().total(), live.total());
+  EXPECT_EQ(desktop::GdiMisuse(), 0);
+  softgdi::DeleteCanvasDC(canvas);
 }
 
 INSTANTIATE_TEST_SUITE_P(Sizes, FrameAndGrid,
@@ -88,12 +88,12 @@ TEST(GridLines, CountsAndPositions) {
       {1024, 600, {0, 33, 66}, 32, 1023, 19, 597},    {2560, 1080, {20, 80, 140}, 43, 2540, 18, 1020},
       {1024, 1024, {2, 87, 172}, 13, 1022, 13, 1022}, {944, 531, {8, 37, 66}, 33, 936, 19, 526},
   };
-  hostwin32::StartMachine(testing_desktop::Machine());
+  desktop::StartMachine(testing_desktop::Machine());
   for (const LineCase& c : cases) {
     const Canvas w = LaidOut(c.width, c.height);
-    HDC canvas = hostwin32::CreateTestCanvas(w.width, w.height);
+    HDC canvas = softgdi::CreateCanvasDC(w.width, w.height);
     DrawGrid(canvas, w);
-    const hostwin32::Image image = hostwin32::CanvasImage(canvas);
+    const desktop::Image image = desktop::CanvasImage(canvas);
     // A column is a grid line when it is white from top to bottom.
     std::vector<int> columns;
     std::vector<int> rows;
@@ -112,7 +112,7 @@ TEST(GridLines, CountsAndPositions) {
     EXPECT_EQ(std::vector<int>(columns.begin(), columns.begin() + 3), c.firstColumns);
     EXPECT_EQ(columns.back(), c.lastColumn);
     EXPECT_EQ(rows.back(), c.lastRow);
-    hostwin32::DestroyTestCanvas(canvas);
+    softgdi::DeleteCanvasDC(canvas);
   }
 }
 

@@ -12,15 +12,15 @@ using testing_desktop::kWhite;
 class HostGdi : public ::testing::Test {
  protected:
   void Start(int bitsPerPixel) {
-    hostwin32::MachineConfig config;
+    desktop::MachineConfig config;
     config.bitsPerPixel = bitsPerPixel;
-    hostwin32::StartMachine(config);
-    canvas_ = hostwin32::CreateTestCanvas(40, 30);
+    desktop::StartMachine(config);
+    canvas_ = softgdi::CreateCanvasDC(40, 30);
   }
   void TearDown() override {
-    hostwin32::DestroyTestCanvas(canvas_);
-    EXPECT_EQ(hostwin32::LiveGdiObjects().total(), 0);
-    EXPECT_EQ(hostwin32::GdiMisuse(), 0);
+    softgdi::DeleteCanvasDC(canvas_);
+    EXPECT_EQ(desktop::LiveGdiObjects().total(), 0);
+    EXPECT_EQ(desktop::GdiMisuse(), 0);
   }
   void DrawRectangle(int penWidth, COLORREF penColor, COLORREF brushColor, RECT box) {
     HPEN pen = CreatePen(PS_SOLID, penWidth, penColor);
@@ -38,7 +38,7 @@ class HostGdi : public ::testing::Test {
     const RECT one = {0, 0, 1, 1};
     FillRect(canvas_, &one, brush);
     DeleteObject(brush);
-    return hostwin32::CanvasImage(canvas_).At(0, 0);
+    return desktop::CanvasImage(canvas_).At(0, 0);
   }
   HDC canvas_ = nullptr;
 };
@@ -48,7 +48,7 @@ TEST_F(HostGdi, RectangleLeavesOutItsRightAndBottomEdges) {
   DrawRectangle(1, kWhite, RGB(255, 0, 0), {5, 4, 15, 12});
   std::string first;
   EXPECT_EQ(CountMismatches(
-                hostwin32::CanvasImage(canvas_),
+                desktop::CanvasImage(canvas_),
                 [](int x, int y) {
                   if (x < 5 || x > 14 || y < 4 || y > 11) return kBlack;
                   return x == 5 || x == 14 || y == 4 || y == 11 ? kWhite : RGB(255, 0, 0);
@@ -64,7 +64,7 @@ TEST_F(HostGdi, AWidePenIsCentredOnTheOutline) {
   DrawRectangle(6, kWhite, kBlack, {10, 10, 30, 25});
   std::string first;
   EXPECT_EQ(CountMismatches(
-                hostwin32::CanvasImage(canvas_),
+                desktop::CanvasImage(canvas_),
                 [](int x, int y) {
                   const bool outside = x < 7 || x > 31 || y < 7 || y > 26;
                   const bool inside = x > 12 && x < 26 && y > 12 && y < 21;
@@ -87,7 +87,7 @@ TEST_F(HostGdi, LineToLeavesOutItsEndPoint) {
   DeleteObject(pen);
   std::string first;
   EXPECT_EQ(CountMismatches(
-                hostwin32::CanvasImage(canvas_),
+                desktop::CanvasImage(canvas_),
                 [](int x, int y) {
                   const bool down = x == 3 && y >= 2 && y <= 8;
                   const bool left = y == 5 && x >= 11 && x <= 20;
@@ -118,7 +118,7 @@ TEST_F(HostGdi, ColoursAreReducedToTheDisplaysDepth) {
     SCOPED_TRACE(c.depth);
     Start(c.depth);
     EXPECT_EQ(FillWith(c.asked), c.shown);
-    hostwin32::DestroyTestCanvas(canvas_);
+    softgdi::DeleteCanvasDC(canvas_);
   }
   Start(32);
 }
@@ -144,14 +144,14 @@ TEST_F(HostGdi, DeletingASelectedObjectIsCaught) {
   HPEN pen = CreatePen(PS_SOLID, 1, kWhite);
   HGDIOBJ oldPen = SelectObject(canvas_, pen);
   EXPECT_FALSE(DeleteObject(pen));
-  EXPECT_EQ(hostwin32::GdiMisuse(), 1);
-  EXPECT_EQ(hostwin32::LiveGdiObjects().pens, 1);
+  EXPECT_EQ(desktop::GdiMisuse(), 1);
+  EXPECT_EQ(desktop::LiveGdiObjects().pens, 1);
   SelectObject(canvas_, oldPen);
   EXPECT_TRUE(DeleteObject(pen));
   EXPECT_FALSE(DeleteObject(pen));  // a stale handle
-  EXPECT_EQ(hostwin32::GdiMisuse(), 2);
-  hostwin32::StartMachine(testing_desktop::Machine());  // forget the misuse on purpose
-  canvas_ = hostwin32::CreateTestCanvas(1, 1);
+  EXPECT_EQ(desktop::GdiMisuse(), 2);
+  desktop::StartMachine(testing_desktop::Machine());  // forget the misuse on purpose
+  canvas_ = softgdi::CreateCanvasDC(1, 1);
 }
 
 }  // namespace

@@ -9,12 +9,14 @@
 #include <cstdio>
 #include <string>
 
+#include "desktop/simulation.h"
+
 namespace {
 
 // Colours and marks from a fixed pseudo-random sequence; `levels` 1 gives a
 // flat picture, 256 one that hardly compresses.
-hostwin32::Image Picture(int width, int height, int levels) {
-  hostwin32::Image image;
+desktop::Image Picture(int width, int height, int levels) {
+  desktop::Image image;
   image.width = width;
   image.height = height;
   std::uint32_t state = 12345;
@@ -58,7 +60,7 @@ std::string Chunk(const char* type, const std::string& data) {
 
 // The file as one call to compress2 over the whole image makes it, which is
 // how pelcor-render's PNGs have always come out.
-std::string PngInOneCall(const hostwin32::Image& image) {
+std::string PngInOneCall(const desktop::Image& image) {
   std::string raw;
   for (int y = 0; y < image.height; ++y) {
     raw += '\0';
@@ -91,44 +93,44 @@ const PictureCase kPictures[] = {{1, 1, 256}, {5, 3, 256}, {7, 2, 1}, {320, 240,
 TEST(ImageFiles, APngIsTheOneThatCompressingTheWholeImageGives) {
   for (const PictureCase& c : kPictures) {
     SCOPED_TRACE(std::to_string(c.width) + "x" + std::to_string(c.height));
-    const hostwin32::Image image = Picture(c.width, c.height, c.levels);
-    EXPECT_TRUE(Written(ColorRows(hostwin32::ViewOf(image)), ImageFormat::Png) == PngInOneCall(image));
+    const desktop::Image image = Picture(c.width, c.height, c.levels);
+    EXPECT_TRUE(Written(ColorRows(desktop::ViewOf(image)), ImageFormat::Png) == PngInOneCall(image));
   }
 }
 
 TEST(ImageFiles, APpmIsItsHeaderAndTheRgbOfEveryPixel) {
   for (const PictureCase& c : kPictures) {
     SCOPED_TRACE(std::to_string(c.width) + "x" + std::to_string(c.height));
-    const hostwin32::Image image = Picture(c.width, c.height, c.levels);
+    const desktop::Image image = Picture(c.width, c.height, c.levels);
     std::string expected = "P6\n" + std::to_string(c.width) + " " + std::to_string(c.height) + "\n255\n";
     for (COLORREF pixel : image.pixels) {
       expected += {static_cast<char>(GetRValue(pixel)), static_cast<char>(GetGValue(pixel)),
                    static_cast<char>(GetBValue(pixel))};
     }
-    EXPECT_TRUE(Written(ColorRows(hostwin32::ViewOf(image)), ImageFormat::Ppm) == expected);
+    EXPECT_TRUE(Written(ColorRows(desktop::ViewOf(image)), ImageFormat::Ppm) == expected);
   }
 }
 
 TEST(ImageFiles, TheMaskIsWhiteWhereThePixelsAreMarked) {
-  hostwin32::Image image = Picture(37, 11, 256);
+  desktop::Image image = Picture(37, 11, 256);
   std::string expected = "P6\n37 11\n255\n";
   for (unsigned char mark : image.approximate) expected += std::string(3, mark != 0 ? '\xff' : '\0');
   EXPECT_NE(expected.find('\xff'), std::string::npos);
   EXPECT_NE(expected.find(std::string(3, '\0')), std::string::npos);
-  EXPECT_TRUE(Written(ApproximateMaskRows(hostwin32::ViewOf(image)), ImageFormat::Ppm) == expected);
+  EXPECT_TRUE(Written(ApproximateMaskRows(desktop::ViewOf(image)), ImageFormat::Ppm) == expected);
 
   image.approximate.clear();
   const std::string black = "P6\n37 11\n255\n" + std::string(std::size_t{37} * 11 * 3, '\0');
-  EXPECT_TRUE(Written(ApproximateMaskRows(hostwin32::ViewOf(image)), ImageFormat::Ppm) == black);
+  EXPECT_TRUE(Written(ApproximateMaskRows(desktop::ViewOf(image)), ImageFormat::Ppm) == black);
 }
 
 TEST(ImageFiles, AFailedWriteGivesTheSystemsReason) {
-  const hostwin32::Image image = Picture(64, 64, 256);
+  const desktop::Image image = Picture(64, 64, 256);
   for (ImageFormat format : {ImageFormat::Ppm, ImageFormat::Png}) {
     std::FILE* full = std::fopen("/dev/full", "wb");
     ASSERT_NE(full, nullptr);
     std::setvbuf(full, nullptr, _IONBF, 0);
-    EXPECT_EQ(WriteImage(full, ColorRows(hostwin32::ViewOf(image)), format), ENOSPC);
+    EXPECT_EQ(WriteImage(full, ColorRows(desktop::ViewOf(image)), format), ENOSPC);
     std::fclose(full);
   }
 }

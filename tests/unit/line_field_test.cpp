@@ -56,7 +56,7 @@ TEST(LineField, WorkedExamples) {
       {1024, 600, "Rectangle 0 366 1024 499", 512, "MoveToEx 0 498|LineTo 0 366",
        "MoveToEx 1022 498|LineTo 1022 366"},
   };
-  hostwin32::StartMachine(testing_desktop::Machine());
+  desktop::StartMachine(testing_desktop::Machine());
   for (const FieldCase& c : cases) {
     SCOPED_TRACE(std::to_string(c.width) + "x" + std::to_string(c.height));
     const StepResult result = DrawField(c.width, c.height);
@@ -84,7 +84,7 @@ TEST(LineField, Pixels) {
                              {1023, 600, 366, 498},
                              {1080, 1920, 180, 420},
                              {767, 1366, 131, 299}};
-  hostwin32::StartMachine(testing_desktop::Machine());
+  desktop::StartMachine(testing_desktop::Machine());
   for (const PixelCase& c : cases) {
     SCOPED_TRACE(std::to_string(c.width) + "x" + std::to_string(c.height));
     const StepResult result = DrawField(c.width, c.height);

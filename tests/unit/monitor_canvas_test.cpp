@@ -22,7 +22,7 @@ TEST(MonitorCanvas, HoldsThePixelsAndMarksThatTheWindowShows) {
       const Rendering shown = RenderMonitor(size.width, size.height, depth);
       ASSERT_TRUE(shown.painted);
       const MonitorCanvas canvas(size.width, size.height, depth, true);
-      const hostwin32::PixelView view = canvas.Pixels();
+      const softgdi::PixelView view = canvas.Pixels();
       ASSERT_EQ(view.width, shown.image.width);
       ASSERT_EQ(view.height, shown.image.height);
       const std::size_t count = shown.image.pixels.size();
@@ -42,7 +42,7 @@ TEST(MonitorCanvas, KeepsMarksOnlyWhenAskedAndTheyChangeNoPixel) {
     std::size_t markCount = 0;
     {
       const MonitorCanvas canvas(1024, 768, depth, true);
-      const hostwin32::PixelView view = canvas.Pixels();
+      const softgdi::PixelView view = canvas.Pixels();
       const std::size_t count = static_cast<std::size_t>(view.width) * view.height;
       marked.assign(view.pixels, view.pixels + count);
       markCount = static_cast<std::size_t>(std::count(view.approximate, view.approximate + count, 1));
@@ -50,7 +50,7 @@ TEST(MonitorCanvas, KeepsMarksOnlyWhenAskedAndTheyChangeNoPixel) {
     // The circles' outline bands at least.
     EXPECT_GT(markCount, 0u);
     const MonitorCanvas canvas(1024, 768, depth, false);
-    const hostwin32::PixelView view = canvas.Pixels();
+    const softgdi::PixelView view = canvas.Pixels();
     EXPECT_EQ(view.approximate, nullptr);
     EXPECT_EQ(view.ApproximateRow(0), nullptr);
     EXPECT_TRUE(std::equal(marked.begin(), marked.end(), view.pixels));

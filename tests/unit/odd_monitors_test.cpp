@@ -15,7 +15,7 @@ struct Box {
 // The boxes of the drawing calls in the log: "Rectangle l t r b" and the like.
 std::vector<std::pair<std::string, Box>> DrawingBoxes() {
   std::vector<std::pair<std::string, Box>> boxes;
-  for (const std::string& call : hostwin32::CallLog()) {
+  for (const std::string& call : desktop::CallLog()) {
     char name[32];
     Box box;
     if (std::sscanf(call.c_str(), "%31s %d %d %d %d", name, &box.left, &box.top, &box.right, &box.bottom) !=
@@ -41,21 +41,21 @@ TEST(OddMonitors, EverySizeRunsAndDrawsItsWholePattern) {
     const int width = size[0];
     const int height = size[1];
     SCOPED_TRACE(std::to_string(width) + "x" + std::to_string(height));
-    hostwin32::StartMachine(testing_desktop::Machine({{0, 0, width, height}}));
-    EXPECT_EQ(testing_desktop::RunProgram({hostwin32::PressKey(0, VK_ESCAPE)}), 0);
-    EXPECT_FALSE(hostwin32::LoopStarved());
-    EXPECT_TRUE(hostwin32::Windows().empty());
-    EXPECT_EQ(hostwin32::LiveGdiObjects().total(), 0);
-    EXPECT_EQ(hostwin32::GdiMisuse(), 0);
+    desktop::StartMachine(testing_desktop::Machine({{0, 0, width, height}}));
+    EXPECT_EQ(testing_desktop::RunProgram({desktop::PressKey(0, VK_ESCAPE)}), 0);
+    EXPECT_FALSE(desktop::LoopStarved());
+    EXPECT_TRUE(desktop::Windows().empty());
+    EXPECT_EQ(desktop::LiveGdiObjects().total(), 0);
+    EXPECT_EQ(desktop::GdiMisuse(), 0);
 
     const bool gridded = width >= 10 && height >= 10;
     const std::string frame = "Rectangle 0 0 " + std::to_string(width) + " " + std::to_string(height);
-    EXPECT_EQ(hostwin32::CallsMatching(frame).size(), gridded ? 1u : 0u);
+    EXPECT_EQ(desktop::CallsMatching(frame).size(), gridded ? 1u : 0u);
     // Frame, line field and 32 wedge fields; 8 bars and 1040 ramp and grey
     // rectangles; 4 corner circles, the centre circle and 5 discs.
-    const std::size_t rectangles = hostwin32::CallsMatching("Rectangle").size();
-    const std::size_t fills = hostwin32::CallsMatching("FillRect").size();
-    const std::size_t ellipses = hostwin32::CallsMatching("Ellipse").size();
+    const std::size_t rectangles = desktop::CallsMatching("Rectangle").size();
+    const std::size_t fills = desktop::CallsMatching("FillRect").size();
+    const std::size_t ellipses = desktop::CallsMatching("Ellipse").size();
     if (gridded) {
       EXPECT_EQ(rectangles, 34u);
       EXPECT_EQ(fills, 1u + 8 + 1040);  // the black class background first

@@ -24,12 +24,12 @@ const COLORREF kHalf[8] = {RGB(192, 192, 192), RGB(128, 128, 0), RGB(0, 128, 128
 // The description of a canvas of the given size and depth, with the
 // program's resources.
 inline Canvas LaidOut(int width, int height, int bitsPerPixel = 32) {
-  return DescribeCanvas(width, height, bitsPerPixel, hostwin32::ModuleInstance());
+  return DescribeCanvas(width, height, bitsPerPixel, softgdi::ModuleInstance());
 }
 
 // What a step drew, and the calls it made.
 struct StepResult {
-  hostwin32::Image image;
+  desktop::Image image;
   std::vector<std::string> log;
 
   // The calls whose log entries start with `prefix`.
@@ -52,7 +52,7 @@ inline std::string Box(int left, int top, int right, int bottom) {
 // the ramp palette, as a window's does.
 template <typename Step>
 StepResult RunStep(const Canvas& description, Step step, COLORREF background = RGB(0, 0, 0)) {
-  HDC canvas = hostwin32::CreateTestCanvas(description.width, description.height);
+  HDC canvas = softgdi::CreateCanvasDC(description.width, description.height);
   HBRUSH fill = CreateSolidBrush(background);
   const RECT whole = {0, 0, description.width, description.height};
   FillRect(canvas, &whole, fill);
@@ -64,21 +64,21 @@ StepResult RunStep(const Canvas& description, Step step, COLORREF background = R
     initialPalette = SelectPalette(canvas, palette, FALSE);
     RealizePalette(canvas);
   }
-  const hostwin32::DcSelection before = hostwin32::Selection(canvas);
-  const int live = hostwin32::LiveGdiObjects().total();
-  hostwin32::ClearCallLog();
+  const desktop::DcSelection before = desktop::Selection(canvas);
+  const int live = desktop::LiveGdiObjects().total();
+  desktop::ClearCallLog();
   step(canvas, description);
   StepResult result;
-  result.log = hostwin32::CallLog();
-  EXPECT_TRUE(hostwin32::Selection(canvas) == before) << "the step changed the DC's selection";
-  EXPECT_EQ(hostwin32::LiveGdiObjects().total(), live) << "the step leaked GDI objects";
-  EXPECT_EQ(hostwin32::GdiMisuse(), 0);
-  result.image = hostwin32::CanvasImage(canvas);
+  result.log = desktop::CallLog();
+  EXPECT_TRUE(desktop::Selection(canvas) == before) << "the step changed the DC's selection";
+  EXPECT_EQ(desktop::LiveGdiObjects().total(), live) << "the step leaked GDI objects";
+  EXPECT_EQ(desktop::GdiMisuse(), 0);
+  result.image = desktop::CanvasImage(canvas);
   if (palette != nullptr) {
     SelectPalette(canvas, initialPalette, FALSE);
     DeleteObject(palette);
   }
-  hostwin32::DestroyTestCanvas(canvas);
+  softgdi::DeleteCanvasDC(canvas);
   return result;
 }
 

@@ -7,7 +7,7 @@
 
 namespace {
 
-using hostwin32::Api;
+using desktop::Api;
 using testing_desktop::CountMismatches;
 using testing_desktop::kBlack;
 using testing_desktop::Machine;
@@ -16,7 +16,7 @@ using testing_desktop::ShownWindow;
 class PatternWindowTest : public ::testing::Test {
  protected:
   void Start(const RECT& monitor, int bitsPerPixel = 32) {
-    hostwin32::StartMachine(Machine({monitor}, bitsPerPixel));
+    desktop::StartMachine(Machine({monitor}, bitsPerPixel));
   }
 };
 
@@ -31,11 +31,11 @@ int ServeUntilQuit() {
 }
 
 // The pattern drawn straight into a canvas of the given size, with no window.
-hostwin32::Image PatternOfSize(int width, int height) {
-  HDC canvas = hostwin32::CreateTestCanvas(width, height);
-  DrawPattern(canvas, DescribeCanvas(width, height, 32, hostwin32::ModuleInstance()));
-  hostwin32::Image image = hostwin32::CanvasImage(canvas);
-  hostwin32::DestroyTestCanvas(canvas);
+desktop::Image PatternOfSize(int width, int height) {
+  HDC canvas = softgdi::CreateCanvasDC(width, height);
+  DrawPattern(canvas, DescribeCanvas(width, height, 32, softgdi::ModuleInstance()));
+  desktop::Image image = desktop::CanvasImage(canvas);
+  softgdi::DeleteCanvasDC(canvas);
   return image;
 }
 
@@ -46,14 +46,14 @@ TEST_F(PatternWindowTest, CoversItsMonitorWithThePatternOfItsSize) {
     SCOPED_TRACE(testing_desktop::Describe(monitor));
     Start(monitor);
     const ShownWindow shown(monitor);
-    const std::vector<hostwin32::WindowInfo> windows = hostwin32::Windows();
+    const std::vector<desktop::WindowInfo> windows = desktop::Windows();
     ASSERT_EQ(windows.size(), 1u);
     EXPECT_TRUE(testing_desktop::SameRect(windows[0].rect, monitor));
     EXPECT_EQ(windows[0].title, "Pelcor");
     EXPECT_EQ(windows[0].className, "PELCOR");
-    const hostwin32::Image expected =
+    const desktop::Image expected =
         PatternOfSize(testing_desktop::Width(monitor), testing_desktop::Height(monitor));
-    const hostwin32::Image shownImage = shown.Image();
+    const desktop::Image shownImage = shown.Image();
     EXPECT_EQ(shownImage.width, expected.width);
     EXPECT_EQ(shownImage.height, expected.height);
     EXPECT_TRUE(shownImage.pixels == expected.pixels);
@@ -62,53 +62,53 @@ TEST_F(PatternWindowTest, CoversItsMonitorWithThePatternOfItsSize) {
 
 TEST_F(PatternWindowTest, CreateLeavesTheWindowHiddenAndUnpainted) {
   Start({0, 0, 800, 600});
-  const PatternWindowClass windowClass(hostwin32::ModuleInstance());
+  const PatternWindowClass windowClass(softgdi::ModuleInstance());
   ASSERT_TRUE(windowClass.Register());
   PatternWindow window(windowClass, {0, 0, 800, 600});
   ASSERT_TRUE(window.Create());
-  ASSERT_EQ(hostwin32::Windows().size(), 1u);
-  EXPECT_FALSE(hostwin32::Windows()[0].visible);
+  ASSERT_EQ(desktop::Windows().size(), 1u);
+  EXPECT_FALSE(desktop::Windows()[0].visible);
   EXPECT_FALSE(window.HasCanvas());
-  EXPECT_EQ(hostwin32::LiveGdiObjects().memoryDCs, 0);
-  EXPECT_EQ(hostwin32::LiveGdiObjects().palettes, 0);
-  EXPECT_TRUE(hostwin32::CallsMatching("BeginPaint").empty());
+  EXPECT_EQ(desktop::LiveGdiObjects().memoryDCs, 0);
+  EXPECT_EQ(desktop::LiveGdiObjects().palettes, 0);
+  EXPECT_TRUE(desktop::CallsMatching("BeginPaint").empty());
 }
 
 TEST_F(PatternWindowTest, AWindowThatCannotBeCreatedLeavesNothing) {
   Start({0, 0, 800, 600});
-  const PatternWindowClass windowClass(hostwin32::ModuleInstance());
+  const PatternWindowClass windowClass(softgdi::ModuleInstance());
   windowClass.Register();
-  hostwin32::FailCall(Api::CreateWindowExA, 1);
+  desktop::FailCall(Api::CreateWindowExA, 1);
   {
     PatternWindow window(windowClass, {0, 0, 800, 600});
     EXPECT_FALSE(window.Create());
     EXPECT_EQ(window.Handle(), nullptr);
   }
-  EXPECT_TRUE(hostwin32::Windows().empty());
-  EXPECT_EQ(hostwin32::LiveGdiObjects().total(), 0);
+  EXPECT_TRUE(desktop::Windows().empty());
+  EXPECT_EQ(desktop::LiveGdiObjects().total(), 0);
 }
 
 TEST_F(PatternWindowTest, ARefusedClassRegistrationKeepsNoBrush) {
   Start({0, 0, 800, 600});
-  const PatternWindowClass windowClass(hostwin32::ModuleInstance());
+  const PatternWindowClass windowClass(softgdi::ModuleInstance());
   EXPECT_TRUE(windowClass.Register());
   EXPECT_FALSE(windowClass.Register());
-  EXPECT_EQ(hostwin32::RegisteredClassCount(), 1);
-  EXPECT_EQ(hostwin32::LiveGdiObjects().total(), 0);
+  EXPECT_EQ(desktop::RegisteredClassCount(), 1);
+  EXPECT_EQ(desktop::LiveGdiObjects().total(), 0);
 }
 
 TEST_F(PatternWindowTest, LaterPaintsOnlyCopyTheCanvas) {
   Start({0, 0, 1024, 768});
   ShownWindow shown({0, 0, 1024, 768});
-  const hostwin32::Image first = shown.Image();
-  hostwin32::ClearCallLog();
+  const desktop::Image first = shown.Image();
+  desktop::ClearCallLog();
   shown.Repaint();
   shown.Repaint();
-  EXPECT_EQ(hostwin32::CallCount(Api::CreateCompatibleBitmap), 1);
-  EXPECT_EQ(hostwin32::CallsMatching("BitBlt").size(), 2u);
-  EXPECT_TRUE(hostwin32::CallsMatching("Rectangle").empty());
-  EXPECT_TRUE(hostwin32::CallsMatching("LineTo").empty());
-  EXPECT_TRUE(hostwin32::CallsMatching("Create").empty());
+  EXPECT_EQ(desktop::CallCount(Api::CreateCompatibleBitmap), 1);
+  EXPECT_EQ(desktop::CallsMatching("BitBlt").size(), 2u);
+  EXPECT_TRUE(desktop::CallsMatching("Rectangle").empty());
+  EXPECT_TRUE(desktop::CallsMatching("LineTo").empty());
+  EXPECT_TRUE(desktop::CallsMatching("Create").empty());
   EXPECT_TRUE(shown.Image().pixels == first.pixels);
 }
 
@@ -119,19 +119,19 @@ TEST_F(PatternWindowTest, NoPaletteAtSixteenBitsOrMore) {
     ShownWindow shown({0, 0, 1024, 768});
     shown.Repaint();
     EXPECT_TRUE(shown.window.HasCanvas());
-    EXPECT_EQ(hostwin32::LiveGdiObjects().palettes, 0);
-    EXPECT_TRUE(hostwin32::CallsMatching("Palette").empty());
+    EXPECT_EQ(desktop::LiveGdiObjects().palettes, 0);
+    EXPECT_TRUE(desktop::CallsMatching("Palette").empty());
   }
 }
 
 TEST_F(PatternWindowTest, PaletteDisplaysGetTheRampPaletteBeforeAnyDrawing) {
   Start({0, 0, 1024, 768}, 8);
   ShownWindow shown({0, 0, 1024, 768});
-  EXPECT_EQ(hostwin32::LiveGdiObjects().palettes, 1);
+  EXPECT_EQ(desktop::LiveGdiObjects().palettes, 1);
 
   // The palette is made, then selected and realised in the paint DC and then
   // in the memory DC, all before the first pen of the drawing.
-  const std::vector<std::string>& log = hostwin32::CallLog();
+  const std::vector<std::string>& log = desktop::CallLog();
   std::vector<std::string> paletteCalls;
   for (const std::string& call : log) {
     if (call.rfind("CreatePen", 0) == 0) break;
@@ -143,17 +143,17 @@ TEST_F(PatternWindowTest, PaletteDisplaysGetTheRampPaletteBeforeAnyDrawing) {
   EXPECT_EQ(paletteCalls, expected);
 
   // Every later paint selects and realises it again, in the same order.
-  hostwin32::ClearCallLog();
+  desktop::ClearCallLog();
   shown.Repaint();
   const std::vector<std::string> again = {"SelectPalette window", "RealizePalette window",
                                           "SelectPalette memory", "RealizePalette memory"};
-  EXPECT_EQ(hostwin32::CallsMatching("Palette"), again);
+  EXPECT_EQ(desktop::CallsMatching("Palette"), again);
 }
 
 TEST_F(PatternWindowTest, RampPaletteEntries) {
   Start({0, 0, 640, 480}, 8);
   HPALETTE palette = CreateRampPalette();
-  const std::vector<PALETTEENTRY> entries = hostwin32::PaletteEntries(palette);
+  const std::vector<PALETTEENTRY> entries = desktop::PaletteEntries(palette);
   ASSERT_EQ(entries.size(), 128u);
   struct EntryCase {
     int index;
@@ -174,23 +174,23 @@ TEST_F(PatternWindowTest, RampPaletteEntries) {
 
 TEST_F(PatternWindowTest, WithoutAPaletteThePatternIsStillDrawn) {
   Start({0, 0, 1024, 768}, 8);
-  hostwin32::FailCall(Api::CreatePalette, 1);
+  desktop::FailCall(Api::CreatePalette, 1);
   ShownWindow shown({0, 0, 1024, 768});
-  EXPECT_EQ(hostwin32::LiveGdiObjects().palettes, 0);
+  EXPECT_EQ(desktop::LiveGdiObjects().palettes, 0);
   EXPECT_TRUE(shown.window.HasCanvas());
-  EXPECT_TRUE(hostwin32::CallsMatching("SelectPalette").empty());
+  EXPECT_TRUE(desktop::CallsMatching("SelectPalette").empty());
   EXPECT_EQ(shown.Image().At(0, 0), RGB(255, 255, 255));
 }
 
 TEST_F(PatternWindowTest, AFailedCanvasLeavesTheWindowBlackAndIsRetried) {
   for (Api failing : {Api::CreateCompatibleDC, Api::CreateCompatibleBitmap}) {
-    SCOPED_TRACE(hostwin32::ApiName(failing));
+    SCOPED_TRACE(desktop::ApiName(failing));
     Start({0, 0, 1024, 768}, 8);
-    hostwin32::FailCall(failing, 1);
+    desktop::FailCall(failing, 1);
     ShownWindow shown({0, 0, 1024, 768});
     EXPECT_FALSE(shown.window.HasCanvas());
-    EXPECT_EQ(hostwin32::LiveGdiObjects().total(), 0);
-    EXPECT_TRUE(hostwin32::CallsMatching("BitBlt").empty());
+    EXPECT_EQ(desktop::LiveGdiObjects().total(), 0);
+    EXPECT_TRUE(desktop::CallsMatching("BitBlt").empty());
     std::string first;
     EXPECT_EQ(CountMismatches(
                   shown.Image(), [](int, int) { return kBlack; }, &first),
@@ -199,7 +199,7 @@ TEST_F(PatternWindowTest, AFailedCanvasLeavesTheWindowBlackAndIsRetried) {
 
     shown.Repaint();
     ASSERT_TRUE(shown.window.HasCanvas());
-    EXPECT_EQ(hostwin32::LiveGdiObjects().palettes, 1);
+    EXPECT_EQ(desktop::LiveGdiObjects().palettes, 1);
     EXPECT_EQ(shown.Image().At(0, 0), RGB(255, 255, 255));
   }
 }
@@ -209,16 +209,16 @@ TEST_F(PatternWindowTest, ClosingTheWindowFreesItsCanvasAndPalette) {
     SCOPED_TRACE(depth);
     Start({0, 0, 1024, 768}, depth);
     ShownWindow shown({0, 0, 1024, 768});
-    ASSERT_GT(hostwin32::LiveGdiObjects().total(), 0);
+    ASSERT_GT(desktop::LiveGdiObjects().total(), 0);
     SendMessageA(shown.Handle(), WM_CLOSE, 0, 0);
-    EXPECT_TRUE(hostwin32::Windows().empty());
+    EXPECT_TRUE(desktop::Windows().empty());
     EXPECT_EQ(shown.Handle(), nullptr);
-    EXPECT_EQ(hostwin32::LiveGdiObjects().total(), 0);
-    EXPECT_EQ(hostwin32::GdiMisuse(), 0);
+    EXPECT_EQ(desktop::LiveGdiObjects().total(), 0);
+    EXPECT_EQ(desktop::GdiMisuse(), 0);
     // Nothing is left to destroy.
-    hostwin32::ClearCallLog();
+    desktop::ClearCallLog();
     shown.window.Destroy();
-    EXPECT_TRUE(hostwin32::CallLog().empty());
+    EXPECT_TRUE(desktop::CallLog().empty());
   }
 }
 
@@ -233,23 +233,23 @@ TEST_F(PatternWindowTest, ACanvasReleasedTwiceFreesEverythingOnce) {
       cache.Paint(screen);
       ReleaseDC(shown.Handle(), screen);
     };
-    const int before = hostwin32::LiveGdiObjects().total();
+    const int before = desktop::LiveGdiObjects().total();
     {
-      CanvasCache cache(1024, 768, hostwin32::ModuleInstance());
+      CanvasCache cache(1024, 768, softgdi::ModuleInstance());
       paint(cache);
       ASSERT_TRUE(cache.IsBuilt());
       cache.Release();
       EXPECT_FALSE(cache.IsBuilt());
-      EXPECT_EQ(hostwin32::LiveGdiObjects().total(), before);
-      hostwin32::ClearCallLog();
+      EXPECT_EQ(desktop::LiveGdiObjects().total(), before);
+      desktop::ClearCallLog();
       cache.Release();
-      EXPECT_TRUE(hostwin32::CallLog().empty());
+      EXPECT_TRUE(desktop::CallLog().empty());
       // The next paint builds it again; going out of scope frees it.
       paint(cache);
       EXPECT_TRUE(cache.IsBuilt());
     }
-    EXPECT_EQ(hostwin32::LiveGdiObjects().total(), before);
-    EXPECT_EQ(hostwin32::GdiMisuse(), 0);
+    EXPECT_EQ(desktop::LiveGdiObjects().total(), before);
+    EXPECT_EQ(desktop::GdiMisuse(), 0);
   }
 }
 
@@ -258,17 +258,17 @@ TEST_F(PatternWindowTest, EscClosesTheWindowAndEndsTheLoop) {
   ShownWindow shown({0, 0, 1024, 768});
   SendMessageA(shown.Handle(), WM_KEYDOWN, VK_ESCAPE, 0);
   EXPECT_EQ(ServeUntilQuit(), 0);
-  EXPECT_TRUE(hostwin32::Windows().empty());
-  EXPECT_EQ(hostwin32::LiveGdiObjects().total(), 0);
+  EXPECT_TRUE(desktop::Windows().empty());
+  EXPECT_EQ(desktop::LiveGdiObjects().total(), 0);
 }
 
 TEST_F(PatternWindowTest, AClickEndsTheLoopAndLeavesThePatternUp) {
   Start({0, 0, 1024, 768});
   ShownWindow shown({0, 0, 1024, 768});
-  const hostwin32::Image before = shown.Image();
+  const desktop::Image before = shown.Image();
   SendMessageA(shown.Handle(), WM_LBUTTONDOWN, MK_LBUTTON, 0);
   EXPECT_EQ(ServeUntilQuit(), 0);
-  ASSERT_EQ(hostwin32::Windows().size(), 1u);
+  ASSERT_EQ(desktop::Windows().size(), 1u);
   EXPECT_TRUE(shown.window.HasCanvas());
   EXPECT_TRUE(shown.Image().pixels == before.pixels);
 }
@@ -276,12 +276,12 @@ TEST_F(PatternWindowTest, AClickEndsTheLoopAndLeavesThePatternUp) {
 TEST_F(PatternWindowTest, OtherKeysAndButtonsChangeNothing) {
   Start({0, 0, 1024, 768});
   ShownWindow shown({0, 0, 1024, 768});
-  const hostwin32::Image before = shown.Image();
+  const desktop::Image before = shown.Image();
   SendMessageA(shown.Handle(), WM_KEYDOWN, 'A', 0);
   SendMessageA(shown.Handle(), WM_KEYDOWN, VK_RETURN, 0);
   SendMessageA(shown.Handle(), WM_RBUTTONDOWN, MK_RBUTTON, 0);
-  EXPECT_EQ(ServeUntilQuit(), hostwin32::kStarvedLoopExitCode);
-  ASSERT_EQ(hostwin32::Windows().size(), 1u);
+  EXPECT_EQ(ServeUntilQuit(), desktop::kStarvedLoopExitCode);
+  ASSERT_EQ(desktop::Windows().size(), 1u);
   EXPECT_TRUE(shown.Image().pixels == before.pixels);
 }
 
@@ -291,7 +291,7 @@ TEST_F(PatternWindowTest, CanvasesTooSmallForAGridStayBlack) {
     SCOPED_TRACE(testing_desktop::Describe(size));
     Start(size);
     EXPECT_FALSE(HasGrid(DescribeCanvas(testing_desktop::Width(size), testing_desktop::Height(size), 32,
-                                        hostwin32::ModuleInstance())));
+                                        softgdi::ModuleInstance())));
     ShownWindow shown(size);
     EXPECT_TRUE(shown.window.HasCanvas());
     std::string first;

@@ -126,7 +126,7 @@ bool Expected(const PortraitCase& c, int x, int y, COLORREF actual) {
 }
 
 TEST(Portrait, ArrangementPixelByPixel) {
-  hostwin32::StartMachine(testing_desktop::Machine());
+  desktop::StartMachine(testing_desktop::Machine());
   for (const PortraitCase& c : kCases) {
     SCOPED_TRACE(std::to_string(c.width) + "x" + std::to_string(c.height));
     const Canvas w = testing_steps::LaidOut(c.width, c.height);

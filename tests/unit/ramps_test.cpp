@@ -107,7 +107,7 @@ std::string BrushOf(COLORREF color) {
 }
 
 TEST(Ramps, WorkedExamples) {
-  hostwin32::StartMachine(testing_desktop::Machine());
+  desktop::StartMachine(testing_desktop::Machine());
   for (const RampCase& c : kRampCases) {
     for (int depth : {32, 8}) {
       SCOPED_TRACE(std::to_string(c.width) + "x" + std::to_string(c.height) + " at " + std::to_string(depth));
@@ -133,7 +133,7 @@ TEST(Ramps, WorkedExamples) {
 }
 
 TEST(Ramps, BrushColours) {
-  hostwin32::StartMachine(testing_desktop::Machine());
+  desktop::StartMachine(testing_desktop::Machine());
   const int greys[8] = {0, 36, 72, 109, 145, 182, 218, 250};
   for (int depth : {32, 8}) {
     SCOPED_TRACE(depth);
@@ -160,7 +160,7 @@ TEST(Ramps, BrushColours) {
 // With fewer pixels than levels some steps are empty, and the ramp still
 // ends on its grid line: 160 x 120 has cells of 10 and a span of 79.
 TEST(Ramps, ShortRampsHaveEmptySteps) {
-  hostwin32::StartMachine(testing_desktop::Machine());
+  desktop::StartMachine(testing_desktop::Machine());
   const std::vector<std::string> fills = DrawRamps(160, 120, 32).Calls("FillRect");
   ASSERT_EQ(fills.size(), 16u + 4 * 256);
   int empty = 0;
@@ -178,8 +178,8 @@ TEST(Ramps, ShortRampsHaveEmptySteps) {
 
 // The grid lines that bound a band or the ramps stay; those inside go.
 TEST(Ramps, BoundingGridLinesStayWhite) {
-  hostwin32::StartMachine(testing_desktop::Machine());
-  const hostwin32::Image image = DrawRamps(1920, 1080, 32, true).image;
+  desktop::StartMachine(testing_desktop::Machine());
+  const desktop::Image image = DrawRamps(1920, 1080, 32, true).image;
   for (int y = 961; y < 1020; ++y) {
     EXPECT_EQ(image.At(780, y), kWhite) << y;   // before the rising band
     EXPECT_EQ(image.At(1140, y), kWhite) << y;  // after it
@@ -206,10 +206,10 @@ TEST(Ramps, BoundingGridLinesStayWhite) {
 // On a palette display the ramps hit the palette's entries exactly and the
 // grey steps take the nearest palette grey.
 TEST(Ramps, PaletteDisplayColours) {
-  hostwin32::MachineConfig paletteDisplay = testing_desktop::Machine();
+  desktop::MachineConfig paletteDisplay = testing_desktop::Machine();
   paletteDisplay.bitsPerPixel = 8;
-  hostwin32::StartMachine(paletteDisplay);
-  const hostwin32::Image image = DrawRamps(1024, 768, 8).image;
+  desktop::StartMachine(paletteDisplay);
+  const desktop::Image image = DrawRamps(1024, 768, 8).image;
   const int nearestGreys[8] = {0, 32, 74, 106, 148, 180, 222, 246};
   const int stepEdges[9] = {321, 368, 416, 464, 512, 560, 608, 656, 704};
   for (int i = 0; i < 8; ++i) {

@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "hostwin32/simulation.h"
+#include "desktop/simulation.h"
 
 namespace {
 
@@ -93,27 +93,27 @@ class Rle8Bitmap : public ::testing::Test {
     folder_ = fs::path(testing::TempDir()) / ("pelcor_rle8_" + std::to_string(::getpid()));
     fs::create_directories(folder_);
     std::ofstream(folder_ / "module.rc") << "1 BITMAP \"bitmap.bmp\"\n";
-    hostwin32::MachineConfig config;
+    desktop::MachineConfig config;
     config.resourceScript = (folder_ / "module.rc").string();
-    hostwin32::StartMachine(config);
+    desktop::StartMachine(config);
   }
   void TearDown() override {
-    EXPECT_EQ(hostwin32::LiveGdiObjects().total(), 0);
+    EXPECT_EQ(desktop::LiveGdiObjects().total(), 0);
     fs::remove_all(folder_);
   }
   // The bitmap as LoadBitmapA gives it; false if it refuses the file.
-  bool LoadImage(const Bytes& file, hostwin32::Image& image) {
+  bool LoadImage(const Bytes& file, desktop::Image& image) {
     std::ofstream(folder_ / "bitmap.bmp", std::ios::binary | std::ios::trunc)
         .write(reinterpret_cast<const char*>(file.data()), static_cast<std::streamsize>(file.size()));
-    HBITMAP bitmap = LoadBitmapA(hostwin32::ModuleInstance(), MAKEINTRESOURCEA(1));
+    HBITMAP bitmap = LoadBitmapA(softgdi::ModuleInstance(), MAKEINTRESOURCEA(1));
     if (bitmap == nullptr) return false;
-    image = hostwin32::BitmapImage(bitmap);
+    image = desktop::BitmapImage(bitmap);
     DeleteObject(bitmap);
     return true;
   }
   // The loaded pixels, top row first, as letters; "refused" if it fails to load.
   std::vector<std::string> Load(const Bytes& file) {
-    hostwin32::Image image;
+    desktop::Image image;
     if (!LoadImage(file, image)) return {"refused"};
     std::vector<std::string> rows;
     for (int y = 0; y < image.height; ++y) {
@@ -204,7 +204,7 @@ TEST_F(Rle8Bitmap, LogosGiveThePixelsOfTheirPlainDrawing) {
     const Bytes committed = ReadBytes(fs::path(PELCOR_SOURCE_DIR) / "res" / name);
     ASSERT_GT(committed.size(), 34u);
     EXPECT_EQ(committed[30], 1) << "BI_RLE8";
-    hostwin32::Image fromRle, fromPlain;
+    desktop::Image fromRle, fromPlain;
     ASSERT_TRUE(LoadImage(committed, fromRle));
     ASSERT_TRUE(LoadImage(ReadBytes(plain / name), fromPlain));
     EXPECT_GT(fromRle.width, 0);

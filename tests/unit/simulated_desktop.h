@@ -7,16 +7,16 @@
 #include <string>
 #include <vector>
 
-#include "hostwin32/simulation.h"
+#include "desktop/simulation.h"
 #include "window/pattern_window.h"
 
 namespace testing_desktop {
 
 // A machine with the given monitors, whose module has the program's
 // resources.
-inline hostwin32::MachineConfig Machine(std::vector<RECT> monitors = {{0, 0, 1920, 1080}},
-                                        int bitsPerPixel = 32) {
-  hostwin32::MachineConfig config;
+inline desktop::MachineConfig Machine(std::vector<RECT> monitors = {{0, 0, 1920, 1080}},
+                                      int bitsPerPixel = 32) {
+  desktop::MachineConfig config;
   config.monitors = std::move(monitors);
   config.bitsPerPixel = bitsPerPixel;
   config.resourceScript = PELCOR_RESOURCE_SCRIPT;
@@ -25,10 +25,10 @@ inline hostwin32::MachineConfig Machine(std::vector<RECT> monitors = {{0, 0, 192
 
 // Runs the program's WinMain with the given scripted input on the machine
 // already started, with a show command it must ignore.
-inline int RunProgram(const std::vector<hostwin32::InputEvent>& input) {
-  hostwin32::QueueInput(input);
+inline int RunProgram(const std::vector<desktop::InputEvent>& input) {
+  desktop::QueueInput(input);
   char commandLine[] = "";
-  return WinMain(hostwin32::ModuleInstance(), nullptr, commandLine, SW_SHOWMINIMIZED);
+  return WinMain(softgdi::ModuleInstance(), nullptr, commandLine, SW_SHOWMINIMIZED);
 }
 
 // A pattern window over a monitor, shown and painted once, in a class of
@@ -37,12 +37,12 @@ struct ShownWindow {
   PatternWindowClass windowClass;
   PatternWindow window;
   explicit ShownWindow(const RECT& monitor)
-      : windowClass(hostwin32::ModuleInstance()), window(windowClass, monitor) {
+      : windowClass(softgdi::ModuleInstance()), window(windowClass, monitor) {
     windowClass.Register();
     if (window.Create()) window.Show();
   }
   HWND Handle() const { return window.Handle(); }
-  hostwin32::Image Image() const { return hostwin32::WindowImage(window.Handle()); }
+  desktop::Image Image() const { return desktop::WindowImage(window.Handle()); }
   // Delivers a WM_PAINT the way the message loop would.
   void Repaint() {
     InvalidateRect(window.Handle(), nullptr, TRUE);
@@ -71,7 +71,7 @@ const COLORREF kBlack = RGB(0, 0, 0);
 
 // Counts the pixels that differ from `expected(x, y)` and describes the first.
 template <typename Expected>
-int CountMismatches(const hostwin32::Image& image, Expected expected, std::string* first) {
+int CountMismatches(const desktop::Image& image, Expected expected, std::string* first) {
   int mismatches = 0;
   for (int y = 0; y < image.height; ++y) {
     for (int x = 0; x < image.width; ++x) {

@@ -8,8 +8,8 @@
 
 namespace {
 
-using hostwin32::Api;
-using hostwin32::MachineConfig;
+using desktop::Api;
+using desktop::MachineConfig;
 using testing_desktop::Describe;
 using testing_desktop::Machine;
 using testing_desktop::RunProgram;
@@ -22,19 +22,19 @@ const RECT kAbovePrimary = {0, -768, 1024, 0};
 
 std::vector<RECT> WindowRects() {
   std::vector<RECT> rects;
-  for (const hostwin32::WindowInfo& window : hostwin32::Windows()) rects.push_back(window.rect);
+  for (const desktop::WindowInfo& window : desktop::Windows()) rects.push_back(window.rect);
   return rects;
 }
 
 // Everything a finished run must have given back.
 void ExpectCleanExit() {
-  EXPECT_TRUE(hostwin32::Windows().empty());
-  EXPECT_EQ(hostwin32::LiveGdiObjects().total(), 0);
-  EXPECT_EQ(hostwin32::GdiMisuse(), 0);
-  EXPECT_EQ(hostwin32::OpenKernelHandles(), 0);
-  EXPECT_EQ(hostwin32::LiveAllocations(), 0);
-  EXPECT_FALSE(hostwin32::LoopStarved());
-  EXPECT_EQ(hostwin32::UndeliveredInput(), 0);
+  EXPECT_TRUE(desktop::Windows().empty());
+  EXPECT_EQ(desktop::LiveGdiObjects().total(), 0);
+  EXPECT_EQ(desktop::GdiMisuse(), 0);
+  EXPECT_EQ(desktop::OpenKernelHandles(), 0);
+  EXPECT_EQ(desktop::LiveAllocations(), 0);
+  EXPECT_FALSE(desktop::LoopStarved());
+  EXPECT_EQ(desktop::UndeliveredInput(), 0);
 }
 
 class Startup : public ::testing::Test {
@@ -42,11 +42,11 @@ class Startup : public ::testing::Test {
   // Runs the program, looks at the windows once the loop is running, then
   // ends it with Esc on the primary monitor.
   int RunAndLook(const MachineConfig& config) {
-    hostwin32::StartMachine(config);
-    return RunProgram({hostwin32::RunDuringLoop([this] { seen_ = hostwin32::Windows(); }),
-                       hostwin32::PressKey(config.primary, VK_ESCAPE)});
+    desktop::StartMachine(config);
+    return RunProgram({desktop::RunDuringLoop([this] { seen_ = desktop::Windows(); }),
+                       desktop::PressKey(config.primary, VK_ESCAPE)});
   }
-  std::vector<hostwin32::WindowInfo> seen_;
+  std::vector<desktop::WindowInfo> seen_;
 };
 
 struct Arrangement {
@@ -70,7 +70,7 @@ TEST_F(Startup, OneTopmostPopupPerMonitorShowingItsOwnPattern) {
     ASSERT_EQ(seen_.size(), arrangement.monitors.size());
     for (const RECT& monitor : arrangement.monitors) {
       auto window = std::find_if(seen_.begin(), seen_.end(),
-                                 [&](const hostwin32::WindowInfo& w) { return SameRect(w.rect, monitor); });
+                                 [&](const desktop::WindowInfo& w) { return SameRect(w.rect, monitor); });
       ASSERT_NE(window, seen_.end()) << "no window at " << Describe(monitor);
       EXPECT_TRUE(window->visible);
       EXPECT_TRUE(window->maximized);
@@ -84,13 +84,13 @@ TEST_F(Startup, OneTopmostPopupPerMonitorShowingItsOwnPattern) {
 }
 
 TEST_F(Startup, EveryMonitorShowsThePatternForItsSize) {
-  hostwin32::StartMachine(Machine({kFullHd, kPortraitRight, kLeftOfPrimary}));
-  std::vector<hostwin32::Image> shown;
-  ASSERT_EQ(RunProgram({hostwin32::RunDuringLoop([&] {
-                          for (const auto& window : hostwin32::Windows())
-                            shown.push_back(hostwin32::WindowImage(window.hwnd));
+  desktop::StartMachine(Machine({kFullHd, kPortraitRight, kLeftOfPrimary}));
+  std::vector<desktop::Image> shown;
+  ASSERT_EQ(RunProgram({desktop::RunDuringLoop([&] {
+                          for (const auto& window : desktop::Windows())
+                            shown.push_back(desktop::WindowImage(window.hwnd));
                         }),
-                        hostwin32::PressKey(0, VK_ESCAPE)}),
+                        desktop::PressKey(0, VK_ESCAPE)}),
             0);
   const std::vector<RECT> monitors = {kFullHd, kPortraitRight, kLeftOfPrimary};
   ASSERT_EQ(shown.size(), monitors.size());
@@ -139,33 +139,33 @@ TEST_F(Startup, WithoutAVersionOrAMonitorApiOnlyThePrimaryIsServed) {
 
 TEST_F(Startup, TheMonitorApiIsLookedUpNotImported) {
   RunAndLook(Machine({kFullHd, kPortraitRight}));
-  EXPECT_FALSE(hostwin32::CallsMatching("GetModuleHandleA user32.dll").empty());
-  EXPECT_FALSE(hostwin32::CallsMatching("GetProcAddress EnumDisplayMonitors").empty());
-  EXPECT_TRUE(hostwin32::CallsMatching("LoadLibrary").empty());
+  EXPECT_FALSE(desktop::CallsMatching("GetModuleHandleA user32.dll").empty());
+  EXPECT_FALSE(desktop::CallsMatching("GetProcAddress EnumDisplayMonitors").empty());
+  EXPECT_TRUE(desktop::CallsMatching("LoadLibrary").empty());
 }
 
 TEST_F(Startup, ASecondCopyEndsAtOnceWithoutAWindow) {
-  hostwin32::StartMachine(Machine({kFullHd}));
-  hostwin32::HoldMutexInOtherProcess("Pelcorus");
+  desktop::StartMachine(Machine({kFullHd}));
+  desktop::HoldMutexInOtherProcess("Pelcorus");
   EXPECT_EQ(RunProgram({}), 0);
-  EXPECT_EQ(hostwin32::CallCount(Api::CreateWindowExA), 0);
-  EXPECT_EQ(hostwin32::CallsMatching("ShowWindow").size(), 0u);
+  EXPECT_EQ(desktop::CallCount(Api::CreateWindowExA), 0);
+  EXPECT_EQ(desktop::CallsMatching("ShowWindow").size(), 0u);
   ExpectCleanExit();
 }
 
 TEST_F(Startup, ACopyStartedWhileOneRunsLeavesTheRunningOneAlone) {
-  hostwin32::StartMachine(Machine({kFullHd, kPortraitRight}));
+  desktop::StartMachine(Machine({kFullHd, kPortraitRight}));
   std::size_t windowsBefore = 0;
   std::size_t windowsAfter = 0;
   int secondExit = -1;
-  const int firstExit = RunProgram({hostwin32::RunDuringLoop([&] {
-                                      windowsBefore = hostwin32::Windows().size();
+  const int firstExit = RunProgram({desktop::RunDuringLoop([&] {
+                                      windowsBefore = desktop::Windows().size();
                                       char commandLine[] = "";
                                       secondExit =
-                                          WinMain(hostwin32::ModuleInstance(), nullptr, commandLine, 1);
-                                      windowsAfter = hostwin32::Windows().size();
+                                          WinMain(softgdi::ModuleInstance(), nullptr, commandLine, 1);
+                                      windowsAfter = desktop::Windows().size();
                                     }),
-                                    hostwin32::PressKey(1, VK_ESCAPE)});
+                                    desktop::PressKey(1, VK_ESCAPE)});
   EXPECT_EQ(secondExit, 0);
   EXPECT_EQ(windowsBefore, 2u);
   EXPECT_EQ(windowsAfter, 2u);
@@ -174,19 +174,19 @@ TEST_F(Startup, ACopyStartedWhileOneRunsLeavesTheRunningOneAlone) {
 }
 
 TEST_F(Startup, RunsWithoutTheGuardWhenTheMutexCannotBeMade) {
-  hostwin32::StartMachine(Machine({kFullHd}));
-  hostwin32::FailCall(Api::CreateMutexA, 1);
-  EXPECT_EQ(RunProgram({hostwin32::PressKey(0, VK_ESCAPE)}), 0);
-  EXPECT_EQ(hostwin32::CallCount(Api::CreateWindowExA), 1);
+  desktop::StartMachine(Machine({kFullHd}));
+  desktop::FailCall(Api::CreateMutexA, 1);
+  EXPECT_EQ(RunProgram({desktop::PressKey(0, VK_ESCAPE)}), 0);
+  EXPECT_EQ(desktop::CallCount(Api::CreateWindowExA), 1);
   ExpectCleanExit();
 }
 
 TEST_F(Startup, APrimaryWindowThatCannotBeMadeEndsTheProgram) {
-  hostwin32::StartMachine(Machine({kFullHd, kPortraitRight}));
-  hostwin32::FailCall(Api::CreateWindowExA, 1);
+  desktop::StartMachine(Machine({kFullHd, kPortraitRight}));
+  desktop::FailCall(Api::CreateWindowExA, 1);
   EXPECT_EQ(RunProgram({}), 0);
-  EXPECT_TRUE(hostwin32::CallsMatching("EnumDisplayMonitors").empty());
-  EXPECT_FALSE(hostwin32::LoopStarved());
+  EXPECT_TRUE(desktop::CallsMatching("EnumDisplayMonitors").empty());
+  EXPECT_FALSE(desktop::LoopStarved());
   ExpectCleanExit();
 }
 
@@ -198,10 +198,10 @@ TEST_F(Startup, AFailedSecondaryWindowStopsTheEnumeration) {
   };
   for (const FailureCase& c : {FailureCase{2, 1}, FailureCase{3, 2}, FailureCase{4, 3}}) {
     SCOPED_TRACE("CreateWindowExA call " + std::to_string(c.failingCreate) + " fails");
-    hostwin32::StartMachine(Machine(monitors));
-    hostwin32::FailCall(Api::CreateWindowExA, c.failingCreate);
-    hostwin32::QueueInput({hostwin32::RunDuringLoop([this] { seen_ = hostwin32::Windows(); })});
-    EXPECT_EQ(RunProgram({hostwin32::PressKey(0, VK_ESCAPE)}), 0);
+    desktop::StartMachine(Machine(monitors));
+    desktop::FailCall(Api::CreateWindowExA, c.failingCreate);
+    desktop::QueueInput({desktop::RunDuringLoop([this] { seen_ = desktop::Windows(); })});
+    EXPECT_EQ(RunProgram({desktop::PressKey(0, VK_ESCAPE)}), 0);
     ASSERT_EQ(seen_.size(), c.windows);
     // The windows that exist are those of the monitors visited first.
     for (std::size_t i = 0; i < c.windows; ++i) EXPECT_TRUE(SameRect(seen_[i].rect, monitors[i]));
@@ -211,10 +211,10 @@ TEST_F(Startup, AFailedSecondaryWindowStopsTheEnumeration) {
 
 TEST_F(Startup, AMonitorThatCannotBeDescribedOrIsEmptyIsSkipped) {
   // GetMonitorInfoA is asked once per monitor, in enumeration order.
-  hostwin32::StartMachine(Machine({kFullHd, kPortraitRight, kLeftOfPrimary}));
-  hostwin32::FailCall(Api::GetMonitorInfoA, 2);
-  hostwin32::QueueInput({hostwin32::RunDuringLoop([this] { seen_ = hostwin32::Windows(); })});
-  EXPECT_EQ(RunProgram({hostwin32::PressKey(0, VK_ESCAPE)}), 0);
+  desktop::StartMachine(Machine({kFullHd, kPortraitRight, kLeftOfPrimary}));
+  desktop::FailCall(Api::GetMonitorInfoA, 2);
+  desktop::QueueInput({desktop::RunDuringLoop([this] { seen_ = desktop::Windows(); })});
+  EXPECT_EQ(RunProgram({desktop::PressKey(0, VK_ESCAPE)}), 0);
   ASSERT_EQ(seen_.size(), 2u);
   EXPECT_TRUE(SameRect(seen_[0].rect, kFullHd));
   EXPECT_TRUE(SameRect(seen_[1].rect, kLeftOfPrimary));
@@ -228,24 +228,24 @@ TEST_F(Startup, AMonitorThatCannotBeDescribedOrIsEmptyIsSkipped) {
 
 struct Ending {
   const char* name;
-  hostwin32::InputEvent event;
+  desktop::InputEvent event;
 };
 
 TEST_F(Startup, EscAClickOrACloseOnAnyMonitorEndsWithZero) {
   const Ending endings[] = {
-      {"Esc on the primary", hostwin32::PressKey(0, VK_ESCAPE)},
-      {"Esc on the second monitor", hostwin32::PressKey(1, VK_ESCAPE)},
-      {"click on the primary", hostwin32::ClickLeft(0)},
-      {"click on the second monitor", hostwin32::ClickLeft(1)},
-      {"Alt+F4 on the primary", hostwin32::CloseWithAltF4(0)},
-      {"Alt+F4 on the second monitor", hostwin32::CloseWithAltF4(1)},
+      {"Esc on the primary", desktop::PressKey(0, VK_ESCAPE)},
+      {"Esc on the second monitor", desktop::PressKey(1, VK_ESCAPE)},
+      {"click on the primary", desktop::ClickLeft(0)},
+      {"click on the second monitor", desktop::ClickLeft(1)},
+      {"Alt+F4 on the primary", desktop::CloseWithAltF4(0)},
+      {"Alt+F4 on the second monitor", desktop::CloseWithAltF4(1)},
   };
   for (const Ending& ending : endings) {
     SCOPED_TRACE(ending.name);
-    hostwin32::StartMachine(Machine({kFullHd, kPortraitRight}, 8));
+    desktop::StartMachine(Machine({kFullHd, kPortraitRight}, 8));
     // A key other than Esc and a repaint change nothing.
-    EXPECT_EQ(RunProgram({hostwin32::PressKey(0, 'A'), hostwin32::Repaint(1),
-                          hostwin32::RunDuringLoop([this] { seen_ = hostwin32::Windows(); }), ending.event}),
+    EXPECT_EQ(RunProgram({desktop::PressKey(0, 'A'), desktop::Repaint(1),
+                          desktop::RunDuringLoop([this] { seen_ = desktop::Windows(); }), ending.event}),
               0);
     EXPECT_EQ(seen_.size(), 2u);
     ExpectCleanExit();
@@ -254,36 +254,35 @@ TEST_F(Startup, EscAClickOrACloseOnAnyMonitorEndsWithZero) {
 
 TEST_F(Startup, TeardownDestroysThePrimaryWindowOnlyWhenItStillExists) {
   // A click leaves every window standing; WinMain takes them down.
-  hostwin32::StartMachine(Machine({kFullHd}));
-  EXPECT_EQ(RunProgram({hostwin32::ClickLeft(0)}), 0);
-  EXPECT_EQ(hostwin32::CallsMatching("DestroyWindow").size(), 1u);
+  desktop::StartMachine(Machine({kFullHd}));
+  EXPECT_EQ(RunProgram({desktop::ClickLeft(0)}), 0);
+  EXPECT_EQ(desktop::CallsMatching("DestroyWindow").size(), 1u);
   ExpectCleanExit();
   // Esc has already destroyed the primary window when the loop ends.
-  hostwin32::StartMachine(Machine({kFullHd}));
-  EXPECT_EQ(RunProgram({hostwin32::PressKey(0, VK_ESCAPE)}), 0);
-  EXPECT_EQ(hostwin32::CallsMatching("DestroyWindow").size(), 1u);
+  desktop::StartMachine(Machine({kFullHd}));
+  EXPECT_EQ(RunProgram({desktop::PressKey(0, VK_ESCAPE)}), 0);
+  EXPECT_EQ(desktop::CallsMatching("DestroyWindow").size(), 1u);
   ExpectCleanExit();
 }
 
 TEST_F(Startup, AllWindowsShareOneClassWhoseBrushIsNotLeaked) {
-  hostwin32::StartMachine(Machine({kFullHd, kPortraitRight, kLeftOfPrimary}));
+  desktop::StartMachine(Machine({kFullHd, kPortraitRight, kLeftOfPrimary}));
   int classes = 0;
-  EXPECT_EQ(RunProgram({hostwin32::RunDuringLoop([&] { classes = hostwin32::RegisteredClassCount(); }),
-                        hostwin32::PressKey(0, VK_ESCAPE)}),
+  EXPECT_EQ(RunProgram({desktop::RunDuringLoop([&] { classes = desktop::RegisteredClassCount(); }),
+                        desktop::PressKey(0, VK_ESCAPE)}),
             0);
   EXPECT_EQ(classes, 1);
-  EXPECT_EQ(hostwin32::CallsMatching("RegisterClassExA").size(), 1u);
+  EXPECT_EQ(desktop::CallsMatching("RegisterClassExA").size(), 1u);
   ExpectCleanExit();
 }
 
 TEST_F(Startup, EveryWindowIsPaintedBeforeTheLoopRuns) {
-  hostwin32::StartMachine(Machine({kFullHd, kPortraitRight, kLeftOfPrimary}));
+  desktop::StartMachine(Machine({kFullHd, kPortraitRight, kLeftOfPrimary}));
   std::size_t paintsBeforeLoop = 0;
-  RunProgram(
-      {hostwin32::RunDuringLoop([&] { paintsBeforeLoop = hostwin32::CallsMatching("BeginPaint").size(); }),
-       hostwin32::PressKey(0, VK_ESCAPE)});
+  RunProgram({desktop::RunDuringLoop([&] { paintsBeforeLoop = desktop::CallsMatching("BeginPaint").size(); }),
+              desktop::PressKey(0, VK_ESCAPE)});
   EXPECT_EQ(paintsBeforeLoop, 3u);
-  EXPECT_EQ(hostwin32::CallCount(Api::CreateCompatibleBitmap), 3);
+  EXPECT_EQ(desktop::CallCount(Api::CreateCompatibleBitmap), 3);
 }
 
 }  // namespace

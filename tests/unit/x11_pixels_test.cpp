@@ -110,7 +110,7 @@ TEST(X11Pixels, TrueColorImagesShowTheCanvasExactly) {
     SCOPED_TRACE(std::to_string(c.canvasBits) + " bits into " + std::to_string(c.format.bitsPerPixel) +
                  (c.format.msbFirst ? " MSB" : " LSB"));
     const MonitorCanvas canvas(160, 120, c.canvasBits, false);
-    const hostwin32::PixelView view = canvas.Pixels();
+    const softgdi::PixelView view = canvas.Pixels();
     const int bytesPerLine = view.width * c.format.bitsPerPixel / 8 + 5;
     std::vector<unsigned char> data(static_cast<std::size_t>(bytesPerLine) * view.height, 0xA5);
     ASSERT_TRUE(x11::ConvertTrueColor(view, c.format, data.data(), bytesPerLine));
@@ -147,7 +147,7 @@ TEST(X11Pixels, PicturesDrawnIntoTheImageConvertInPlace) {
     std::vector<COLORREF> drawnApart;
     {
       const MonitorCanvas canvas(width, height, 32, false);
-      const hostwin32::PixelView view = canvas.Pixels();
+      const softgdi::PixelView view = canvas.Pixels();
       drawnApart.assign(view.pixels, view.pixels + static_cast<std::size_t>(width) * height);
       ASSERT_TRUE(x11::ConvertTrueColor(view, format, apart.data(), bytesPerLine));
     }
@@ -155,7 +155,7 @@ TEST(X11Pixels, PicturesDrawnIntoTheImageConvertInPlace) {
     unsigned char* data = reinterpret_cast<unsigned char*>(image.data());
     {
       const MonitorCanvas canvas(width, height, 32, false, image.data());
-      const hostwin32::PixelView view = canvas.Pixels();
+      const softgdi::PixelView view = canvas.Pixels();
       ASSERT_EQ(view.pixels, image.data());
       EXPECT_TRUE(std::equal(drawnApart.begin(), drawnApart.end(), image.begin()));
       ASSERT_TRUE(x11::ConvertTrueColor(view, format, data, bytesPerLine));
@@ -166,7 +166,7 @@ TEST(X11Pixels, PicturesDrawnIntoTheImageConvertInPlace) {
 
 TEST(X11Pixels, EightBitImagesIndexTheRampsAndThePatternsColours) {
   const MonitorCanvas canvas(320, 240, 8, false);
-  const hostwin32::PixelView view = canvas.Pixels();
+  const softgdi::PixelView view = canvas.Pixels();
   std::vector<COLORREF> entries;
   ASSERT_TRUE(x11::BuildColormap(view, 256, &entries));
   ASSERT_GE(entries.size(), 128u);
@@ -207,7 +207,7 @@ TEST(X11Pixels, ColoursThatComeBackKeepTheirOwnPixels) {
   const COLORREF c = RGB(0xFF, 0x00, 0x7F);
   const COLORREF black = RGB(0, 0, 0);
   const COLORREF pixels[] = {a, b, a, b, c, b, c, a, black, a, b, b, c, black, black, c};
-  const hostwin32::PixelView view = {4, 4, pixels, nullptr};
+  const softgdi::PixelView view = {4, 4, pixels, nullptr};
   for (const PixelFormat& format : {kXrgb32, kXbgr32Msb, kRgb24, kRgb565Msb, kRgb30}) {
     SCOPED_TRACE(std::to_string(format.bitsPerPixel) + (format.msbFirst ? " MSB" : " LSB"));
     const int bytes = format.bitsPerPixel / 8;
@@ -225,7 +225,7 @@ TEST(X11Pixels, ColoursThatComeBackKeepTheirOwnPixels) {
 
 TEST(X11Pixels, RefusesWhatItCannotWrite) {
   const COLORREF pixels[4] = {RGB(1, 2, 3), RGB(0, 0, 0), RGB(255, 0, 0), RGB(0, 0, 0)};
-  const hostwin32::PixelView view = {2, 2, pixels, nullptr};
+  const softgdi::PixelView view = {2, 2, pixels, nullptr};
   std::vector<unsigned char> data(64);
   EXPECT_FALSE(x11::ConvertTrueColor(view, {12, false, 0xF00, 0x0F0, 0x00F}, data.data(), 8));
   EXPECT_FALSE(x11::ConvertTrueColor(view, kXrgb32, data.data(), 7));  // rows shorter than the picture

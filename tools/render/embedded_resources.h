@@ -10,7 +10,7 @@
 
 // The script's path among the files.
 extern const char kEmbeddedResourceScript[];
-// Every file by its path, as hostwin32::MachineConfig::resourceFiles takes
+// Every file by its path, as desktop::MachineConfig::resourceFiles takes
 // them.
 std::map<std::string, std::string> EmbeddedResourceFiles();
 

@@ -144,7 +144,7 @@ ImageFormat FormatForPath(const std::string& path) {
   return ImageFormat::Unknown;
 }
 
-RgbRows ColorRows(const hostwin32::PixelView& view) {
+RgbRows ColorRows(const softgdi::PixelView& view) {
   return {view.width, view.height, [view](int y, unsigned char* rgb) {
             const COLORREF* pixel = view.Row(y);
             for (int x = 0; x < view.width; ++x, rgb += 3) {
@@ -155,7 +155,7 @@ RgbRows ColorRows(const hostwin32::PixelView& view) {
           }};
 }
 
-RgbRows ApproximateMaskRows(const hostwin32::PixelView& view) {
+RgbRows ApproximateMaskRows(const softgdi::PixelView& view) {
   return {view.width, view.height, [view](int y, unsigned char* rgb) {
             const unsigned char* marks = view.ApproximateRow(y);
             for (int x = 0; x < view.width; ++x, rgb += 3) {

@@ -7,7 +7,7 @@
 #include <functional>
 #include <string>
 
-#include "hostwin32/simulation.h"
+#include "softgdi/softgdi.h"
 
 enum class ImageFormat { Ppm, Png, Unknown };
 
@@ -23,9 +23,9 @@ struct RgbRows {
 };
 
 // The pixels as they are.
-RgbRows ColorRows(const hostwin32::PixelView& view);
+RgbRows ColorRows(const softgdi::PixelView& view);
 // White where the pixels are approximate, black elsewhere.
-RgbRows ApproximateMaskRows(const hostwin32::PixelView& view);
+RgbRows ApproximateMaskRows(const softgdi::PixelView& view);
 
 // Writes the whole file into `file`, which must be seekable; 0 when every
 // write went through, else the errno value of the one that failed.

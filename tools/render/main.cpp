@@ -41,7 +41,7 @@ int WriteImages(const Options& options) {
   } catch (const std::bad_alloc&) {
     return Report("not enough memory for a canvas of " + SizeText(options) + " pixels", kFailed);
   }
-  const hostwin32::PixelView pixels = canvas->Pixels();
+  const softgdi::PixelView pixels = canvas->Pixels();
   auto imageFile = [](const RgbRows& rows, ImageFormat format) {
     return [rows, format](std::FILE* file) { return WriteImage(file, rows, format); };
   };
@@ -57,7 +57,7 @@ int WriteImages(const Options& options) {
 
 int PrintLayout(const Options& options) {
   const Canvas canvas =
-      DescribeCanvas(options.width, options.height, options.bitsPerPixel, hostwin32::ModuleInstance());
+      DescribeCanvas(options.width, options.height, options.bitsPerPixel, softgdi::ModuleInstance());
   std::printf("%s\n", LayoutJson(canvas).c_str());
   if (std::fflush(stdout) != 0) {
     return Report(std::string("cannot write the layout: ") + std::strerror(errno), kFailed);

@@ -9,8 +9,8 @@ namespace {
 
 // The simulated machine for one monitor of the given size and depth, with
 // the program's resources as built in.
-hostwin32::MachineConfig MonitorMachine(int width, int height, int bitsPerPixel) {
-  hostwin32::MachineConfig config;
+desktop::MachineConfig MonitorMachine(int width, int height, int bitsPerPixel) {
+  desktop::MachineConfig config;
   config.monitors = {{0, 0, width, height}};
   config.bitsPerPixel = bitsPerPixel;
   config.resourceScript = kEmbeddedResourceScript;
@@ -21,12 +21,12 @@ hostwin32::MachineConfig MonitorMachine(int width, int height, int bitsPerPixel)
 }  // namespace
 
 Rendering RenderMonitor(int width, int height, int bitsPerPixel) {
-  hostwin32::MachineConfig config = MonitorMachine(width, height, bitsPerPixel);
+  desktop::MachineConfig config = MonitorMachine(width, height, bitsPerPixel);
   config.markApproximatePixels = true;
-  hostwin32::StartMachine(config);
+  desktop::StartMachine(config);
 
   Rendering result;
-  const HINSTANCE instance = hostwin32::ModuleInstance();
+  const HINSTANCE instance = softgdi::ModuleInstance();
   result.canvas = DescribeCanvas(width, height, bitsPerPixel, instance);
   {
     const PatternWindowClass windowClass(instance);
@@ -35,28 +35,28 @@ Rendering RenderMonitor(int width, int height, int bitsPerPixel) {
     if (window.Create()) {
       window.Show();
       result.painted = window.HasCanvas();
-      result.image = hostwin32::WindowImage(window.Handle());
+      result.image = desktop::WindowImage(window.Handle());
     }
   }
-  hostwin32::StartNewProcess();
+  desktop::StartNewProcess();
   return result;
 }
 
 MonitorCanvas::MonitorCanvas(int width, int height, int bitsPerPixel, bool markApproximatePixels,
                              COLORREF* storage)
     : description_(), dc_(nullptr), palette_({nullptr, nullptr}) {
-  hostwin32::MachineConfig config = MonitorMachine(width, height, bitsPerPixel);
+  desktop::MachineConfig config = MonitorMachine(width, height, bitsPerPixel);
   config.markApproximatePixels = markApproximatePixels;
-  hostwin32::StartMachine(config);
-  description_ = DescribeCanvas(width, height, bitsPerPixel, hostwin32::ModuleInstance());
-  dc_ = hostwin32::CreateTestCanvas(width, height, storage);
+  desktop::StartMachine(config);
+  description_ = DescribeCanvas(width, height, bitsPerPixel, softgdi::ModuleInstance());
+  dc_ = softgdi::CreateCanvasDC(width, height, storage);
   palette_ = DrawPatternOnCanvas(nullptr, dc_, description_);
 }
 
 MonitorCanvas::~MonitorCanvas() {
   ReleaseCanvasPalette(dc_, &palette_);
-  hostwin32::DestroyTestCanvas(dc_);
-  hostwin32::StartNewProcess();
+  softgdi::DeleteCanvasDC(dc_);
+  desktop::StartNewProcess();
 }
 
 std::string LayoutJson(const Canvas& canvas) {

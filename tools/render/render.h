@@ -5,13 +5,13 @@
 
 #include <string>
 
-#include "hostwin32/simulation.h"
+#include "desktop/simulation.h"
 #include "pattern/canvas.h"
 #include "pattern/pattern.h"
 
 struct Rendering {
   bool painted = false;  // false when the canvas could not be built
-  hostwin32::Image image;
+  desktop::Image image;
   Canvas canvas = {};
 };
 
@@ -36,7 +36,7 @@ class MonitorCanvas {
 
   const Canvas& Description() const { return description_; }
   // Valid while this object lives.
-  hostwin32::PixelView Pixels() const { return hostwin32::CanvasPixels(dc_); }
+  softgdi::PixelView Pixels() const { return softgdi::CanvasPixels(dc_); }
 
  private:
   Canvas description_;

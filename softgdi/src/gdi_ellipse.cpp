@@ -39,7 +39,7 @@
 
 #include "raster.h"
 
-using namespace hostwin32;
+using namespace softgdi;
 
 namespace {
 
@@ -184,10 +184,11 @@ void DrawWideEllipse(Surface& surface, const DoubledBox& box, const DrawingTools
   const double innerA = static_cast<double>(box.a) - grow;
   const double innerB = static_cast<double>(box.b) - grow;
   const bool hasHole = innerA > 0 && innerB > 0;
-  const std::int64_t firstRow =
-      std::max<std::int64_t>(static_cast<std::int64_t>(std::ceil((box.centreY2 - outerB) / 2)), 0);
+  const std::int64_t firstRow = std::max<std::int64_t>(
+      static_cast<std::int64_t>(std::ceil((static_cast<double>(box.centreY2) - outerB) / 2)), 0);
   const std::int64_t lastRow = std::min<std::int64_t>(
-      static_cast<std::int64_t>(std::floor((box.centreY2 + outerB) / 2)), surface.height - 1);
+      static_cast<std::int64_t>(std::floor((static_cast<double>(box.centreY2) + outerB) / 2)),
+      surface.height - 1);
   const std::int64_t parity = box.centreX2 & 1;
   // Where exactly a wide pen's band ends is the platform's choice: around
   // each edge of the band, pixels are marked approximate once the ellipse is
@@ -245,7 +246,7 @@ void DrawWideEllipse(Surface& surface, const DoubledBox& box, const DrawingTools
 }  // namespace
 
 BOOL WINAPI Ellipse(HDC hdc, int left, int top, int right, int bottom) {
-  Log(LogLine("Ellipse", {left, top, right, bottom}));
+  Allowed(GdiCall::Ellipse, {left, top, right, bottom});
   DrawingTools tools = ToolsOf(LookUpDC(hdc));
   if (tools.surface == nullptr) {
     return FALSE;
@@ -262,16 +263,16 @@ BOOL WINAPI Ellipse(HDC hdc, int left, int top, int right, int bottom) {
   if (!tools.outline && !tools.fill) {
     return TRUE;
   }
+  const std::int64_t doubledCentreX = static_cast<std::int64_t>(left) + right - 1;
+  const std::int64_t doubledCentreY = static_cast<std::int64_t>(top) + bottom - 1;
   if (tools.outline && tools.penWidth > 1) {
     // The band's centre: half a pixel up and left of the box's for an even pen.
     const std::int64_t shift = PenBefore(tools.penWidth) - PenAfter(tools.penWidth);
-    const DoubledBox box = {std::int64_t{left} + right - 1 - shift, std::int64_t{top} + bottom - 1 - shift,
-                            width - 1, height - 1};
+    const DoubledBox box = {doubledCentreX - shift, doubledCentreY - shift, width - 1, height - 1};
     DrawWideEllipse(*tools.surface, box, tools);
     return TRUE;
   }
-  const DoubledBox box = {std::int64_t{left} + right - 1, std::int64_t{top} + bottom - 1, width - 1,
-                          height - 1};
+  const DoubledBox box = {doubledCentreX, doubledCentreY, width - 1, height - 1};
   DrawThinEllipse(*tools.surface, box, tools);
   return TRUE;
 }

@@ -1,6 +1,6 @@
-// The module's resources, read from the resource script the machine was
-// configured with, the way a resource compiler reads it: identifiers from
-// the headers it #includes, the string table, and the icon and bitmap files
+// The module's resources, read from the resource script the GDI's settings
+// name, the way a resource compiler reads it: identifiers from the headers
+// it #includes, the string table, and the icon and bitmap files
 // it names, all relative to the script's own folder. A program that carries
 // its resources inside itself gives them as files by path instead.
 #include <cstdint>
@@ -9,9 +9,9 @@
 #include <map>
 #include <sstream>
 
-#include "state.h"
+#include "softgdi/internals.h"
 
-namespace hostwin32 {
+namespace softgdi {
 
 namespace {
 
@@ -33,7 +33,7 @@ std::string FolderOf(const std::string& path) {
 // A file the configuration carries is never looked for on the disk, so a
 // program with its resources built in reads nothing beside itself.
 std::string ReadFile(const std::string& path) {
-  const std::map<std::string, std::string>& carried = TheMachine().config.resourceFiles;
+  const std::map<std::string, std::string>& carried = TheGdi().settings.resourceFiles;
   if (!carried.empty()) {
     auto found = carried.find(path);
     return found == carried.end() ? std::string() : found->second;
@@ -108,13 +108,13 @@ std::map<std::string, UINT> IncludedDefines(const std::string& script, const std
 
 ResourceTable& Table() {
   static ResourceTable table;
-  const MachineConfig& config = TheMachine().config;
-  const std::string& script = config.resourceScript;
-  if (table.loaded && table.script == script && table.files == config.resourceFiles) return table;
+  const Settings& settings = TheGdi().settings;
+  const std::string& script = settings.resourceScript;
+  if (table.loaded && table.script == script && table.files == settings.resourceFiles) return table;
   table = ResourceTable();
   table.loaded = true;
   table.script = script;
-  table.files = config.resourceFiles;
+  table.files = settings.resourceFiles;
   if (script.empty()) return table;
   table.folder = FolderOf(script);
   const std::string text = ReadFile(script);
@@ -226,7 +226,7 @@ bool DecodeBitmapFile(const std::string& data, int& width, int& height, std::vec
     const std::size_t tableAt = 14 + static_cast<std::size_t>(headerSize);
     if (colorsUsed > 256 || tableAt + 4 * static_cast<std::size_t>(colorsUsed) > data.size()) return false;
     for (std::uint32_t i = 0; i < colorsUsed; ++i) {
-      const std::size_t at = tableAt + 4 * i;
+      const std::size_t at = tableAt + 4 * static_cast<std::size_t>(i);
       table.push_back(RGB(static_cast<unsigned char>(data[at + 2]), static_cast<unsigned char>(data[at + 1]),
                           static_cast<unsigned char>(data[at])));
     }
@@ -264,6 +264,8 @@ bool DecodeBitmapFile(const std::string& data, int& width, int& height, std::vec
   return true;
 }
 
+}  // namespace
+
 UINT ResourceId(LPCSTR name) {
   return static_cast<UINT>(reinterpret_cast<std::uintptr_t>(name));
 }
@@ -271,8 +273,6 @@ UINT ResourceId(LPCSTR name) {
 bool IsIntResource(LPCSTR name) {
   return (reinterpret_cast<std::uintptr_t>(name) >> 16) == 0;
 }
-
-}  // namespace
 
 bool LoadResourceString(UINT id, std::string& text) {
   auto found = Table().strings.find(id);
@@ -300,49 +300,24 @@ bool LoadResourceBitmap(UINT id, Surface& surface) {
   return true;
 }
 
-}  // namespace hostwin32
+}  // namespace softgdi
 
-using namespace hostwin32;
-
-int WINAPI LoadStringA(HINSTANCE instance, UINT id, LPSTR buffer, int bufferMax) {
-  Log("LoadStringA " + std::to_string(id));
-  std::string text;
-  if (buffer == nullptr || bufferMax <= 0) return 0;
-  if (instance != ModuleInstance() || !LoadResourceString(id, text)) {
-    buffer[0] = '\0';
-    return 0;
-  }
-  const std::size_t length = std::min(text.size(), static_cast<std::size_t>(bufferMax - 1));
-  std::memcpy(buffer, text.data(), length);
-  buffer[length] = '\0';
-  return static_cast<int>(length);
-}
-
-HICON WINAPI LoadIconA(HINSTANCE instance, LPCSTR name) {
-  Log("LoadIconA");
-  if (instance != ModuleInstance() || !IsIntResource(name) || !HasIcon(ResourceId(name))) return nullptr;
-  return reinterpret_cast<HICON>(static_cast<std::uintptr_t>(0x60000 + ResourceId(name)));
-}
-
-HCURSOR WINAPI LoadCursorA(HINSTANCE instance, LPCSTR name) {
-  Log("LoadCursorA");
-  if (instance != nullptr || name != IDC_ARROW) return nullptr;
-  return reinterpret_cast<HCURSOR>(static_cast<std::uintptr_t>(0x70000 + 32512));
-}
+using namespace softgdi;
 
 // Like a bitmap loaded on Windows, the result is compatible with the display:
 // its colours are reduced to the display's depth.
+// cppcheck-suppress constParameter ; the signature is the API's
 HBITMAP WINAPI LoadBitmapA(HINSTANCE instance, LPCSTR name) {
-  Log("LoadBitmapA " + std::to_string(ResourceId(name)));
+  const bool allowed = Allowed(GdiCall::LoadBitmapA, {static_cast<int>(ResourceId(name))});
   auto bitmap = std::make_unique<Bitmap>();
-  if (InjectedFailure(Api::LoadBitmapA) || instance != ModuleInstance() || !IsIntResource(name) ||
+  if (!allowed || instance != ModuleInstance() || !IsIntResource(name) ||
       !LoadResourceBitmap(ResourceId(name), bitmap->surface)) {
     return nullptr;
   }
   bitmap->kind = GdiKind::Bitmap;
-  bitmap->surface.bitsPerPixel = TheMachine().config.bitsPerPixel;
+  bitmap->surface.bitsPerPixel = TheGdi().settings.bitsPerPixel;
   Surface& loaded = bitmap->surface;
-  if (TheMachine().config.markApproximatePixels) loaded.approximate.assign(loaded.pixels.size(), 0);
+  if (TheGdi().settings.markApproximatePixels) loaded.approximate.assign(loaded.pixels.size(), 0);
   for (std::size_t i = 0; i < loaded.pixels.size(); ++i) {
     const COLORREF shown = ResolveColor(nullptr, loaded.pixels[i], loaded.bitsPerPixel);
     // Which static colour a palette display picks for another colour is

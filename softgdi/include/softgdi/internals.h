@@ -1,25 +1,24 @@
-// Internal state of the simulated machine and process.
-#ifndef HOSTWIN32_STATE_H
-#define HOSTWIN32_STATE_H
+// The software GDI's own state, for the code that builds on it: its drawing
+// calls, and a desktop that gives windows a DC of their own and watches the
+// calls. The program itself sees only <windows.h> and softgdi.h.
+#ifndef SOFTGDI_INTERNALS_H
+#define SOFTGDI_INTERNALS_H
 
 #include <windows.h>
 
 #include <cstdint>
-#include <deque>
 #include <initializer_list>
 #include <map>
 #include <memory>
 #include <memory_resource>
-#include <string>
-#include <thread>
 #include <vector>
 
-#include "hostwin32/simulation.h"
+#include "softgdi/softgdi.h"
 
-namespace hostwin32 {
+namespace softgdi {
 
 // Where a surface's pixels live: the heap, or a block the caller lends for
-// one allocation (see CreateTestCanvas), which is never freed here.
+// one allocation (see CreateCanvasDC), which is never freed here.
 class PixelMemory : public std::pmr::memory_resource {
  public:
   void Lend(void* block, std::size_t bytes) {
@@ -41,19 +40,20 @@ class PixelMemory : public std::pmr::memory_resource {
 // as the display shows them, already reduced to the surface's depth.
 struct Surface {
   Surface() = default;
-  // The pixels' allocator refers to `memory`, so a surface stays where it
-  // was made.
+  // The pixels' allocators refer to the memory members, so a surface stays
+  // where it was made.
   Surface(const Surface&) = delete;
   Surface& operator=(const Surface&) = delete;
 
   int width = 0;
   int height = 0;
   int bitsPerPixel = 32;
-  // Before `pixels`, which it must outlive.
+  // Before the vectors, which they must outlive.
   PixelMemory memory;
+  PixelMemory approximateMemory;
   std::pmr::vector<COLORREF> pixels{&memory};
-  // Empty unless the machine marks approximate pixels; see Image.
-  std::vector<unsigned char> approximate;
+  // Empty unless the settings mark approximate pixels; see PixelView.
+  std::pmr::vector<unsigned char> approximate{&approximateMemory};
 
   void Resize(int newWidth, int newHeight);
   // Sets or clears the approximate mark over [left, right) x [top, bottom).
@@ -101,86 +101,68 @@ struct DeviceContext : GdiObject {
   int depth = 32;  // bits per pixel of the device the DC belongs to
 };
 
-struct WindowClass {
-  std::string name;
-  WNDCLASSEXA info;
+// The calls a watcher is told of, in the order of their declarations in
+// <windows.h>'s GDI part.
+enum class GdiCall {
+  CreateCompatibleDC,
+  DeleteDC,
+  CreateCompatibleBitmap,
+  CreatePen,
+  CreateSolidBrush,
+  CreateBrushIndirect,
+  SelectObject,
+  DeleteObject,
+  GetObjectA,
+  GetDeviceCaps,
+  CreatePalette,
+  ResizePalette,
+  SetPaletteEntries,
+  SelectPalette,
+  RealizePalette,
+  Rectangle,
+  MoveToEx,
+  LineTo,
+  FillRect,
+  BitBlt,
+  Ellipse,
+  LoadBitmapA,
 };
 
-struct Window {
-  HWND handle = nullptr;
-  std::string className;
-  std::string title;
-  WNDPROC proc = nullptr;
-  HBRUSH background = nullptr;
-  DWORD style = 0;
-  DWORD exStyle = 0;
-  RECT rect = {0, 0, 0, 0};
-  bool visible = false;
-  bool maximized = false;
-  bool destroying = false;
-  bool needsPaint = false;
-  bool needsErase = false;
-  LONG_PTR userData = 0;
-  std::thread::id thread;
-  Surface surface;
+// What SelectPalette and RealizePalette tell a watcher of their DC.
+enum DcKindArgument { kInvalidDC = 0, kMemoryDC = 1, kWindowDC = 2 };
+
+// Where the GDI meets a desktop: the windows that window DCs draw on, and
+// a look at every call. Without one, window DCs draw nowhere and every call
+// runs.
+class Desktop {
+ public:
+  virtual ~Desktop() = default;
+  // Told of each call as it starts, with the arguments that tell it apart;
+  // false makes the call fail as it does when the system is out of
+  // resources.
+  virtual bool Allow(GdiCall call, std::initializer_list<int> arguments) = 0;
+  // The client area of a window, or null once it is gone.
+  virtual Surface* WindowSurface(HWND window) = 0;
 };
 
-struct MessageQueue {
-  std::deque<MSG> posted;
-  bool quitPosted = false;
-  int quitCode = 0;
-};
-
-struct KernelMutex {
-  int references = 0;
-};
-
-struct Machine {
-  MachineConfig config;
-  std::map<std::string, KernelMutex> mutexes;
-};
-
-struct Process {
-  std::map<std::uintptr_t, std::unique_ptr<GdiObject>> gdiObjects;
-  std::uintptr_t nextGdiHandle = 0x10000;
+struct GdiState {
+  Settings settings;
+  Desktop* desktop = nullptr;
+  std::map<std::uintptr_t, std::unique_ptr<GdiObject>> objects;
+  std::uintptr_t nextHandle = 0x10000;
   std::map<int, HGDIOBJ> stockObjects;
-  int createdGdiObjects = 0;
-  int gdiMisuse = 0;
-
-  std::map<std::string, WindowClass> classes;  // keyed by upper-case name
-  std::map<std::uintptr_t, std::unique_ptr<Window>> windows;
-  std::uintptr_t nextWindowHandle = 0x20000;
-
-  std::map<std::thread::id, MessageQueue> queues;
-  std::deque<InputEvent> input;
-  bool loopStarved = false;
-  int undeliveredInput = 0;
-
-  std::map<std::uintptr_t, std::string> kernelHandles;  // handle -> mutex name
-  std::uintptr_t nextKernelHandle = 0x30000;
-  DWORD lastError = 0;
-
-  std::map<Api, int> callCounts;
-  std::map<Api, std::vector<int>> failingCalls;
-  std::map<Api, bool> failEvery;
-
-  std::vector<std::string> callLog;
+  int createdObjects = 0;
+  int misuse = 0;
 };
 
-Machine& TheMachine();
-Process& TheProcess();
+GdiState& TheGdi();
+// Drops every object, as Windows does when a process ends, and makes the
+// stock objects anew.
+void DropAllObjects();
+void AttachDesktop(Desktop* desktop);
+// Asks the desktop, where there is one, whether the call may run.
+bool Allowed(GdiCall call, std::initializer_list<int> arguments);
 
-void Log(const std::string& entry);
-// "Name 1 2 3 4", for the call log.
-std::string LogLine(const char* name, std::initializer_list<int> arguments);
-// A colour as eight hex digits, flags included: "020000FF".
-std::string ColorText(COLORREF color);
-// Counts the call and tells whether an injected fault makes it fail.
-bool InjectedFailure(Api api);
-// Drops the record of live allocations, when a process ends.
-void ForgetLiveAllocations();
-
-// GDI internals shared by the drawing code and the window manager.
 GdiObject* LookUp(HGDIOBJ handle);
 template <typename T>
 T* LookUpAs(HGDIOBJ handle, GdiKind kind) {
@@ -190,22 +172,19 @@ T* LookUpAs(HGDIOBJ handle, GdiKind kind) {
 DeviceContext* LookUpDC(HDC hdc);
 HGDIOBJ AddGdiObject(std::unique_ptr<GdiObject> object);
 void RemoveGdiObject(HGDIOBJ handle);
+// A DC that draws on a window's client area, and its end.
 HDC CreateWindowDC(HWND hwnd);
 void ReleaseWindowDC(HDC hdc);
 Surface* TargetSurface(DeviceContext* dc);
 COLORREF ResolveColor(DeviceContext* dc, COLORREF color, int bitsPerPixel);
-void ResetStockObjects();
 
-Window* LookUpWindow(HWND hwnd);
-const RECT* MonitorContaining(int x, int y);
-// The colour depth of the monitor that holds the point, else the display's.
-int DepthAt(int x, int y);
-
-// The resources of the module, read from the configured resource script.
+// The module's resources, read from the configured resource script.
+UINT ResourceId(LPCSTR name);
+bool IsIntResource(LPCSTR name);
 bool LoadResourceString(UINT id, std::string& text);
 bool HasIcon(UINT id);
 bool LoadResourceBitmap(UINT id, Surface& surface);
 
-}  // namespace hostwin32
+}  // namespace softgdi
 
 #endif

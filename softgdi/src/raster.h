@@ -1,10 +1,10 @@
 // Helpers shared by the drawing calls of the software GDI.
-#ifndef HOSTWIN32_RASTER_H
-#define HOSTWIN32_RASTER_H
+#ifndef SOFTGDI_RASTER_H
+#define SOFTGDI_RASTER_H
 
-#include "state.h"
+#include "softgdi/internals.h"
 
-namespace hostwin32 {
+namespace softgdi {
 
 // What a drawing call draws with: the DC's surface, and its pen and brush
 // with their colours already reduced to the surface's depth.
@@ -30,6 +30,6 @@ int PenAfter(int width);
 // Puts left <= right and top <= bottom.
 void Normalise(int& left, int& top, int& right, int& bottom);
 
-}  // namespace hostwin32
+}  // namespace softgdi
 
 #endif

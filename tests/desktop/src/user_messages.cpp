@@ -1,7 +1,7 @@
 // Message queues (one per thread), the message loop calls and scripted input.
 #include "state.h"
 
-namespace hostwin32 {
+namespace desktop {
 
 namespace {
 
@@ -75,9 +75,9 @@ HWND WindowNeedingPaint(std::thread::id thread) {
 
 }  // namespace
 
-}  // namespace hostwin32
+}  // namespace desktop
 
-using namespace hostwin32;
+using namespace desktop;
 
 // Posted messages come first, then the quit request, then paints, then the
 // next scripted input: the simulated user acts on what the screen shows. A

@@ -8,7 +8,7 @@
 
 #include "raster.h"
 
-namespace hostwin32 {
+namespace softgdi {
 
 namespace {
 
@@ -97,8 +97,8 @@ Surface* TargetSurface(DeviceContext* dc) {
     return nullptr;
   }
   if (dc->kind == GdiKind::WindowDC) {
-    Window* window = LookUpWindow(dc->window);
-    return window != nullptr ? &window->surface : nullptr;
+    Desktop* desktop = TheGdi().desktop;
+    return desktop != nullptr ? desktop->WindowSurface(dc->window) : nullptr;
   }
   Bitmap* bitmap = LookUpAs<Bitmap>(dc->bitmap, GdiKind::Bitmap);
   return bitmap != nullptr ? &bitmap->surface : nullptr;
@@ -124,12 +124,12 @@ COLORREF ResolveColor(DeviceContext* dc, COLORREF color, int bitsPerPixel) {
   return rgb;
 }
 
-}  // namespace hostwin32
+}  // namespace softgdi
 
-using namespace hostwin32;
+using namespace softgdi;
 
 BOOL WINAPI Rectangle(HDC hdc, int left, int top, int right, int bottom) {
-  Log(LogLine("Rectangle", {left, top, right, bottom}));
+  Allowed(GdiCall::Rectangle, {left, top, right, bottom});
   DrawingTools tools = ToolsOf(LookUpDC(hdc));
   if (tools.surface == nullptr) {
     return FALSE;
@@ -160,7 +160,7 @@ BOOL WINAPI Rectangle(HDC hdc, int left, int top, int right, int bottom) {
 }
 
 BOOL WINAPI MoveToEx(HDC hdc, int x, int y, LPPOINT previous) {
-  Log(LogLine("MoveToEx", {x, y}));
+  Allowed(GdiCall::MoveToEx, {x, y});
   DeviceContext* dc = LookUpDC(hdc);
   if (dc == nullptr) {
     return FALSE;
@@ -174,7 +174,7 @@ BOOL WINAPI MoveToEx(HDC hdc, int x, int y, LPPOINT previous) {
 
 // Bresenham's line from the current position, leaving out the end point.
 BOOL WINAPI LineTo(HDC hdc, int x, int y) {
-  Log(LogLine("LineTo", {x, y}));
+  Allowed(GdiCall::LineTo, {x, y});
   DeviceContext* dc = LookUpDC(hdc);
   DrawingTools tools = ToolsOf(dc);
   if (tools.surface == nullptr) {
@@ -209,12 +209,16 @@ BOOL WINAPI LineTo(HDC hdc, int x, int y) {
 }
 
 int WINAPI FillRect(HDC hdc, const RECT* rect, HBRUSH brushHandle) {
-  Log(rect != nullptr ? LogLine("FillRect", {rect->left, rect->top, rect->right, rect->bottom}) : "FillRect");
+  if (rect != nullptr) {
+    Allowed(GdiCall::FillRect, {rect->left, rect->top, rect->right, rect->bottom});
+  } else {
+    Allowed(GdiCall::FillRect, {});
+  }
   DeviceContext* dc = LookUpDC(hdc);
   Surface* surface = TargetSurface(dc);
   const Brush* brush = LookUpAs<Brush>(brushHandle, GdiKind::Brush);
   if (surface == nullptr || rect == nullptr || brush == nullptr) {
-    if (brushHandle != nullptr && brush == nullptr) ++TheProcess().gdiMisuse;
+    if (brushHandle != nullptr && brush == nullptr) ++TheGdi().misuse;
     return 0;
   }
   if (brush->style == BS_SOLID) {
@@ -226,7 +230,7 @@ int WINAPI FillRect(HDC hdc, const RECT* rect, HBRUSH brushHandle) {
 
 BOOL WINAPI BitBlt(HDC dest, int x, int y, int width, int height, HDC source, int sourceX, int sourceY,
                    DWORD rop) {
-  Log(LogLine("BitBlt", {x, y, width, height}));
+  Allowed(GdiCall::BitBlt, {x, y, width, height});
   DeviceContext* destDC = LookUpDC(dest);
   DeviceContext* sourceDC = LookUpDC(source);
   Surface* to = TargetSurface(destDC);

@@ -4,7 +4,7 @@
 
 #include "state.h"
 
-namespace hostwin32 {
+namespace desktop {
 
 namespace {
 
@@ -59,14 +59,14 @@ Image WindowImage(HWND hwnd) {
     image.width = window->surface.width;
     image.height = window->surface.height;
     image.pixels.assign(window->surface.pixels.begin(), window->surface.pixels.end());
-    image.approximate = window->surface.approximate;
+    image.approximate.assign(window->surface.approximate.begin(), window->surface.approximate.end());
   }
   return image;
 }
 
-}  // namespace hostwin32
+}  // namespace desktop
 
-using namespace hostwin32;
+using namespace desktop;
 
 ATOM WINAPI RegisterClassExA(const WNDCLASSEXA* windowClass) {
   Log("RegisterClassExA");
@@ -81,7 +81,8 @@ ATOM WINAPI RegisterClassExA(const WNDCLASSEXA* windowClass) {
     return 0;
   }
   // The class owns its background brush from now on.
-  if (Brush* brush = LookUpAs<Brush>(windowClass->hbrBackground, GdiKind::Brush)) {
+  if (softgdi::Brush* brush =
+          softgdi::LookUpAs<softgdi::Brush>(windowClass->hbrBackground, softgdi::GdiKind::Brush)) {
     brush->classBackground = true;
   }
   process.classes[key] = {windowClass->lpszClassName, *windowClass};
@@ -288,7 +289,7 @@ HDC WINAPI BeginPaint(HWND hwnd, LPPAINTSTRUCT paint) {
   if (window == nullptr || paint == nullptr) {
     return nullptr;
   }
-  HDC hdc = CreateWindowDC(hwnd);
+  HDC hdc = softgdi::CreateWindowDC(hwnd);
   *paint = PAINTSTRUCT();
   paint->hdc = hdc;
   paint->rcPaint = {0, 0, window->surface.width, window->surface.height};
@@ -305,7 +306,7 @@ BOOL WINAPI EndPaint(HWND hwnd, const PAINTSTRUCT* paint) {
   if (LookUpWindow(hwnd) == nullptr || paint == nullptr) {
     return FALSE;
   }
-  ReleaseWindowDC(paint->hdc);
+  softgdi::ReleaseWindowDC(paint->hdc);
   return TRUE;
 }
 
@@ -315,7 +316,7 @@ HDC WINAPI GetDC(HWND hwnd) {
   if (LookUpWindow(hwnd) == nullptr) {
     return nullptr;
   }
-  return CreateWindowDC(hwnd);
+  return softgdi::CreateWindowDC(hwnd);
 }
 
 int WINAPI ReleaseDC(HWND hwnd, HDC hdc) {
@@ -323,6 +324,6 @@ int WINAPI ReleaseDC(HWND hwnd, HDC hdc) {
   if (LookUpWindow(hwnd) == nullptr || hdc == nullptr) {
     return 0;
   }
-  ReleaseWindowDC(hdc);
+  softgdi::ReleaseWindowDC(hdc);
   return 1;
 }

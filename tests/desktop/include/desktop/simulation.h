@@ -1,11 +1,13 @@
-// Control and inspection of the simulated machine behind the host Win32
-// layer: monitors and colour depth, the reported OS version, scripted input,
-// fault injection, and the accounting of GDI objects and kernel handles.
+// The simulated desktop that the tests run the Windows program on, over the
+// software GDI: monitors and colour depth, the reported OS version, windows
+// and messages, scripted input, named mutexes, fault injection, the call log,
+// and the accounting of GDI objects, kernel handles and allocations. Tests
+// only: no shipped program links it.
 //
-// The layer is single-threaded apart from message queues, which are kept per
+// It is single-threaded apart from message queues, which are kept per
 // thread as Win32 keeps them.
-#ifndef HOSTWIN32_SIMULATION_H
-#define HOSTWIN32_SIMULATION_H
+#ifndef DESKTOP_SIMULATION_H
+#define DESKTOP_SIMULATION_H
 
 #include <windows.h>
 
@@ -15,7 +17,9 @@
 #include <string>
 #include <vector>
 
-namespace hostwin32 {
+#include "softgdi/softgdi.h"
+
+namespace desktop {
 
 struct MachineConfig {
   // Monitor rectangles in virtual-screen coordinates, in enumeration order.
@@ -47,11 +51,9 @@ struct MachineConfig {
 // Resets the whole machine, and starts a new process on it.
 void StartMachine(const MachineConfig& config);
 // Ends the current process the way Windows does at exit: its windows,
-// classes and kernel handles go away without any message. A new process
-// then starts on the same machine, whose named mutexes survive.
+// classes, GDI objects and kernel handles go away without any message. A
+// new process then starts on the same machine, whose named mutexes survive.
 void StartNewProcess();
-
-HINSTANCE ModuleInstance();
 
 // ---- named kernel objects held by other processes ----
 void HoldMutexInOtherProcess(const std::string& name);
@@ -134,35 +136,15 @@ struct Image {
   std::vector<unsigned char> approximate;
   COLORREF At(int x, int y) const { return pixels[static_cast<std::size_t>(y) * width + x]; }
 };
-// Pixels read where they lie, without a copy: an Image's, or a canvas's
-// while its bitmap lives. Laid out as in Image.
-struct PixelView {
-  int width = 0;
-  int height = 0;
-  const COLORREF* pixels = nullptr;
-  const unsigned char* approximate = nullptr;  // null where nothing is marked
-  const COLORREF* Row(int y) const { return pixels + static_cast<std::size_t>(y) * width; }
-  const unsigned char* ApproximateRow(int y) const {
-    return approximate != nullptr ? approximate + static_cast<std::size_t>(y) * width : nullptr;
-  }
-};
+using softgdi::PixelView;
 inline PixelView ViewOf(const Image& image) {
   return {image.width, image.height, image.pixels.data(),
           image.approximate.empty() ? nullptr : image.approximate.data()};
 }
 Image WindowImage(HWND hwnd);
 Image BitmapImage(HBITMAP bitmap);
-// A memory DC at the display's depth with a bitmap of the given size, for
-// drawing steps tested on their own. Free it with DestroyTestCanvas.
-// `storage`, where given, holds the bitmap's width x height pixels (as in
-// PixelView), so that a picture can be drawn where it is to be shown; it
-// must outlive the canvas, which starts black like any new bitmap.
-HDC CreateTestCanvas(int width, int height, COLORREF* storage = nullptr);
-void DestroyTestCanvas(HDC hdc);
+// The bitmap selected into a memory DC (softgdi::CreateCanvasDC's).
 Image CanvasImage(HDC hdc);
-// The pixels of the bitmap selected into a memory DC, for reading a canvas
-// too large to copy; empty for any other DC.
-PixelView CanvasPixels(HDC hdc);
 
 // ---- GDI accounting ----
 struct DcSelection {
@@ -201,6 +183,6 @@ std::vector<std::string> CallsMatching(const std::string& fragment);
 // The palette currently selected into a DC, with its entries.
 std::vector<PALETTEENTRY> PaletteEntries(HPALETTE palette);
 
-}  // namespace hostwin32
+}  // namespace desktop
 
 #endif

@@ -2,17 +2,16 @@
 #include <algorithm>
 #include <cstring>
 
-#include "state.h"
+#include "softgdi/internals.h"
 
-namespace hostwin32 {
+namespace softgdi {
 
 namespace {
 
 // Handle values are never reused, so a stale handle is always caught.
-HGDIOBJ NextHandle() {
-  Process& process = TheProcess();
-  process.nextGdiHandle += 8;
-  return reinterpret_cast<HGDIOBJ>(process.nextGdiHandle);
+HGDIOBJ NextHandle(GdiState& gdi) {
+  gdi.nextHandle += 8;
+  return reinterpret_cast<HGDIOBJ>(gdi.nextHandle);
 }
 
 template <typename T>
@@ -24,11 +23,11 @@ T* NewObject(GdiKind kind, HGDIOBJ* handle) {
   return raw;
 }
 
-void AddStock(int index, std::unique_ptr<GdiObject> object) {
+void AddStock(GdiState& gdi, int index, std::unique_ptr<GdiObject> object) {
   object->stock = true;
-  const HGDIOBJ handle = NextHandle();
-  TheProcess().gdiObjects[reinterpret_cast<std::uintptr_t>(handle)] = std::move(object);
-  TheProcess().stockObjects[index] = handle;
+  HGDIOBJ handle = NextHandle(gdi);
+  gdi.objects[reinterpret_cast<std::uintptr_t>(handle)] = std::move(object);
+  gdi.stockObjects[index] = handle;
 }
 
 std::unique_ptr<GdiObject> StockPen(int style, COLORREF color) {
@@ -50,8 +49,9 @@ std::unique_ptr<GdiObject> StockBrush(UINT style, COLORREF color) {
 // The stock bitmap of a new memory DC: one monochrome pixel.
 const int kStockBitmap = 1000;
 
-const char* DcKindName(const DeviceContext* dc) {
-  return dc->kind == GdiKind::WindowDC ? "window" : "memory";
+int DcKindOf(const DeviceContext* dc) {
+  if (dc == nullptr) return kInvalidDC;
+  return dc->kind == GdiKind::WindowDC ? kWindowDC : kMemoryDC;
 }
 
 void Select(HGDIOBJ& slot, HGDIOBJ handle) {
@@ -79,7 +79,7 @@ HDC AddDC(std::unique_ptr<DeviceContext> dc, bool memory) {
   Select(palette, GetStockObject(DEFAULT_PALETTE));
   raw->palette = static_cast<HPALETTE>(palette);
   if (memory) {
-    Select(raw->bitmap, TheProcess().stockObjects[kStockBitmap]);
+    Select(raw->bitmap, TheGdi().stockObjects[kStockBitmap]);
   }
   return handle;
 }
@@ -98,34 +98,37 @@ void ReleaseSelections(DeviceContext* dc) {
 
 }  // namespace
 
-void ResetStockObjects() {
-  AddStock(WHITE_BRUSH, StockBrush(BS_SOLID, RGB(255, 255, 255)));
-  AddStock(BLACK_BRUSH, StockBrush(BS_SOLID, RGB(0, 0, 0)));
-  AddStock(NULL_BRUSH, StockBrush(BS_NULL, 0));
-  AddStock(WHITE_PEN, StockPen(PS_SOLID, RGB(255, 255, 255)));
-  AddStock(BLACK_PEN, StockPen(PS_SOLID, RGB(0, 0, 0)));
-  AddStock(NULL_PEN, StockPen(PS_NULL, 0));
+void AddStockObjects(GdiState& gdi) {
+  AddStock(gdi, WHITE_BRUSH, StockBrush(BS_SOLID, RGB(255, 255, 255)));
+  AddStock(gdi, BLACK_BRUSH, StockBrush(BS_SOLID, RGB(0, 0, 0)));
+  AddStock(gdi, NULL_BRUSH, StockBrush(BS_NULL, 0));
+  AddStock(gdi, WHITE_PEN, StockPen(PS_SOLID, RGB(255, 255, 255)));
+  AddStock(gdi, BLACK_PEN, StockPen(PS_SOLID, RGB(0, 0, 0)));
+  AddStock(gdi, NULL_PEN, StockPen(PS_NULL, 0));
   auto palette = std::make_unique<Palette>();
   palette->kind = GdiKind::Palette;
-  AddStock(DEFAULT_PALETTE, std::move(palette));
+  AddStock(gdi, DEFAULT_PALETTE, std::move(palette));
+  // The stock bitmap of a new memory DC: one monochrome pixel, never marked.
   auto bitmap = std::make_unique<Bitmap>();
   bitmap->kind = GdiKind::Bitmap;
   bitmap->surface.bitsPerPixel = 1;
-  bitmap->surface.Resize(1, 1);
-  AddStock(kStockBitmap, std::move(bitmap));
+  bitmap->surface.width = 1;
+  bitmap->surface.height = 1;
+  bitmap->surface.pixels.assign(1, RGB(0, 0, 0));
+  AddStock(gdi, kStockBitmap, std::move(bitmap));
 }
 
 GdiObject* LookUp(HGDIOBJ handle) {
-  Process& process = TheProcess();
-  auto found = process.gdiObjects.find(reinterpret_cast<std::uintptr_t>(handle));
-  return found != process.gdiObjects.end() ? found->second.get() : nullptr;
+  GdiState& gdi = TheGdi();
+  auto found = gdi.objects.find(reinterpret_cast<std::uintptr_t>(handle));
+  return found != gdi.objects.end() ? found->second.get() : nullptr;
 }
 
 DeviceContext* LookUpDC(HDC hdc) {
   GdiObject* object = LookUp(hdc);
   if (object == nullptr || (object->kind != GdiKind::MemoryDC && object->kind != GdiKind::WindowDC)) {
     if (hdc != nullptr) {
-      ++TheProcess().gdiMisuse;
+      ++TheGdi().misuse;
     }
     return nullptr;
   }
@@ -133,21 +136,23 @@ DeviceContext* LookUpDC(HDC hdc) {
 }
 
 HGDIOBJ AddGdiObject(std::unique_ptr<GdiObject> object) {
-  const HGDIOBJ handle = NextHandle();
-  TheProcess().gdiObjects[reinterpret_cast<std::uintptr_t>(handle)] = std::move(object);
-  ++TheProcess().createdGdiObjects;
+  GdiState& gdi = TheGdi();
+  HGDIOBJ handle = NextHandle(gdi);
+  gdi.objects[reinterpret_cast<std::uintptr_t>(handle)] = std::move(object);
+  ++gdi.createdObjects;
   return handle;
 }
 
 void RemoveGdiObject(HGDIOBJ handle) {
-  TheProcess().gdiObjects.erase(reinterpret_cast<std::uintptr_t>(handle));
+  TheGdi().objects.erase(reinterpret_cast<std::uintptr_t>(handle));
 }
 
 HDC CreateWindowDC(HWND hwnd) {
   auto dc = NewDC(GdiKind::WindowDC);
   dc->window = hwnd;
-  const Window* window = LookUpWindow(hwnd);
-  dc->depth = window != nullptr ? window->surface.bitsPerPixel : TheMachine().config.bitsPerPixel;
+  Desktop* desktop = TheGdi().desktop;
+  const Surface* window = desktop != nullptr ? desktop->WindowSurface(hwnd) : nullptr;
+  dc->depth = window != nullptr ? window->bitsPerPixel : TheGdi().settings.bitsPerPixel;
   return AddDC(std::move(dc), false);
 }
 
@@ -158,87 +163,24 @@ void ReleaseWindowDC(HDC hdc) {
   }
 }
 
-DcSelection Selection(HDC hdc) {
-  DeviceContext* dc = LookUpDC(hdc);
-  if (dc == nullptr) {
-    return {nullptr, nullptr, nullptr, nullptr};
-  }
-  return {dc->pen, dc->brush, dc->bitmap, dc->palette};
-}
-
-GdiCounts LiveGdiObjects() {
-  GdiCounts counts;
-  for (const auto& entry : TheProcess().gdiObjects) {
-    const GdiObject* object = entry.second.get();
-    if (object->stock) {
-      continue;
-    }
-    switch (object->kind) {
-      case GdiKind::Pen:
-        ++counts.pens;
-        break;
-      case GdiKind::Brush:
-        if (!static_cast<const Brush*>(object)->classBackground) {
-          ++counts.brushes;
-        }
-        break;
-      case GdiKind::Bitmap:
-        ++counts.bitmaps;
-        break;
-      case GdiKind::Palette:
-        ++counts.palettes;
-        break;
-      case GdiKind::MemoryDC:
-        ++counts.memoryDCs;
-        break;
-      case GdiKind::WindowDC:
-        ++counts.windowDCs;
-        break;
-    }
-  }
-  return counts;
-}
-
-int CreatedGdiObjects() {
-  return TheProcess().createdGdiObjects;
-}
-int GdiMisuse() {
-  return TheProcess().gdiMisuse;
-}
-
-std::vector<PALETTEENTRY> PaletteEntries(HPALETTE palette) {
-  Palette* object = LookUpAs<Palette>(palette, GdiKind::Palette);
-  return object != nullptr ? object->entries : std::vector<PALETTEENTRY>();
-}
-
-Image BitmapImage(HBITMAP bitmap) {
-  Image image;
-  if (Bitmap* object = LookUpAs<Bitmap>(bitmap, GdiKind::Bitmap)) {
-    image.width = object->surface.width;
-    image.height = object->surface.height;
-    image.pixels.assign(object->surface.pixels.begin(), object->surface.pixels.end());
-    image.approximate = object->surface.approximate;
-  }
-  return image;
-}
-
-HDC CreateTestCanvas(int width, int height, COLORREF* storage) {
+HDC CreateCanvasDC(int width, int height, COLORREF* pixels, unsigned char* marks) {
   HDC hdc = CreateCompatibleDC(nullptr);
-  HBITMAP bitmap = nullptr;
+  if (hdc == nullptr) {
+    return nullptr;
+  }
   HGDIOBJ handle = nullptr;
   Bitmap* object = NewObject<Bitmap>(GdiKind::Bitmap, &handle);
-  object->surface.bitsPerPixel = TheMachine().config.bitsPerPixel;
-  if (storage != nullptr) {
-    object->surface.memory.Lend(storage, sizeof(COLORREF) * static_cast<std::size_t>(std::max(width, 0)) *
-                                             static_cast<std::size_t>(std::max(height, 0)));
-  }
+  object->surface.bitsPerPixel = TheGdi().settings.bitsPerPixel;
+  const std::size_t count =
+      static_cast<std::size_t>(std::max(width, 0)) * static_cast<std::size_t>(std::max(height, 0));
+  if (pixels != nullptr) object->surface.memory.Lend(pixels, sizeof(COLORREF) * count);
+  if (marks != nullptr) object->surface.approximateMemory.Lend(marks, count);
   object->surface.Resize(width, height);
-  bitmap = static_cast<HBITMAP>(handle);
-  SelectObject(hdc, bitmap);
+  SelectObject(hdc, static_cast<HBITMAP>(handle));
   return hdc;
 }
 
-void DestroyTestCanvas(HDC hdc) {
+void DeleteCanvasDC(HDC hdc) {
   DeviceContext* dc = LookUpDC(hdc);
   if (dc == nullptr) {
     return;
@@ -246,11 +188,6 @@ void DestroyTestCanvas(HDC hdc) {
   HGDIOBJ bitmap = dc->bitmap;
   DeleteDC(hdc);
   DeleteObject(bitmap);
-}
-
-Image CanvasImage(HDC hdc) {
-  DeviceContext* dc = LookUpDC(hdc);
-  return dc != nullptr ? BitmapImage(static_cast<HBITMAP>(dc->bitmap)) : Image();
 }
 
 PixelView CanvasPixels(HDC hdc) {
@@ -264,28 +201,28 @@ PixelView CanvasPixels(HDC hdc) {
           surface.approximate.empty() ? nullptr : surface.approximate.data()};
 }
 
-}  // namespace hostwin32
+}  // namespace softgdi
 
-using namespace hostwin32;
+using namespace softgdi;
 
 HGDIOBJ WINAPI GetStockObject(int index) {
-  auto found = TheProcess().stockObjects.find(index);
-  return found != TheProcess().stockObjects.end() ? found->second : nullptr;
+  const std::map<int, HGDIOBJ>& stock = TheGdi().stockObjects;
+  auto found = stock.find(index);
+  return found != stock.end() ? found->second : nullptr;
 }
 
 HDC WINAPI CreateCompatibleDC(HDC hdc) {
-  Log("CreateCompatibleDC");
-  if (InjectedFailure(Api::CreateCompatibleDC)) {
+  if (!Allowed(GdiCall::CreateCompatibleDC, {})) {
     return nullptr;
   }
   auto dc = NewDC(GdiKind::MemoryDC);
   const DeviceContext* source = hdc != nullptr ? LookUpDC(hdc) : nullptr;
-  dc->depth = source != nullptr ? source->depth : TheMachine().config.bitsPerPixel;
+  dc->depth = source != nullptr ? source->depth : TheGdi().settings.bitsPerPixel;
   return AddDC(std::move(dc), true);
 }
 
 BOOL WINAPI DeleteDC(HDC hdc) {
-  Log("DeleteDC");
+  Allowed(GdiCall::DeleteDC, {});
   DeviceContext* dc = LookUpDC(hdc);
   if (dc == nullptr || dc->kind != GdiKind::MemoryDC) {
     return FALSE;
@@ -296,9 +233,9 @@ BOOL WINAPI DeleteDC(HDC hdc) {
 }
 
 HBITMAP WINAPI CreateCompatibleBitmap(HDC hdc, int width, int height) {
-  Log("CreateCompatibleBitmap " + std::to_string(width) + "x" + std::to_string(height));
+  const bool allowed = Allowed(GdiCall::CreateCompatibleBitmap, {width, height});
   DeviceContext* dc = LookUpDC(hdc);
-  if (InjectedFailure(Api::CreateCompatibleBitmap) || dc == nullptr || width < 0 || height < 0) {
+  if (!allowed || dc == nullptr || width < 0 || height < 0) {
     return nullptr;
   }
   int depth = dc->depth;
@@ -318,8 +255,7 @@ HBITMAP WINAPI CreateCompatibleBitmap(HDC hdc, int width, int height) {
 }
 
 HPEN WINAPI CreatePen(int style, int width, COLORREF color) {
-  Log("CreatePen " + std::to_string(width) + " " + ColorText(color));
-  if (InjectedFailure(Api::CreatePen)) return nullptr;
+  if (!Allowed(GdiCall::CreatePen, {width, static_cast<int>(color)})) return nullptr;
   HGDIOBJ handle = nullptr;
   Pen* pen = NewObject<Pen>(GdiKind::Pen, &handle);
   pen->style = style;
@@ -329,8 +265,7 @@ HPEN WINAPI CreatePen(int style, int width, COLORREF color) {
 }
 
 HBRUSH WINAPI CreateSolidBrush(COLORREF color) {
-  Log("CreateSolidBrush " + ColorText(color));
-  if (InjectedFailure(Api::CreateSolidBrush)) return nullptr;
+  if (!Allowed(GdiCall::CreateSolidBrush, {static_cast<int>(color)})) return nullptr;
   HGDIOBJ handle = nullptr;
   Brush* brush = NewObject<Brush>(GdiKind::Brush, &handle);
   brush->style = BS_SOLID;
@@ -339,8 +274,7 @@ HBRUSH WINAPI CreateSolidBrush(COLORREF color) {
 }
 
 HBRUSH WINAPI CreateBrushIndirect(const LOGBRUSH* logBrush) {
-  Log("CreateBrushIndirect");
-  if (InjectedFailure(Api::CreateBrushIndirect) || logBrush == nullptr ||
+  if (!Allowed(GdiCall::CreateBrushIndirect, {}) || logBrush == nullptr ||
       (logBrush->lbStyle != BS_SOLID && logBrush->lbStyle != BS_NULL)) {
     return nullptr;
   }
@@ -352,11 +286,11 @@ HBRUSH WINAPI CreateBrushIndirect(const LOGBRUSH* logBrush) {
 }
 
 HGDIOBJ WINAPI SelectObject(HDC hdc, HGDIOBJ handle) {
-  Log("SelectObject");
+  Allowed(GdiCall::SelectObject, {});
   DeviceContext* dc = LookUpDC(hdc);
   GdiObject* object = LookUp(handle);
   if (dc == nullptr || object == nullptr) {
-    ++TheProcess().gdiMisuse;
+    ++TheGdi().misuse;
     return nullptr;
   }
   HGDIOBJ previous = nullptr;
@@ -383,23 +317,23 @@ HGDIOBJ WINAPI SelectObject(HDC hdc, HGDIOBJ handle) {
       return previous;
     }
     default:
-      ++TheProcess().gdiMisuse;
+      ++TheGdi().misuse;
       return nullptr;
   }
 }
 
 BOOL WINAPI DeleteObject(HGDIOBJ handle) {
-  Log("DeleteObject");
+  Allowed(GdiCall::DeleteObject, {});
   GdiObject* object = LookUp(handle);
   if (object == nullptr || object->kind == GdiKind::MemoryDC || object->kind == GdiKind::WindowDC) {
-    ++TheProcess().gdiMisuse;
+    ++TheGdi().misuse;
     return FALSE;
   }
   if (object->stock) {
     return TRUE;
   }
   if (object->selections > 0) {
-    ++TheProcess().gdiMisuse;
+    ++TheGdi().misuse;
     return FALSE;
   }
   RemoveGdiObject(handle);
@@ -407,7 +341,7 @@ BOOL WINAPI DeleteObject(HGDIOBJ handle) {
 }
 
 int WINAPI GetObjectA(HANDLE handle, int size, LPVOID buffer) {
-  Log("GetObjectA");
+  Allowed(GdiCall::GetObjectA, {});
   Bitmap* bitmap = LookUpAs<Bitmap>(handle, GdiKind::Bitmap);
   if (bitmap == nullptr || buffer == nullptr || size < static_cast<int>(sizeof(BITMAP))) {
     return 0;
@@ -424,7 +358,7 @@ int WINAPI GetObjectA(HANDLE handle, int size, LPVOID buffer) {
 }
 
 int WINAPI GetDeviceCaps(HDC hdc, int index) {
-  Log("GetDeviceCaps");
+  Allowed(GdiCall::GetDeviceCaps, {});
   if (LookUpDC(hdc) == nullptr) {
     return 0;
   }
@@ -439,8 +373,7 @@ int WINAPI GetDeviceCaps(HDC hdc, int index) {
 }
 
 HPALETTE WINAPI CreatePalette(const LOGPALETTE* logPalette) {
-  Log("CreatePalette");
-  if (InjectedFailure(Api::CreatePalette) || logPalette == nullptr || logPalette->palNumEntries == 0 ||
+  if (!Allowed(GdiCall::CreatePalette, {}) || logPalette == nullptr || logPalette->palNumEntries == 0 ||
       logPalette->palVersion != 0x300) {
     return nullptr;
   }
@@ -451,7 +384,7 @@ HPALETTE WINAPI CreatePalette(const LOGPALETTE* logPalette) {
 }
 
 BOOL WINAPI ResizePalette(HPALETTE handle, UINT entries) {
-  Log("ResizePalette " + std::to_string(entries));
+  Allowed(GdiCall::ResizePalette, {static_cast<int>(entries)});
   Palette* palette = LookUpAs<Palette>(handle, GdiKind::Palette);
   if (palette == nullptr || palette->stock || entries == 0 || entries > 1024) {
     return FALSE;
@@ -461,7 +394,7 @@ BOOL WINAPI ResizePalette(HPALETTE handle, UINT entries) {
 }
 
 UINT WINAPI SetPaletteEntries(HPALETTE handle, UINT start, UINT count, const PALETTEENTRY* entries) {
-  Log("SetPaletteEntries " + std::to_string(start) + " " + std::to_string(count));
+  Allowed(GdiCall::SetPaletteEntries, {static_cast<int>(start), static_cast<int>(count)});
   Palette* palette = LookUpAs<Palette>(handle, GdiKind::Palette);
   if (palette == nullptr || palette->stock || entries == nullptr || start >= palette->entries.size()) {
     return 0;
@@ -485,10 +418,9 @@ UINT WINAPI GetPaletteEntries(HPALETTE handle, UINT start, UINT count, LPPALETTE
 
 HPALETTE WINAPI SelectPalette(HDC hdc, HPALETTE palette, BOOL forceBackground) {
   DeviceContext* dc = LookUpDC(hdc);
-  Log(std::string("SelectPalette ") + (dc != nullptr ? DcKindName(dc) : "invalid") +
-      (forceBackground ? " background" : ""));
+  Allowed(GdiCall::SelectPalette, {DcKindOf(dc), forceBackground ? 1 : 0});
   if (dc == nullptr || LookUpAs<Palette>(palette, GdiKind::Palette) == nullptr) {
-    ++TheProcess().gdiMisuse;
+    ++TheGdi().misuse;
     return nullptr;
   }
   HGDIOBJ previous = dc->palette;
@@ -500,7 +432,7 @@ HPALETTE WINAPI SelectPalette(HDC hdc, HPALETTE palette, BOOL forceBackground) {
 
 UINT WINAPI RealizePalette(HDC hdc) {
   DeviceContext* dc = LookUpDC(hdc);
-  Log(std::string("RealizePalette ") + (dc != nullptr ? DcKindName(dc) : "invalid"));
+  Allowed(GdiCall::RealizePalette, {DcKindOf(dc)});
   if (dc == nullptr) {
     return static_cast<UINT>(-1);
   }

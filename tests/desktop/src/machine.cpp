@@ -7,14 +7,21 @@
 
 #include "state.h"
 
-namespace hostwin32 {
+namespace desktop {
 
 namespace {
 
 Machine g_machine;
 std::unique_ptr<Process> g_process = std::make_unique<Process>();
 
-HINSTANCE const kModuleInstance = reinterpret_cast<HINSTANCE>(static_cast<std::uintptr_t>(0x400000));
+softgdi::Settings GdiSettings(const MachineConfig& config) {
+  softgdi::Settings settings;
+  settings.bitsPerPixel = config.bitsPerPixel;
+  settings.markApproximatePixels = config.markApproximatePixels;
+  settings.resourceScript = config.resourceScript;
+  settings.resourceFiles = config.resourceFiles;
+  return settings;
+}
 
 }  // namespace
 
@@ -25,49 +32,14 @@ Process& TheProcess() {
   return *g_process;
 }
 
-void* PixelMemory::do_allocate(std::size_t bytes, std::size_t alignment) {
-  if (lent_ != nullptr && !lentInUse_ && bytes <= lentBytes_) {
-    lentInUse_ = true;
-    return lent_;
-  }
-  // The lent block holds one picture; a surface resized beyond it, or
-  // while it is in use, gets heap memory as any other.
-  return std::pmr::new_delete_resource()->allocate(bytes, alignment);
-}
-
-void PixelMemory::do_deallocate(void* block, std::size_t bytes, std::size_t alignment) {
-  if (block == lent_ && lentInUse_) {
-    lentInUse_ = false;
-    return;
-  }
-  std::pmr::new_delete_resource()->deallocate(block, bytes, alignment);
-}
-
-void Surface::Resize(int newWidth, int newHeight) {
-  width = newWidth > 0 ? newWidth : 0;
-  height = newHeight > 0 ? newHeight : 0;
-  pixels.assign(static_cast<std::size_t>(width) * static_cast<std::size_t>(height), RGB(0, 0, 0));
-  approximate.clear();
-  if (g_machine.config.markApproximatePixels) approximate.assign(pixels.size(), 0);
-}
-
-void Surface::MarkApproximate(int left, int top, int right, int bottom, bool approximateValue) {
-  if (approximate.empty()) return;
-  left = std::max(left, 0);
-  top = std::max(top, 0);
-  right = std::min(right, width);
-  bottom = std::min(bottom, height);
-  for (int y = top; y < bottom && left < right; ++y) {
-    std::fill_n(&approximate[static_cast<std::size_t>(y) * width + left], right - left, approximateValue);
-  }
-}
-
 void StartMachine(const MachineConfig& config) {
   g_machine = Machine();
   g_machine.config = config;
   g_process = std::make_unique<Process>();
   ForgetLiveAllocations();
-  ResetStockObjects();
+  softgdi::Configure(GdiSettings(config));
+  AttachToGdi();
+  softgdi::DropAllObjects();
 }
 
 void StartNewProcess() {
@@ -79,11 +51,7 @@ void StartNewProcess() {
   }
   g_process = std::make_unique<Process>();
   ForgetLiveAllocations();
-  ResetStockObjects();
-}
-
-HINSTANCE ModuleInstance() {
-  return kModuleInstance;
+  softgdi::DropAllObjects();
 }
 
 void HoldMutexInOtherProcess(const std::string& name) {
@@ -203,10 +171,10 @@ int UndeliveredInput() {
   return g_process->undeliveredInput;
 }
 
-}  // namespace hostwin32
+}  // namespace desktop
 
-using hostwin32::TheMachine;
-using hostwin32::TheProcess;
+using desktop::TheMachine;
+using desktop::TheProcess;
 
 DWORD WINAPI GetLastError() {
   return TheProcess().lastError;
@@ -216,8 +184,8 @@ void WINAPI SetLastError(DWORD error) {
 }
 
 HANDLE WINAPI CreateMutexA(LPSECURITY_ATTRIBUTES, BOOL, LPCSTR name) {
-  hostwin32::Log("CreateMutexA");
-  if (hostwin32::InjectedFailure(hostwin32::Api::CreateMutexA)) {
+  desktop::Log("CreateMutexA");
+  if (desktop::InjectedFailure(desktop::Api::CreateMutexA)) {
     SetLastError(8);  // ERROR_NOT_ENOUGH_MEMORY
     return nullptr;
   }
@@ -225,7 +193,7 @@ HANDLE WINAPI CreateMutexA(LPSECURITY_ATTRIBUTES, BOOL, LPCSTR name) {
   auto& mutexes = TheMachine().mutexes;
   const bool existed = !key.empty() && mutexes.count(key) != 0;
   ++mutexes[key].references;
-  hostwin32::Process& process = TheProcess();
+  desktop::Process& process = TheProcess();
   const std::uintptr_t handle = process.nextKernelHandle += 4;
   process.kernelHandles[handle] = key;
   SetLastError(existed ? ERROR_ALREADY_EXISTS : ERROR_SUCCESS);
@@ -233,7 +201,7 @@ HANDLE WINAPI CreateMutexA(LPSECURITY_ATTRIBUTES, BOOL, LPCSTR name) {
 }
 
 HANDLE WINAPI OpenMutexA(DWORD, BOOL, LPCSTR name) {
-  hostwin32::Log("OpenMutexA");
+  desktop::Log("OpenMutexA");
   const std::string key = name != nullptr ? name : "";
   auto& mutexes = TheMachine().mutexes;
   if (mutexes.count(key) == 0) {
@@ -241,15 +209,15 @@ HANDLE WINAPI OpenMutexA(DWORD, BOOL, LPCSTR name) {
     return nullptr;
   }
   ++mutexes[key].references;
-  hostwin32::Process& process = TheProcess();
+  desktop::Process& process = TheProcess();
   const std::uintptr_t handle = process.nextKernelHandle += 4;
   process.kernelHandles[handle] = key;
   return reinterpret_cast<HANDLE>(handle);
 }
 
 BOOL WINAPI CloseHandle(HANDLE handle) {
-  hostwin32::Log("CloseHandle");
-  hostwin32::Process& process = TheProcess();
+  desktop::Log("CloseHandle");
+  desktop::Process& process = TheProcess();
   auto found = process.kernelHandles.find(reinterpret_cast<std::uintptr_t>(handle));
   if (found == process.kernelHandles.end()) {
     SetLastError(6);  // ERROR_INVALID_HANDLE
@@ -264,8 +232,8 @@ BOOL WINAPI CloseHandle(HANDLE handle) {
 }
 
 BOOL WINAPI GetVersionExA(LPOSVERSIONINFOA info) {
-  hostwin32::Log("GetVersionExA");
-  const hostwin32::MachineConfig& config = TheMachine().config;
+  desktop::Log("GetVersionExA");
+  const desktop::MachineConfig& config = TheMachine().config;
   if (info == nullptr || info->dwOSVersionInfoSize != sizeof(OSVERSIONINFOA) || config.versionQueryFails) {
     return FALSE;
   }
@@ -322,19 +290,19 @@ void* Allocate(std::size_t size) noexcept {
 
 }  // namespace
 
-int hostwin32::LiveAllocations() {
+int desktop::LiveAllocations() {
   const std::lock_guard<std::mutex> hold(g_blocksLock);
   return static_cast<int>(g_liveBlockCount + g_untrackedBlocks);
 }
 
-void hostwin32::ForgetLiveAllocations() {
+void desktop::ForgetLiveAllocations() {
   const std::lock_guard<std::mutex> hold(g_blocksLock);
   g_liveBlockCount = 0;
   g_untrackedBlocks = 0;
 }
 
 void* operator new(std::size_t size, const std::nothrow_t&) noexcept {
-  if (hostwin32::InjectedFailure(hostwin32::Api::NothrowNew)) {
+  if (desktop::InjectedFailure(desktop::Api::NothrowNew)) {
     return nullptr;
   }
   void* block = Allocate(size);

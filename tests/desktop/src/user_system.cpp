@@ -5,7 +5,7 @@
 
 #include "state.h"
 
-namespace hostwin32 {
+namespace desktop {
 
 namespace {
 
@@ -86,9 +86,9 @@ int DepthAt(int x, int y) {
   return config.bitsPerPixel;
 }
 
-}  // namespace hostwin32
+}  // namespace desktop
 
-using namespace hostwin32;
+using namespace desktop;
 
 int WINAPI GetSystemMetrics(int index) {
   const RECT& primary = PrimaryMonitor();
@@ -105,7 +105,7 @@ int WINAPI GetSystemMetrics(int index) {
 HMODULE WINAPI GetModuleHandleA(LPCSTR name) {
   Log(std::string("GetModuleHandleA ") + (name != nullptr ? name : "(null)"));
   if (name == nullptr) {
-    return ModuleInstance();
+    return softgdi::ModuleInstance();
   }
   if (SameNameIgnoringCase(name, "user32.dll") || SameNameIgnoringCase(name, "user32")) {
     return kUser32;

@@ -319,9 +319,9 @@ HPEN WINAPI CreatePen(int style, int width, COLORREF color);
 HBRUSH WINAPI CreateSolidBrush(COLORREF color);
 HBRUSH WINAPI CreateBrushIndirect(const LOGBRUSH* brush);
 HGDIOBJ WINAPI GetStockObject(int index);
-HGDIOBJ WINAPI SelectObject(HDC hdc, HGDIOBJ object);
-BOOL WINAPI DeleteObject(HGDIOBJ object);
-int WINAPI GetObjectA(HANDLE object, int size, LPVOID buffer);
+HGDIOBJ WINAPI SelectObject(HDC hdc, HGDIOBJ handle);
+BOOL WINAPI DeleteObject(HGDIOBJ handle);
+int WINAPI GetObjectA(HANDLE handle, int size, LPVOID buffer);
 int WINAPI GetDeviceCaps(HDC hdc, int index);
 
 BOOL WINAPI Rectangle(HDC hdc, int left, int top, int right, int bottom);
@@ -333,9 +333,9 @@ BOOL WINAPI BitBlt(HDC dest, int x, int y, int width, int height, HDC source, in
                    DWORD rop);
 
 HPALETTE WINAPI CreatePalette(const LOGPALETTE* palette);
-BOOL WINAPI ResizePalette(HPALETTE palette, UINT entries);
-UINT WINAPI SetPaletteEntries(HPALETTE palette, UINT start, UINT count, const PALETTEENTRY* entries);
-UINT WINAPI GetPaletteEntries(HPALETTE palette, UINT start, UINT count, LPPALETTEENTRY entries);
+BOOL WINAPI ResizePalette(HPALETTE handle, UINT entries);
+UINT WINAPI SetPaletteEntries(HPALETTE handle, UINT start, UINT count, const PALETTEENTRY* entries);
+UINT WINAPI GetPaletteEntries(HPALETTE handle, UINT start, UINT count, LPPALETTEENTRY entries);
 HPALETTE WINAPI SelectPalette(HDC hdc, HPALETTE palette, BOOL forceBackground);
 UINT WINAPI RealizePalette(HDC hdc);
 
