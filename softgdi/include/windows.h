@@ -1,8 +1,9 @@
 // The part of the Win32 API that Pelcor uses, declared for the native Linux
-// build. Written from the public API documentation; the implementation lives
-// in hostwin32/src and simulates a desktop, a software GDI and the resources.
-#ifndef HOSTWIN32_WINDOWS_H
-#define HOSTWIN32_WINDOWS_H
+// build. Written from the public API documentation. The software GDI
+// (softgdi/src) defines the drawing half; the simulated desktop that the
+// tests run on (tests/desktop) defines the rest.
+#ifndef SOFTGDI_WINDOWS_H
+#define SOFTGDI_WINDOWS_H
 
 #include <cstddef>
 #include <cstdint>
@@ -31,20 +32,20 @@ typedef void* LPVOID;
 typedef void* HANDLE;
 typedef void* HGDIOBJ;
 
-#define HOSTWIN32_HANDLE(name) \
-  struct name##__;             \
+#define SOFTGDI_HANDLE(name) \
+  struct name##__;           \
   typedef struct name##__* name
-HOSTWIN32_HANDLE(HWND);
-HOSTWIN32_HANDLE(HDC);
-HOSTWIN32_HANDLE(HPEN);
-HOSTWIN32_HANDLE(HBRUSH);
-HOSTWIN32_HANDLE(HBITMAP);
-HOSTWIN32_HANDLE(HPALETTE);
-HOSTWIN32_HANDLE(HINSTANCE);
-HOSTWIN32_HANDLE(HICON);
-HOSTWIN32_HANDLE(HMENU);
-HOSTWIN32_HANDLE(HMONITOR);
-#undef HOSTWIN32_HANDLE
+SOFTGDI_HANDLE(HWND);
+SOFTGDI_HANDLE(HDC);
+SOFTGDI_HANDLE(HPEN);
+SOFTGDI_HANDLE(HBRUSH);
+SOFTGDI_HANDLE(HBITMAP);
+SOFTGDI_HANDLE(HPALETTE);
+SOFTGDI_HANDLE(HINSTANCE);
+SOFTGDI_HANDLE(HICON);
+SOFTGDI_HANDLE(HMENU);
+SOFTGDI_HANDLE(HMONITOR);
+#undef SOFTGDI_HANDLE
 typedef HINSTANCE HMODULE;
 typedef HICON HCURSOR;
 

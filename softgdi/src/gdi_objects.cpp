@@ -164,19 +164,20 @@ void ReleaseWindowDC(HDC hdc) {
 }
 
 HDC CreateCanvasDC(int width, int height, COLORREF* pixels, unsigned char* marks) {
+  // The pixels first: should they not fit, nothing has been made.
+  auto bitmap = std::make_unique<Bitmap>();
+  bitmap->kind = GdiKind::Bitmap;
+  bitmap->surface.bitsPerPixel = TheGdi().settings.bitsPerPixel;
+  const std::size_t count =
+      static_cast<std::size_t>(std::max(width, 0)) * static_cast<std::size_t>(std::max(height, 0));
+  if (pixels != nullptr) bitmap->surface.memory.Lend(pixels, sizeof(COLORREF) * count);
+  if (marks != nullptr) bitmap->surface.approximateMemory.Lend(marks, count);
+  bitmap->surface.Resize(width, height);
   HDC hdc = CreateCompatibleDC(nullptr);
   if (hdc == nullptr) {
     return nullptr;
   }
-  HGDIOBJ handle = nullptr;
-  Bitmap* object = NewObject<Bitmap>(GdiKind::Bitmap, &handle);
-  object->surface.bitsPerPixel = TheGdi().settings.bitsPerPixel;
-  const std::size_t count =
-      static_cast<std::size_t>(std::max(width, 0)) * static_cast<std::size_t>(std::max(height, 0));
-  if (pixels != nullptr) object->surface.memory.Lend(pixels, sizeof(COLORREF) * count);
-  if (marks != nullptr) object->surface.approximateMemory.Lend(marks, count);
-  object->surface.Resize(width, height);
-  SelectObject(hdc, static_cast<HBITMAP>(handle));
+  SelectObject(hdc, AddGdiObject(std::move(bitmap)));
   return hdc;
 }
 

@@ -4,8 +4,8 @@
 #include <cstdlib>
 
 #include "pattern_steps.h"
+#include "render_monitor.h"
 #include "res/resource.h"
-#include "tools/render/render.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 #include <sstream>
 #include <string>
 
-#include "tools/render/render.h"
+#include "render_monitor.h"
 
 namespace {
 

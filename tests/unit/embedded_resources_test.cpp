@@ -1,7 +1,7 @@
 // The resources built into pelcor-render and the native program: the same
 // bytes as the files the resource script names, and nothing read from the
 // disk once a machine carries its own.
-#include "tools/render/embedded_resources.h"
+#include "core/embedded_resources.h"
 
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -15,8 +15,8 @@
 #include <sstream>
 #include <string>
 
+#include "render_monitor.h"
 #include "simulated_desktop.h"
-#include "tools/render/render.h"
 
 namespace {
 

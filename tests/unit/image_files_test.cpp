@@ -1,5 +1,5 @@
 // The PPM and PNG encoders that pelcor-render streams its canvas through.
-#include "tools/render/image_files.h"
+#include "render/image_files.h"
 
 #include <gtest/gtest.h>
 #include <zlib.h>

@@ -3,8 +3,8 @@
 #include <algorithm>
 
 #include "app/monitor_windows.h"
+#include "render_monitor.h"
 #include "simulated_desktop.h"
-#include "tools/render/render.h"
 
 namespace {
 

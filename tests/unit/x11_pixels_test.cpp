@@ -6,27 +6,28 @@
 #include <string>
 #include <vector>
 
+#include "core/monitor_picture.h"
+#include "core/pixel_layout.h"
 #include "pattern/colors.h"
-#include "tools/render/render.h"
-#include "x11/pixels.h"
+#include "render_monitor.h"
 
 namespace {
 
-using x11::PixelFormat;
+using pelcor::PixelLayout;
 
-const PixelFormat kXrgb32 = {32, false, 0xFF0000, 0x00FF00, 0x0000FF};
-const PixelFormat kXbgr32Msb = {32, true, 0x0000FF, 0x00FF00, 0xFF0000};
-const PixelFormat kRgb24 = {24, false, 0xFF0000, 0x00FF00, 0x0000FF};
-const PixelFormat kRgb565 = {16, false, 0xF800, 0x07E0, 0x001F};
-const PixelFormat kRgb565Msb = {16, true, 0xF800, 0x07E0, 0x001F};
-const PixelFormat kRgb555 = {16, false, 0x7C00, 0x03E0, 0x001F};
-const PixelFormat kRgb30 = {32, false, 0x3FF00000, 0x000FFC00, 0x000003FF};
-const PixelFormat kIndexed = {8, false, 0, 0, 0};
+const PixelLayout kXrgb32 = {32, false, 0xFF0000, 0x00FF00, 0x0000FF};
+const PixelLayout kXbgr32Msb = {32, true, 0x0000FF, 0x00FF00, 0xFF0000};
+const PixelLayout kRgb24 = {24, false, 0xFF0000, 0x00FF00, 0x0000FF};
+const PixelLayout kRgb565 = {16, false, 0xF800, 0x07E0, 0x001F};
+const PixelLayout kRgb565Msb = {16, true, 0xF800, 0x07E0, 0x001F};
+const PixelLayout kRgb555 = {16, false, 0x7C00, 0x03E0, 0x001F};
+const PixelLayout kRgb30 = {32, false, 0x3FF00000, 0x000FFC00, 0x000003FF};
+const PixelLayout kIndexed = {8, false, 0, 0, 0};
 
 TEST(X11Pixels, EachChannelKeepsItsTopBitsAtItsMask) {
   struct Case {
     const char* name;
-    PixelFormat format;
+    PixelLayout format;
     COLORREF color;
     unsigned long pixel;
   };
@@ -41,7 +42,7 @@ TEST(X11Pixels, EachChannelKeepsItsTopBitsAtItsMask) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    EXPECT_EQ(x11::TrueColorPixel(c.color, c.format), c.pixel);
+    EXPECT_EQ(pelcor::TrueColorPixel(c.color, c.format), c.pixel);
   }
 }
 
@@ -64,7 +65,7 @@ TEST(X11Pixels, StoresEachWidthInTheImagesByteOrder) {
   for (const Case& c : cases) {
     SCOPED_TRACE(std::to_string(c.bitsPerPixel) + (c.msbFirst ? " MSB" : " LSB"));
     std::vector<unsigned char> row(3 * c.bytes.size(), 0xEE);
-    x11::StorePixel(row.data(), 1, c.bitsPerPixel, c.msbFirst, c.value);
+    pelcor::StorePixel(row.data(), 1, c.bitsPerPixel, c.msbFirst, c.value);
     const std::size_t n = c.bytes.size();
     EXPECT_EQ(std::vector<unsigned char>(row.begin() + n, row.begin() + 2 * n), c.bytes);
     EXPECT_EQ(std::vector<unsigned char>(row.begin(), row.begin() + n), std::vector<unsigned char>(n, 0xEE));
@@ -75,7 +76,7 @@ TEST(X11Pixels, StoresEachWidthInTheImagesByteOrder) {
 
 // A pixel read back from an image, widened to 8 bits a channel the way an
 // X server's screenshot does (the top bits repeated below).
-unsigned long LoadPixel(const unsigned char* row, int x, const PixelFormat& format) {
+unsigned long LoadPixel(const unsigned char* row, int x, const PixelLayout& format) {
   const int bytes = format.bitsPerPixel / 8;
   unsigned long value = 0;
   for (int i = 0; i < bytes; ++i) {
@@ -103,17 +104,17 @@ int Widen(unsigned long pixel, unsigned long mask) {
 TEST(X11Pixels, TrueColorImagesShowTheCanvasExactly) {
   struct Case {
     int canvasBits;
-    PixelFormat format;
+    PixelLayout format;
   };
   const Case cases[] = {{32, kXrgb32}, {32, kXbgr32Msb}, {32, kRgb24}, {16, kRgb565}, {16, kRgb565Msb}};
   for (const Case& c : cases) {
     SCOPED_TRACE(std::to_string(c.canvasBits) + " bits into " + std::to_string(c.format.bitsPerPixel) +
                  (c.format.msbFirst ? " MSB" : " LSB"));
-    const MonitorCanvas canvas(160, 120, c.canvasBits, false);
+    const pelcor::MonitorPicture canvas(160, 120, c.canvasBits, false);
     const softgdi::PixelView view = canvas.Pixels();
     const int bytesPerLine = view.width * c.format.bitsPerPixel / 8 + 5;
     std::vector<unsigned char> data(static_cast<std::size_t>(bytesPerLine) * view.height, 0xA5);
-    ASSERT_TRUE(x11::ConvertTrueColor(view, c.format, data.data(), bytesPerLine));
+    ASSERT_TRUE(pelcor::ConvertTrueColor(view, c.format, data.data(), bytesPerLine));
     std::set<COLORREF> seen;
     int wrong = 0;
     int padding = 0;
@@ -138,7 +139,7 @@ TEST(X11Pixels, TrueColorImagesShowTheCanvasExactly) {
 // program does at 32 bits a pixel: the same bytes as from a canvas of its
 // own, and the canvas there drew the whole pattern.
 TEST(X11Pixels, PicturesDrawnIntoTheImageConvertInPlace) {
-  for (const PixelFormat& format : {kXrgb32, kXbgr32Msb, kRgb30}) {
+  for (const PixelLayout& format : {kXrgb32, kXbgr32Msb, kRgb30}) {
     SCOPED_TRACE(std::to_string(format.redMask) + (format.msbFirst ? " MSB" : " LSB"));
     const int width = 161;
     const int height = 120;
@@ -146,29 +147,29 @@ TEST(X11Pixels, PicturesDrawnIntoTheImageConvertInPlace) {
     std::vector<unsigned char> apart(static_cast<std::size_t>(bytesPerLine) * height);
     std::vector<COLORREF> drawnApart;
     {
-      const MonitorCanvas canvas(width, height, 32, false);
+      const pelcor::MonitorPicture canvas(width, height, 32, false);
       const softgdi::PixelView view = canvas.Pixels();
       drawnApart.assign(view.pixels, view.pixels + static_cast<std::size_t>(width) * height);
-      ASSERT_TRUE(x11::ConvertTrueColor(view, format, apart.data(), bytesPerLine));
+      ASSERT_TRUE(pelcor::ConvertTrueColor(view, format, apart.data(), bytesPerLine));
     }
     std::vector<COLORREF> image(static_cast<std::size_t>(width) * height, RGB(1, 2, 3));
     unsigned char* data = reinterpret_cast<unsigned char*>(image.data());
     {
-      const MonitorCanvas canvas(width, height, 32, false, image.data());
+      const pelcor::MonitorPicture canvas(width, height, 32, false, image.data());
       const softgdi::PixelView view = canvas.Pixels();
       ASSERT_EQ(view.pixels, image.data());
       EXPECT_TRUE(std::equal(drawnApart.begin(), drawnApart.end(), image.begin()));
-      ASSERT_TRUE(x11::ConvertTrueColor(view, format, data, bytesPerLine));
+      ASSERT_TRUE(pelcor::ConvertTrueColor(view, format, data, bytesPerLine));
     }
     EXPECT_TRUE(std::equal(apart.begin(), apart.end(), data));
   }
 }
 
 TEST(X11Pixels, EightBitImagesIndexTheRampsAndThePatternsColours) {
-  const MonitorCanvas canvas(320, 240, 8, false);
+  const pelcor::MonitorPicture canvas(320, 240, 8, false);
   const softgdi::PixelView view = canvas.Pixels();
   std::vector<COLORREF> entries;
-  ASSERT_TRUE(x11::BuildColormap(view, 256, &entries));
+  ASSERT_TRUE(pelcor::BuildColormap(view, 256, &entries));
   ASSERT_GE(entries.size(), 128u);
   ASSERT_LE(entries.size(), 256u);
   // The ramp palette's order: red, green, blue, grey, 32 levels each.
@@ -183,7 +184,7 @@ TEST(X11Pixels, EightBitImagesIndexTheRampsAndThePatternsColours) {
 
   const int bytesPerLine = view.width + 3;
   std::vector<unsigned char> data(static_cast<std::size_t>(bytesPerLine) * view.height, 0xA5);
-  ASSERT_TRUE(x11::ConvertIndexed(view, entries, kIndexed, data.data(), bytesPerLine));
+  ASSERT_TRUE(pelcor::ConvertIndexed(view, entries, kIndexed, data.data(), bytesPerLine));
   int wrong = 0;
   for (int y = 0; y < view.height; ++y) {
     for (int x = 0; x < view.width; ++x) {
@@ -194,7 +195,7 @@ TEST(X11Pixels, EightBitImagesIndexTheRampsAndThePatternsColours) {
 
   // A second monitor's picture adds only what the first did not have.
   const std::vector<COLORREF> first = entries;
-  ASSERT_TRUE(x11::BuildColormap(view, 256, &entries));
+  ASSERT_TRUE(pelcor::BuildColormap(view, 256, &entries));
   EXPECT_EQ(entries, first);
 }
 
@@ -208,16 +209,16 @@ TEST(X11Pixels, ColoursThatComeBackKeepTheirOwnPixels) {
   const COLORREF black = RGB(0, 0, 0);
   const COLORREF pixels[] = {a, b, a, b, c, b, c, a, black, a, b, b, c, black, black, c};
   const softgdi::PixelView view = {4, 4, pixels, nullptr};
-  for (const PixelFormat& format : {kXrgb32, kXbgr32Msb, kRgb24, kRgb565Msb, kRgb30}) {
+  for (const PixelLayout& format : {kXrgb32, kXbgr32Msb, kRgb24, kRgb565Msb, kRgb30}) {
     SCOPED_TRACE(std::to_string(format.bitsPerPixel) + (format.msbFirst ? " MSB" : " LSB"));
     const int bytes = format.bitsPerPixel / 8;
     const int bytesPerLine = 4 * bytes + 1;
     std::vector<unsigned char> data(static_cast<std::size_t>(bytesPerLine) * 4, 0xA5);
-    ASSERT_TRUE(x11::ConvertTrueColor(view, format, data.data(), bytesPerLine));
+    ASSERT_TRUE(pelcor::ConvertTrueColor(view, format, data.data(), bytesPerLine));
     std::vector<unsigned char> expected(data.size(), 0xA5);
     for (int i = 0; i < 16; ++i) {
-      x11::StorePixel(expected.data() + static_cast<std::size_t>(i / 4) * bytesPerLine, i % 4,
-                      format.bitsPerPixel, format.msbFirst, x11::TrueColorPixel(pixels[i], format));
+      pelcor::StorePixel(expected.data() + static_cast<std::size_t>(i / 4) * bytesPerLine, i % 4,
+                         format.bitsPerPixel, format.msbFirst, pelcor::TrueColorPixel(pixels[i], format));
     }
     EXPECT_EQ(data, expected);
   }
@@ -227,19 +228,19 @@ TEST(X11Pixels, RefusesWhatItCannotWrite) {
   const COLORREF pixels[4] = {RGB(1, 2, 3), RGB(0, 0, 0), RGB(255, 0, 0), RGB(0, 0, 0)};
   const softgdi::PixelView view = {2, 2, pixels, nullptr};
   std::vector<unsigned char> data(64);
-  EXPECT_FALSE(x11::ConvertTrueColor(view, {12, false, 0xF00, 0x0F0, 0x00F}, data.data(), 8));
-  EXPECT_FALSE(x11::ConvertTrueColor(view, kXrgb32, data.data(), 7));  // rows shorter than the picture
-  EXPECT_TRUE(x11::ConvertTrueColor(view, kXrgb32, data.data(), 8));
+  EXPECT_FALSE(pelcor::ConvertTrueColor(view, {12, false, 0xF00, 0x0F0, 0x00F}, data.data(), 8));
+  EXPECT_FALSE(pelcor::ConvertTrueColor(view, kXrgb32, data.data(), 7));  // rows shorter than the picture
+  EXPECT_TRUE(pelcor::ConvertTrueColor(view, kXrgb32, data.data(), 8));
 
   // RGB(1, 2, 3) is neither a ramp entry nor listed.
   std::vector<COLORREF> entries;
-  EXPECT_FALSE(x11::BuildColormap(view, 128, &entries));
+  EXPECT_FALSE(pelcor::BuildColormap(view, 128, &entries));
   entries.clear();
-  ASSERT_TRUE(x11::BuildColormap(view, 129, &entries));
+  ASSERT_TRUE(pelcor::BuildColormap(view, 129, &entries));
   EXPECT_EQ(entries.size(), 129u);
   EXPECT_EQ(entries.back(), RGB(1, 2, 3));
   entries.pop_back();
-  EXPECT_FALSE(x11::ConvertIndexed(view, entries, kIndexed, data.data(), 2));
+  EXPECT_FALSE(pelcor::ConvertIndexed(view, entries, kIndexed, data.data(), 2));
 }
 
 }  // namespace

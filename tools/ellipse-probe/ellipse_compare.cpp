@@ -18,9 +18,9 @@
 #include <vector>
 
 #include "desktop/simulation.h"
+#include "render/image_files.h"
+#include "render/output_files.h"
 #include "tools/ellipse-probe/probe_cases.h"
-#include "tools/render/image_files.h"
-#include "tools/render/output_files.h"
 
 namespace {
 

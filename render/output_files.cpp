@@ -1,4 +1,4 @@
-#include "tools/render/output_files.h"
+#include "render/output_files.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>

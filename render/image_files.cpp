@@ -1,4 +1,4 @@
-#include "tools/render/image_files.h"
+#include "render/image_files.h"
 
 #include <sys/types.h>
 #include <zlib.h>

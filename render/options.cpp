@@ -1,10 +1,10 @@
-#include "tools/render/options.h"
+#include "render/options.h"
 
 #include <algorithm>
 #include <cstdlib>
 
-#include "tools/render/image_files.h"
-#include "tools/render/output_files.h"
+#include "render/image_files.h"
+#include "render/output_files.h"
 
 const char kSynopsis[] =
     "pelcor-render --size WIDTHxHEIGHT [--bpp 8|16|24|32] [--out FILE] [--mask FILE] [--layout]";

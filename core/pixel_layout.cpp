@@ -1,4 +1,4 @@
-#include "x11/pixels.h"
+#include "core/pixel_layout.h"
 
 #include <algorithm>
 #include <cstring>
@@ -7,7 +7,7 @@
 
 #include "pattern/colors.h"
 
-namespace x11 {
+namespace pelcor {
 
 namespace {
 
@@ -47,7 +47,7 @@ struct TrueColorLayout {
   ChannelLayout blue;
 };
 
-TrueColorLayout LayoutOf(const PixelFormat& format) {
+TrueColorLayout LayoutOf(const PixelLayout& format) {
   return {LayoutOf(format.redMask), LayoutOf(format.greenMask), LayoutOf(format.blueMask)};
 }
 
@@ -90,7 +90,7 @@ void ConvertRows(const softgdi::PixelView& picture, const TrueColorLayout& layou
   }
 }
 
-bool Writable(const softgdi::PixelView& picture, const PixelFormat& format, int bytesPerLine) {
+bool Writable(const softgdi::PixelView& picture, const PixelLayout& format, int bytesPerLine) {
   const int bpp = format.bitsPerPixel;
   if (bpp != 8 && bpp != 16 && bpp != 24 && bpp != 32) return false;
   return picture.pixels != nullptr && bytesPerLine >= picture.width * (bpp / 8);
@@ -98,7 +98,7 @@ bool Writable(const softgdi::PixelView& picture, const PixelFormat& format, int 
 
 }  // namespace
 
-unsigned long TrueColorPixel(COLORREF color, const PixelFormat& format) {
+unsigned long TrueColorPixel(COLORREF color, const PixelLayout& format) {
   return Pixel(color, LayoutOf(format));
 }
 
@@ -111,7 +111,7 @@ void StorePixel(unsigned char* row, int x, int bitsPerPixel, bool msbFirst, unsi
   }
 }
 
-bool ConvertTrueColor(const softgdi::PixelView& picture, const PixelFormat& format, unsigned char* data,
+bool ConvertTrueColor(const softgdi::PixelView& picture, const PixelLayout& format, unsigned char* data,
                       int bytesPerLine) {
   if (!Writable(picture, format, bytesPerLine)) return false;
   const TrueColorLayout layout = LayoutOf(format);
@@ -148,7 +148,7 @@ bool BuildColormap(const softgdi::PixelView& picture, int cells, std::vector<COL
 }
 
 bool ConvertIndexed(const softgdi::PixelView& picture, const std::vector<COLORREF>& entries,
-                    const PixelFormat& format, unsigned char* data, int bytesPerLine) {
+                    const PixelLayout& format, unsigned char* data, int bytesPerLine) {
   if (!Writable(picture, format, bytesPerLine)) return false;
   std::unordered_map<COLORREF, unsigned long> index;
   // The first entry of a colour wins: the ramps list black four times.
@@ -173,4 +173,4 @@ bool ConvertIndexed(const softgdi::PixelView& picture, const std::vector<COLORRE
   return true;
 }
 
-}  // namespace x11
+}  // namespace pelcor

@@ -14,10 +14,10 @@
 #include <new>
 #include <string>
 
-#include "tools/render/image_files.h"
-#include "tools/render/options.h"
-#include "tools/render/output_files.h"
-#include "tools/render/render.h"
+#include "core/render_pattern.h"
+#include "render/image_files.h"
+#include "render/options.h"
+#include "render/output_files.h"
 
 namespace {
 
@@ -33,15 +33,39 @@ std::string SizeText(const Options& options) {
   return std::to_string(options.width) + "x" + std::to_string(options.height);
 }
 
+// The pattern as GDI colours (0x00BBGGRR), four bytes a pixel, and where
+// asked for, its approximate pixels' marks.
+struct Picture {
+  std::unique_ptr<COLORREF[]> colors;
+  std::unique_ptr<unsigned char[]> marks;
+};
+
+bool Draw(const Options& options, Picture* picture) {
+  const std::size_t count =
+      static_cast<std::size_t>(options.width) * static_cast<std::size_t>(options.height);
+  picture->colors.reset(new COLORREF[count]);
+  if (!options.mask.empty()) picture->marks.reset(new unsigned char[count]);
+  pelcor::PatternTarget target;
+  target.width = options.width;
+  target.height = options.height;
+  target.depth = options.bitsPerPixel;
+  target.pixels = reinterpret_cast<unsigned char*>(picture->colors.get());
+  target.bytesPerLine = 4 * options.width;
+  target.layout = {32, false, 0x0000FF, 0x00FF00, 0xFF0000};
+  target.approximate = picture->marks.get();
+  return pelcor::RenderPattern(target);
+}
+
 int WriteImages(const Options& options) {
-  std::unique_ptr<MonitorCanvas> canvas;
+  Picture picture;
   try {
-    canvas = std::make_unique<MonitorCanvas>(options.width, options.height, options.bitsPerPixel,
-                                             !options.mask.empty());
+    if (!Draw(options, &picture))
+      return Report("cannot draw a canvas of " + SizeText(options) + " pixels", kFailed);
   } catch (const std::bad_alloc&) {
     return Report("not enough memory for a canvas of " + SizeText(options) + " pixels", kFailed);
   }
-  const softgdi::PixelView pixels = canvas->Pixels();
+  const softgdi::PixelView pixels = {options.width, options.height, picture.colors.get(),
+                                     picture.marks.get()};
   auto imageFile = [](const RgbRows& rows, ImageFormat format) {
     return [rows, format](std::FILE* file) { return WriteImage(file, rows, format); };
   };
@@ -55,10 +79,19 @@ int WriteImages(const Options& options) {
   return written ? 0 : Report(files.Error(), kFailed);
 }
 
+std::string LayoutJson(const pelcor::PatternLayout& grid) {
+  auto field = [](const char* name, int value) {
+    return std::string("\"") + name + "\": " + std::to_string(value);
+  };
+  return "{" + field("columns", grid.columns) + ", " + field("rows", grid.rows) + ", " +
+         field("cellWidth", grid.cellWidth) + ", " + field("cellHeight", grid.cellHeight) + ", " +
+         field("marginLeft", grid.marginLeft) + ", " + field("marginRight", grid.marginRight) + ", " +
+         field("marginTop", grid.marginTop) + ", " + field("marginBottom", grid.marginBottom) + ", " +
+         field("landscape", grid.landscape ? 1 : 0) + "}";
+}
+
 int PrintLayout(const Options& options) {
-  const Canvas canvas =
-      DescribeCanvas(options.width, options.height, options.bitsPerPixel, softgdi::ModuleInstance());
-  std::printf("%s\n", LayoutJson(canvas).c_str());
+  std::printf("%s\n", LayoutJson(pelcor::LayoutOfPattern(options.width, options.height)).c_str());
   if (std::fflush(stdout) != 0) {
     return Report(std::string("cannot write the layout: ") + std::strerror(errno), kFailed);
   }
