@@ -1,4 +1,4 @@
-// The drawing rules of the host GDI that the pattern depends on.
+// The drawing rules of the software GDI that the pattern depends on.
 #include <gtest/gtest.h>
 
 #include "simulated_desktop.h"

@@ -8,7 +8,6 @@ using testing_steps::kFull;
 using testing_steps::kHalf;
 using testing_steps::kUntouched;
 
-using testing_steps::Box;
 using testing_steps::LaidOut;
 using testing_steps::RunStep;
 using testing_steps::StepResult;
@@ -86,28 +85,63 @@ const BarCase kBarCases[] = {
      {600, 625, 650, 675, 700, 725, 750, 775, 800}},
 };
 
-std::string AlongAcross(bool landscape, int alongFrom, int alongTo, int acrossFrom, int acrossTo) {
-  return landscape ? Box(alongFrom, acrossFrom, alongTo, acrossTo)
-                   : Box(acrossFrom, alongFrom, acrossTo, alongTo);
+// The canvas pixel at a point given along the pattern's long side and
+// across it; kOffCanvas where that lies outside the canvas.
+const COLORREF kOffCanvas = 0xFFFFFFFF;
+COLORREF PixelAt(const desktop::Image& image, bool landscape, int along, int across) {
+  const int x = landscape ? along : across;
+  const int y = landscape ? across : along;
+  if (x < 0 || y < 0 || x >= image.width || y >= image.height) return kOffCanvas;
+  return image.At(x, y);
 }
 
-TEST(ColorBars, WorkedExamples) {
+// Every pixel of [alongFrom, alongTo) x [acrossFrom, acrossTo) on the canvas
+// that is not `color`, as text; empty when there is none.
+std::string Stray(const desktop::Image& image, bool landscape, int alongFrom, int alongTo, int acrossFrom,
+                  int acrossTo, COLORREF color) {
+  std::string stray;
+  for (int along = alongFrom; along < alongTo; ++along) {
+    for (int across = acrossFrom; across < acrossTo; ++across) {
+      const COLORREF pixel = PixelAt(image, landscape, along, across);
+      if (pixel != kOffCanvas && pixel != color && stray.size() < 200) {
+        stray += " (" + std::to_string(along) + "," + std::to_string(across) + ")";
+      }
+    }
+  }
+  return stray;
+}
+
+// The eight bars fill exactly their boxes, white first, and leave the
+// pixels just outside them alone.
+TEST(ColorBars, BarsCoverTheirBoxesInOrder) {
   desktop::StartMachine(testing_desktop::Machine());
   for (const BarCase& c : kBarCases) {
     SCOPED_TRACE(std::to_string(c.width) + "x" + std::to_string(c.height));
     const bool landscape = c.width >= c.height;
-    const StepResult result = DrawBars(c.width, c.height);
-
-    std::vector<std::string> bars;
+    const desktop::Image image = DrawBars(c.width, c.height).image;
     for (int i = 0; i < 8; ++i) {
-      bars.push_back("FillRect " +
-                     AlongAcross(landscape, c.barEdges[i], c.barEdges[i + 1], c.across[0], c.across[1]));
+      SCOPED_TRACE("bar " + std::to_string(i));
+      EXPECT_EQ(Stray(image, landscape, c.barEdges[i], c.barEdges[i + 1], c.across[0], c.across[1], kFull[i]),
+                "");
+      const int middle = (c.barEdges[i] + c.barEdges[i + 1]) / 2;
+      EXPECT_EQ(PixelAt(image, landscape, middle, c.across[0] - 1), kUntouched);
+      EXPECT_EQ(PixelAt(image, landscape, middle, c.across[1]), kUntouched);
     }
-    EXPECT_EQ(result.Calls("FillRect"), bars);
+    const int middleAcross = (c.across[0] + c.across[1]) / 2;
+    EXPECT_EQ(PixelAt(image, landscape, c.barEdges[0] - 1, middleAcross), kUntouched);
+    EXPECT_EQ(PixelAt(image, landscape, c.barEdges[8], middleAcross), kUntouched);
+  }
+}
 
-    // Each wedge is eight outlined fields; the far edges given to Rectangle
-    // are one past the outline lines.
-    std::vector<std::string> wedges;
+// Each wedge is eight fields outlined in white on the band lines, filled
+// from black up (full intensity) or from grey up (half intensity); the near
+// and far wedges of a pair are the same.
+TEST(ColorBars, WedgeFieldsAreOutlinedAndFilledInOrder) {
+  desktop::StartMachine(testing_desktop::Machine());
+  for (const BarCase& c : kBarCases) {
+    SCOPED_TRACE(std::to_string(c.width) + "x" + std::to_string(c.height));
+    const bool landscape = c.width >= c.height;
+    const desktop::Image image = DrawBars(c.width, c.height).image;
     const int outer = c.wedgeAcross[0];
     const int middle = c.wedgeAcross[1];
     const int inner = c.wedgeAcross[2];
@@ -117,28 +151,17 @@ TEST(ColorBars, WorkedExamples) {
       const int from = std::min(halves[wedge][0], halves[wedge][1]);
       const int to = std::max(halves[wedge][0], halves[wedge][1]);
       for (int i = 0; i < 8; ++i) {
-        wedges.push_back("Rectangle " + AlongAcross(landscape, bands[i], bands[i + 1] + 1, from, to + 1));
+        SCOPED_TRACE("wedge " + std::to_string(wedge) + ", field " + std::to_string(i));
+        const COLORREF fill = wedge < 2 ? kFull[7 - i] : kHalf[7 - i];
+        const int left = bands[i];
+        const int right = bands[i + 1];
+        EXPECT_EQ(Stray(image, landscape, left + 1, right, from + 1, to, fill), "");
+        EXPECT_EQ(Stray(image, landscape, left, left + 1, from, to + 1, kWhite), "");
+        EXPECT_EQ(Stray(image, landscape, right, right + 1, from, to + 1, kWhite), "");
+        EXPECT_EQ(Stray(image, landscape, left, right + 1, from, from + 1, kWhite), "");
+        EXPECT_EQ(Stray(image, landscape, left, right + 1, to, to + 1, kWhite), "");
       }
     }
-    EXPECT_EQ(result.Calls("Rectangle"), wedges);
-  }
-}
-
-TEST(ColorBars, ColoursInOrder) {
-  desktop::StartMachine(testing_desktop::Machine());
-  const std::vector<std::string> brushes = DrawBars(1024, 768).Calls("CreateSolidBrush");
-  ASSERT_EQ(brushes.size(), 8u + 32);
-  auto brush = [](COLORREF color) {
-    char text[40];
-    std::snprintf(text, sizeof(text), "CreateSolidBrush %08X", static_cast<unsigned>(color));
-    return std::string(text);
-  };
-  for (int i = 0; i < 8; ++i) {
-    EXPECT_EQ(brushes[i], brush(kFull[i]));          // bars: white first
-    EXPECT_EQ(brushes[8 + i], brush(kFull[7 - i]));  // full wedges: black first
-    EXPECT_EQ(brushes[16 + i], brush(kFull[7 - i]));
-    EXPECT_EQ(brushes[24 + i], brush(kHalf[7 - i]));  // half wedges: grey first
-    EXPECT_EQ(brushes[32 + i], brush(kHalf[7 - i]));
   }
 }
 

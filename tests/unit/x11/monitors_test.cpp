@@ -1,10 +1,10 @@
 // Which monitors the X11 program covers, from what RandR, Xinerama and the
 // screen report.
+#include "x11/monitors.h"
+
 #include <gtest/gtest.h>
 
 #include <vector>
-
-#include "x11/monitors.h"
 
 namespace {
 

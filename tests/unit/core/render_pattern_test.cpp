@@ -1,4 +1,6 @@
 // The pattern every front end gets against what the window shows.
+#include "core/render_pattern.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -6,7 +8,6 @@
 #include <vector>
 
 #include "core/monitor_picture.h"
-#include "core/render_pattern.h"
 #include "render_monitor.h"
 
 namespace {
@@ -54,7 +55,7 @@ TEST(RenderPattern, GivesThePixelsMarksAndGridThatTheWindowShows) {
   }
 }
 
-TEST(MonitorCanvas, KeepsMarksOnlyWhenAskedAndTheyChangeNoPixel) {
+TEST(MonitorPicture, KeepsMarksOnlyWhenAskedAndTheyChangeNoPixel) {
   for (int depth : {8, 32}) {
     SCOPED_TRACE(depth);
     std::vector<COLORREF> marked;

@@ -1,4 +1,6 @@
 // The pattern's pixels in an X image's own format, at each depth.
+#include "core/pixel_layout.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -7,7 +9,6 @@
 #include <vector>
 
 #include "core/monitor_picture.h"
-#include "core/pixel_layout.h"
 #include "pattern/colors.h"
 #include "render_monitor.h"
 
@@ -24,7 +25,7 @@ const PixelLayout kRgb555 = {16, false, 0x7C00, 0x03E0, 0x001F};
 const PixelLayout kRgb30 = {32, false, 0x3FF00000, 0x000FFC00, 0x000003FF};
 const PixelLayout kIndexed = {8, false, 0, 0, 0};
 
-TEST(X11Pixels, EachChannelKeepsItsTopBitsAtItsMask) {
+TEST(PixelLayout, EachChannelKeepsItsTopBitsAtItsMask) {
   struct Case {
     const char* name;
     PixelLayout format;
@@ -46,7 +47,7 @@ TEST(X11Pixels, EachChannelKeepsItsTopBitsAtItsMask) {
   }
 }
 
-TEST(X11Pixels, StoresEachWidthInTheImagesByteOrder) {
+TEST(PixelLayout, StoresEachWidthInTheImagesByteOrder) {
   struct Case {
     int bitsPerPixel;
     bool msbFirst;
@@ -101,7 +102,7 @@ int Widen(unsigned long pixel, unsigned long mask) {
 // The whole pattern of a small monitor, converted and read back: every
 // pixel is the canvas's colour, and the padding at the end of each row is
 // left alone.
-TEST(X11Pixels, TrueColorImagesShowTheCanvasExactly) {
+TEST(PixelLayout, TrueColorImagesShowTheCanvasExactly) {
   struct Case {
     int canvasBits;
     PixelLayout format;
@@ -138,7 +139,7 @@ TEST(X11Pixels, TrueColorImagesShowTheCanvasExactly) {
 // Drawn into the image's own memory and converted where it lies, as the
 // program does at 32 bits a pixel: the same bytes as from a canvas of its
 // own, and the canvas there drew the whole pattern.
-TEST(X11Pixels, PicturesDrawnIntoTheImageConvertInPlace) {
+TEST(PixelLayout, PicturesDrawnIntoTheImageConvertInPlace) {
   for (const PixelLayout& format : {kXrgb32, kXbgr32Msb, kRgb30}) {
     SCOPED_TRACE(std::to_string(format.redMask) + (format.msbFirst ? " MSB" : " LSB"));
     const int width = 161;
@@ -165,7 +166,7 @@ TEST(X11Pixels, PicturesDrawnIntoTheImageConvertInPlace) {
   }
 }
 
-TEST(X11Pixels, EightBitImagesIndexTheRampsAndThePatternsColours) {
+TEST(PixelLayout, EightBitImagesIndexTheRampsAndThePatternsColours) {
   const pelcor::MonitorPicture canvas(320, 240, 8, false);
   const softgdi::PixelView view = canvas.Pixels();
   std::vector<COLORREF> entries;
@@ -202,7 +203,7 @@ TEST(X11Pixels, EightBitImagesIndexTheRampsAndThePatternsColours) {
 // Colours that come back after one or two others, across rows too: each
 // pixel still gets its own colour, whatever the conversion remembers of the
 // colours before it.
-TEST(X11Pixels, ColoursThatComeBackKeepTheirOwnPixels) {
+TEST(PixelLayout, ColoursThatComeBackKeepTheirOwnPixels) {
   const COLORREF a = RGB(0x10, 0x20, 0x30);
   const COLORREF b = RGB(0xA0, 0xB0, 0xC0);
   const COLORREF c = RGB(0xFF, 0x00, 0x7F);
@@ -224,7 +225,7 @@ TEST(X11Pixels, ColoursThatComeBackKeepTheirOwnPixels) {
   }
 }
 
-TEST(X11Pixels, RefusesWhatItCannotWrite) {
+TEST(PixelLayout, RefusesWhatItCannotWrite) {
   const COLORREF pixels[4] = {RGB(1, 2, 3), RGB(0, 0, 0), RGB(255, 0, 0), RGB(0, 0, 0)};
   const softgdi::PixelView view = {2, 2, pixels, nullptr};
   std::vector<unsigned char> data(64);
