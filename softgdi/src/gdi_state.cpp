@@ -78,7 +78,9 @@ void PixelMemory::do_deallocate(void* block, std::size_t bytes, std::size_t alig
 void Surface::Resize(int newWidth, int newHeight) {
   width = newWidth > 0 ? newWidth : 0;
   height = newHeight > 0 ? newHeight : 0;
-  pixels.assign(static_cast<std::size_t>(width) * static_cast<std::size_t>(height), RGB(0, 0, 0));
+  pixels.clear();
+  pixels.resize(static_cast<std::size_t>(width) * static_cast<std::size_t>(height));
+  if (!memory.Lends(pixels.data())) std::fill(pixels.begin(), pixels.end(), RGB(0, 0, 0));
   approximate.clear();
   if (TheGdi().settings.markApproximatePixels) approximate.assign(pixels.size(), 0);
 }

@@ -11,6 +11,8 @@
 #include <map>
 #include <memory>
 #include <memory_resource>
+#include <new>
+#include <utility>
 #include <vector>
 
 #include "softgdi/softgdi.h"
@@ -25,6 +27,7 @@ class PixelMemory : public std::pmr::memory_resource {
     lent_ = block;
     lentBytes_ = bytes;
   }
+  bool Lends(const void* block) const { return lentInUse_ && block == lent_; }
 
  private:
   void* do_allocate(std::size_t bytes, std::size_t alignment) override;
@@ -34,6 +37,31 @@ class PixelMemory : public std::pmr::memory_resource {
   void* lent_ = nullptr;
   std::size_t lentBytes_ = 0;
   bool lentInUse_ = false;
+};
+
+// Gives a surface's pixels from its PixelMemory and leaves new pixels as
+// the memory holds them, so that lent pixels are not written twice:
+// Surface::Resize says what pixels start as.
+template <typename T>
+struct PixelAllocator {
+  using value_type = T;
+  explicit PixelAllocator(PixelMemory* from) : memory(from) {}
+  template <typename U>
+  explicit PixelAllocator(const PixelAllocator<U>& other) : memory(other.memory) {}
+  T* allocate(std::size_t count) { return static_cast<T*>(memory->allocate(count * sizeof(T), alignof(T))); }
+  void deallocate(T* block, std::size_t count) { memory->deallocate(block, count * sizeof(T), alignof(T)); }
+  template <typename U>
+  void construct(U* at) noexcept {
+    ::new (static_cast<void*>(at)) U;
+  }
+  template <typename U, typename... Arguments>
+  void construct(U* at, Arguments&&... arguments) {
+    ::new (static_cast<void*>(at)) U(std::forward<Arguments>(arguments)...);
+  }
+  bool operator==(const PixelAllocator& other) const { return memory == other.memory; }
+  bool operator!=(const PixelAllocator& other) const { return memory != other.memory; }
+
+  PixelMemory* memory;
 };
 
 // A block of pixels: a bitmap's or a window's client area. Colours are kept
@@ -51,10 +79,12 @@ struct Surface {
   // Before the vectors, which they must outlive.
   PixelMemory memory;
   PixelMemory approximateMemory;
-  std::pmr::vector<COLORREF> pixels{&memory};
+  std::vector<COLORREF, PixelAllocator<COLORREF>> pixels{PixelAllocator<COLORREF>(&memory)};
   // Empty unless the settings mark approximate pixels; see PixelView.
   std::pmr::vector<unsigned char> approximate{&approximateMemory};
 
+  // Black, as a new bitmap is, unless the pixels lie in lent memory, which
+  // keeps what it holds until it is drawn over.
   void Resize(int newWidth, int newHeight);
   // Sets or clears the approximate mark over [left, right) x [top, bottom).
   void MarkApproximate(int left, int top, int right, int bottom, bool approximateValue);

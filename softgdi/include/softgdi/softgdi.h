@@ -56,7 +56,8 @@ struct PixelView {
 // A memory DC at the display's depth with a new, black bitmap of the given
 // size selected. `pixels` and `marks`, where given, hold its width x height
 // pixels and approximate marks (laid out as in PixelView), so that a
-// picture is drawn where it is to be used; they must outlive the DC. Null
+// picture is drawn where it is to be used; they must outlive the DC. Lent
+// pixels are not cleared: they hold what they held until drawn over. Null
 // when the DC cannot be made. Free it with DeleteCanvasDC.
 HDC CreateCanvasDC(int width, int height, COLORREF* pixels = nullptr, unsigned char* marks = nullptr);
 void DeleteCanvasDC(HDC hdc);
