@@ -176,6 +176,34 @@ double DoubledDistanceFromCurve(const DoubledBox& box, std::int64_t x, std::int6
   return (reach - 1) / slope;
 }
 
+// One row's run of a wide pen's band.
+struct BandRun {
+  std::int64_t row, left, right;
+};
+
+// Where exactly a wide pen's band ends is the platform's choice: around each
+// edge of the band, pixels are marked approximate once the ellipse is done.
+// Measured against Wine 8 (1920x1080 to 3840x2160, circles and ellipses),
+// every pixel the two disagree on lies from 0.2 px inside the band's edge to
+// 0.5 px outside it; the mark reaches from 0.5 px inside to 0.75 px outside,
+// and the band's core is left to be compared. `grow` is the band's half
+// width, doubled.
+void MarkBandEdges(Surface& surface, const DoubledBox& box, const std::vector<BandRun>& band, double grow) {
+  const double edgeFrom = grow - 1.0;  // doubled units
+  const double edgeTo = grow + 1.5;
+  for (const BandRun& run : band) {
+    for (std::int64_t y = run.row - 1; y <= run.row + 1; ++y) {
+      for (std::int64_t x = run.left - 1; x <= run.right + 1; ++x) {
+        const double distance = std::fabs(DoubledDistanceFromCurve(box, x, y));
+        if (distance >= edgeFrom && distance <= edgeTo) {
+          surface.MarkApproximate(static_cast<int>(x), static_cast<int>(y), static_cast<int>(x + 1),
+                                  static_cast<int>(y + 1), true);
+        }
+      }
+    }
+  }
+}
+
 // A wide pen: the band between two ellipses about the pen's own centre.
 void DrawWideEllipse(Surface& surface, const DoubledBox& box, const DrawingTools& tools) {
   const double grow = tools.penWidth + 2 * kPenWeight;  // doubled
@@ -190,16 +218,7 @@ void DrawWideEllipse(Surface& surface, const DoubledBox& box, const DrawingTools
       static_cast<std::int64_t>(std::floor((static_cast<double>(box.centreY2) + outerB) / 2)),
       surface.height - 1);
   const std::int64_t parity = box.centreX2 & 1;
-  // Where exactly a wide pen's band ends is the platform's choice: around
-  // each edge of the band, pixels are marked approximate once the ellipse is
-  // done. Measured against Wine 8 (1920x1080 to 3840x2160, circles and
-  // ellipses), every pixel the two disagree on lies from 0.2 px inside the
-  // band's edge to 0.5 px outside it; the mark reaches from 0.5 px inside to
-  // 0.75 px outside, and the band's core is left to be compared.
-  struct Run {
-    std::int64_t row, left, right;
-  };
-  std::vector<Run> band;
+  std::vector<BandRun> band;
   auto paintBand = [&](std::int64_t row, std::int64_t left, std::int64_t right) {
     PaintRun(surface, row, left, right, tools.penColor);
     if (right >= left) band.push_back({row, left, right});
@@ -226,21 +245,7 @@ void DrawWideEllipse(Surface& surface, const DoubledBox& box, const DrawingTools
     paintBand(row, left, holeLeft - 1);
     paintBand(row, holeRight + 1, right);
   }
-  if (!surface.approximate.empty()) {
-    const double edgeFrom = grow - 1.0;  // doubled units
-    const double edgeTo = grow + 1.5;
-    for (const Run& run : band) {
-      for (std::int64_t y = run.row - 1; y <= run.row + 1; ++y) {
-        for (std::int64_t x = run.left - 1; x <= run.right + 1; ++x) {
-          const double distance = std::fabs(DoubledDistanceFromCurve(box, x, y));
-          if (distance >= edgeFrom && distance <= edgeTo) {
-            surface.MarkApproximate(static_cast<int>(x), static_cast<int>(y), static_cast<int>(x + 1),
-                                    static_cast<int>(y + 1), true);
-          }
-        }
-      }
-    }
-  }
+  if (!surface.approximate.empty()) MarkBandEdges(surface, box, band, grow);
 }
 
 }  // namespace
