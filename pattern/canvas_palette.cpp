@@ -1,18 +1,21 @@
 #include "pattern/colors.h"
 #include "pattern/pattern.h"
 
+HPALETTE RealizeCanvasPalette(HDC screen, HDC canvasDC, HPALETTE ramps) {
+  if (screen != nullptr) {
+    SelectPalette(screen, ramps, FALSE);
+    RealizePalette(screen);
+  }
+  HPALETTE previous = SelectPalette(canvasDC, ramps, FALSE);
+  RealizePalette(canvasDC);
+  return previous;
+}
+
 CanvasPalette DrawPatternOnCanvas(HDC screen, HDC canvasDC, const Canvas& canvas) {
   CanvasPalette palette = {nullptr, nullptr};
   if (UsesPalette(canvas.bitsPerPixel)) {
     palette.ramps = CreateRampPalette();
-    if (palette.ramps != nullptr) {
-      if (screen != nullptr) {
-        SelectPalette(screen, palette.ramps, FALSE);
-        RealizePalette(screen);
-      }
-      palette.initial = SelectPalette(canvasDC, palette.ramps, FALSE);
-      RealizePalette(canvasDC);
-    }
+    if (palette.ramps != nullptr) palette.initial = RealizeCanvasPalette(screen, canvasDC, palette.ramps);
   }
   DrawPattern(canvasDC, canvas);
   return palette;

@@ -51,6 +51,10 @@ struct CanvasPalette {
 // is one, so that the canvas's palette indices are the ones the screen
 // shows, then in `canvasDC`. Every canvas is drawn this way.
 CanvasPalette DrawPatternOnCanvas(HDC screen, HDC canvasDC, const Canvas& canvas);
+// Selects and realises the ramp palette in `screen`, when there is one, then
+// in the canvas, as every paint on a palette display does again; returns
+// the palette the canvas held before.
+HPALETTE RealizeCanvasPalette(HDC screen, HDC canvasDC, HPALETTE ramps);
 // Puts the canvas's first palette back and deletes the ramp palette.
 void ReleaseCanvasPalette(HDC canvasDC, CanvasPalette* palette);
 

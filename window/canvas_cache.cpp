@@ -23,7 +23,7 @@ void CanvasCache::Paint(HDC paintDC) {
       return;
     }
   } else if (palette_.ramps != nullptr) {
-    SelectRampPalette(paintDC);
+    RealizeCanvasPalette(paintDC, memDC_, palette_.ramps);
   }
   BitBlt(paintDC, 0, 0, width_, height_, memDC_, 0, 0, SRCCOPY);
 }
@@ -43,13 +43,6 @@ void CanvasCache::Build(HDC paintDC) {
   }
   initialBitmap_ = SelectObject(memDC_, bitmap_);
   palette_ = DrawPatternOnCanvas(paintDC, memDC_, canvas);
-}
-
-void CanvasCache::SelectRampPalette(HDC paintDC) {
-  SelectPalette(paintDC, palette_.ramps, FALSE);
-  RealizePalette(paintDC);
-  SelectPalette(memDC_, palette_.ramps, FALSE);
-  RealizePalette(memDC_);
 }
 
 void CanvasCache::Release() {

@@ -25,7 +25,6 @@ class CanvasCache {
 
  private:
   void Build(HDC paintDC);
-  void SelectRampPalette(HDC paintDC);
 
   int width_;
   int height_;
