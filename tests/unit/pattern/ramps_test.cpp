@@ -1,12 +1,14 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <set>
+
 #include "pattern_steps.h"
 
 namespace {
 
 using testing_steps::kUntouched;
 
-using testing_steps::Box;
 using testing_steps::LaidOut;
 using testing_steps::RunStep;
 using testing_steps::StepResult;
@@ -22,12 +24,6 @@ StepResult DrawRamps(int width, int height, int bitsPerPixel, bool withGrid = fa
         ::DrawRamps(hdc, canvas);
       },
       kUntouched);
-}
-
-// A rectangle from its extent along and across.
-std::string Rect(bool landscape, int alongFrom, int alongTo, int acrossFrom, int acrossTo) {
-  return "FillRect " + (landscape ? Box(alongFrom, acrossFrom, alongTo, acrossTo)
-                                  : Box(acrossFrom, alongFrom, acrossTo, alongTo));
 }
 
 struct RampCase {
@@ -96,64 +92,117 @@ const RampCase kRampCases[] = {
      {668, 684}},
 };
 
-COLORREF Flagged(int red, int green, int blue) {
-  return 0x02000000 | RGB(red, green, blue);
+// A display of the given depth: at 8 bits its canvases reduce colours to
+// the ramp palette, as a window's do.
+void StartDisplay(int depth) {
+  desktop::MachineConfig display = testing_desktop::Machine();
+  display.bitsPerPixel = depth;
+  desktop::StartMachine(display);
 }
 
-std::string BrushOf(COLORREF color) {
-  char text[40];
-  std::snprintf(text, sizeof(text), "CreateSolidBrush %08X", static_cast<unsigned>(color));
-  return text;
+// The canvas pixel at a point given along the pattern's long side and
+// across it.
+COLORREF PixelAt(const desktop::Image& image, bool landscape, int along, int across) {
+  return landscape ? image.At(along, across) : image.At(across, along);
 }
 
-TEST(Ramps, WorkedExamples) {
-  desktop::StartMachine(testing_desktop::Machine());
+// The colours found in [alongFrom, alongTo) x [acrossFrom, acrossTo).
+std::set<COLORREF> ColoursIn(const desktop::Image& image, bool landscape, int alongFrom, int alongTo,
+                             int acrossFrom, int acrossTo) {
+  std::set<COLORREF> colours;
+  for (int along = alongFrom; along < alongTo; ++along) {
+    for (int across = acrossFrom; across < acrossTo; ++across) {
+      colours.insert(PixelAt(image, landscape, along, across));
+    }
+  }
+  return colours;
+}
+
+bool IsPaletteGrey(COLORREF color) {
+  for (int k = 0; k < kPaletteLevels; ++k) {
+    if (color == RGB(PaletteLevel(k), PaletteLevel(k), PaletteLevel(k))) return true;
+  }
+  return false;
+}
+
+// The eight grey steps fill their boxes, rising in one band and falling in
+// the other: at 32 bits in the exact greys, at 8 in the palette's greys,
+// each step brighter than the one before.
+TEST(Ramps, GreyStepsFillTheirBoxes) {
+  const int greys[8] = {0, 36, 72, 109, 145, 182, 218, 250};
   for (const RampCase& c : kRampCases) {
     for (int depth : {32, 8}) {
       SCOPED_TRACE(std::to_string(c.width) + "x" + std::to_string(c.height) + " at " + std::to_string(depth));
       const bool landscape = c.width >= c.height;
-      const int levels = depth == 8 ? 32 : 256;
-      const StepResult result = DrawRamps(c.width, c.height, depth);
-      const std::vector<std::string> fills = result.Calls("FillRect");
-      ASSERT_EQ(fills.size(), static_cast<std::size_t>(16 + 4 * levels));
+      StartDisplay(depth);
+      const desktop::Image image = DrawRamps(c.width, c.height, depth).image;
+      COLORREF rising[8] = {};
+      COLORREF falling[8] = {};
       for (int i = 0; i < 8; ++i) {
-        EXPECT_EQ(fills[i], Rect(landscape, c.stepEdges[i], c.stepEdges[i + 1], c.rising[0], c.rising[1]));
-        EXPECT_EQ(fills[8 + i],
-                  Rect(landscape, c.stepEdges[i], c.stepEdges[i + 1], c.falling[0], c.falling[1]));
+        SCOPED_TRACE("step " + std::to_string(i));
+        const std::set<COLORREF> up =
+            ColoursIn(image, landscape, c.stepEdges[i], c.stepEdges[i + 1], c.rising[0], c.rising[1]);
+        const std::set<COLORREF> down =
+            ColoursIn(image, landscape, c.stepEdges[i], c.stepEdges[i + 1], c.falling[0], c.falling[1]);
+        ASSERT_EQ(up.size(), 1u);
+        ASSERT_EQ(down.size(), 1u);
+        rising[i] = *up.begin();
+        falling[i] = *down.begin();
+        if (depth == 32) {
+          EXPECT_EQ(rising[i], RGB(greys[i], greys[i], greys[i]));
+          EXPECT_EQ(falling[i], RGB(greys[7 - i], greys[7 - i], greys[7 - i]));
+        } else {
+          EXPECT_TRUE(IsPaletteGrey(rising[i]));
+        }
       }
-      const int* first = depth == 8 ? c.firstStep32 : c.firstStep256;
-      const int* last = depth == 8 ? c.lastStep32 : c.lastStep256;
-      for (int lane = 0; lane < 4; ++lane) {
-        EXPECT_EQ(fills[16 + lane], Rect(landscape, first[0], first[1], c.lanes[lane][0], c.lanes[lane][1]));
-        EXPECT_EQ(fills[fills.size() - 4 + lane],
-                  Rect(landscape, last[0], last[1], c.lanes[lane][0], c.lanes[lane][1]));
+      for (int i = 0; i < 8; ++i) {
+        EXPECT_EQ(falling[i], rising[7 - i]) << "step " << i;
+        if (i > 0) EXPECT_GT(GetRValue(rising[i]), GetRValue(rising[i - 1])) << "step " << i;
       }
     }
   }
 }
 
-TEST(Ramps, BrushColours) {
-  desktop::StartMachine(testing_desktop::Machine());
-  const int greys[8] = {0, 36, 72, 109, 145, 182, 218, 250};
+// Each lane's ramp starts black and ends on its full colour, at both
+// depths, over exactly the first and last steps' pixels.
+TEST(Ramps, LanesRunFromBlackToTheirFullColour) {
+  const COLORREF full[4] = {RGB(255, 0, 0), RGB(0, 255, 0), RGB(0, 0, 255), RGB(255, 255, 255)};
+  for (const RampCase& c : kRampCases) {
+    for (int depth : {32, 8}) {
+      SCOPED_TRACE(std::to_string(c.width) + "x" + std::to_string(c.height) + " at " + std::to_string(depth));
+      const bool landscape = c.width >= c.height;
+      StartDisplay(depth);
+      const desktop::Image image = DrawRamps(c.width, c.height, depth).image;
+      const int* first = depth == 8 ? c.firstStep32 : c.firstStep256;
+      const int* last = depth == 8 ? c.lastStep32 : c.lastStep256;
+      for (int lane = 0; lane < 4; ++lane) {
+        SCOPED_TRACE("lane " + std::to_string(lane));
+        const int from = std::min(c.lanes[lane][0], c.lanes[lane][1]);
+        const int to = std::max(c.lanes[lane][0], c.lanes[lane][1]);
+        EXPECT_EQ(ColoursIn(image, landscape, first[0], first[1], from, to),
+                  std::set<COLORREF>{RGB(0, 0, 0)});
+        EXPECT_EQ(ColoursIn(image, landscape, last[0], last[1], from, to), std::set<COLORREF>{full[lane]});
+        EXPECT_NE(PixelAt(image, landscape, first[1], (from + to) / 2), RGB(0, 0, 0));
+        EXPECT_NE(PixelAt(image, landscape, last[0] - 1, (from + to) / 2), full[lane]);
+      }
+    }
+  }
+}
+
+// Step 1 climbs by 8 at 32 levels and by 1 at 256.
+TEST(Ramps, SecondStepClimbsByOneLevel) {
+  const RampCase& c = kRampCases[0];
   for (int depth : {32, 8}) {
     SCOPED_TRACE(depth);
-    const std::vector<std::string> brushes = DrawRamps(1024, 768, depth).Calls("CreateSolidBrush");
-    const std::size_t steps = depth == 8 ? 32 : 256;
-    ASSERT_EQ(brushes.size(), 16 + 4 * steps);
-    for (int i = 0; i < 8; ++i) {
-      EXPECT_EQ(brushes[i], BrushOf(Flagged(greys[i], greys[i], greys[i])));
-      EXPECT_EQ(brushes[8 + i], BrushOf(Flagged(greys[7 - i], greys[7 - i], greys[7 - i])));
-    }
-    // Step 1 climbs by 8 at 32 levels and by 1 at 256; the last step is full.
+    StartDisplay(depth);
+    const desktop::Image image = DrawRamps(c.width, c.height, depth).image;
     const int second = depth == 8 ? 8 : 1;
-    const std::vector<std::string> stepOne = {brushes.begin() + 20, brushes.begin() + 24};
-    const std::vector<std::string> stepLast = {brushes.end() - 4, brushes.end()};
-    EXPECT_EQ(stepOne, (std::vector<std::string>{
-                           BrushOf(Flagged(second, 0, 0)), BrushOf(Flagged(0, second, 0)),
-                           BrushOf(Flagged(0, 0, second)), BrushOf(Flagged(second, second, second))}));
-    EXPECT_EQ(stepLast,
-              (std::vector<std::string>{BrushOf(Flagged(255, 0, 0)), BrushOf(Flagged(0, 255, 0)),
-                                        BrushOf(Flagged(0, 0, 255)), BrushOf(Flagged(255, 255, 255))}));
+    const int along = depth == 8 ? c.firstStep32[1] : c.firstStep256[1];
+    const COLORREF expected[4] = {RGB(second, 0, 0), RGB(0, second, 0), RGB(0, 0, second),
+                                  RGB(second, second, second)};
+    for (int lane = 0; lane < 4; ++lane) {
+      EXPECT_EQ(PixelAt(image, true, along, c.lanes[lane][0]), expected[lane]) << "lane " << lane;
+    }
   }
 }
 
