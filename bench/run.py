@@ -19,9 +19,10 @@ side by side in the same run, printed as tables.
             that runs each exe on one 3840x2160 monitor; pelcor.exe minus the
             floor, against the canvas (3840*2160*4 bytes).
             Goal: at most 1.1x the canvas.
-4. host     pelcor-render's drawing on the host layer against a plain fill,
-            per megapixel, one process a run; also the pelcor-render command
-            writing a PPM.
+4. host     The drawing core's picture (pelcor::RenderPattern, what
+            pelcor-render and the native program draw) against a plain fill
+            of the same canvas on the software GDI, per megapixel, one
+            process a run; also the pelcor-render command writing a PPM.
 5. native-startup
             From launch until every window is mapped on the same two-monitor
             display, the native build/host/pelcor against native_floor
@@ -600,9 +601,9 @@ def bench_host(host_bench, quick):
 
 def report_host(results, quick):
     print()
-    print("4. Host renderer (our Win32 layer, no Wine), one process a run: median ms, and ms per megapixel")
-    print("   pattern: RenderMonitor, pelcor-render's drawing and read-back of the monitor")
-    print("   floor:   the same run with a first paint that only fills the canvas and copies it")
+    print("4. Drawing core (our software GDI, no Wine), one process a run: median ms, and ms per megapixel")
+    print("   pattern: RenderPattern, the picture pelcor-render and the native program draw")
+    print("   floor:   the same canvas, only filled black with one FillRect")
     print("   command: the pelcor-render process, writing a PPM")
     rows = []
     for size in HOST_SIZES:

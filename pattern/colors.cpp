@@ -1,11 +1,10 @@
 #include "pattern/colors.h"
 
-namespace {
-
-const int kRampCount = 4;
-const int kRampPaletteSize = kPaletteLevels * kRampCount;
-
-}  // namespace
+COLORREF RampPaletteColor(int index) {
+  const int ramp = index / kPaletteLevels;
+  const int v = PaletteLevel(index % kPaletteLevels);
+  return RGB(ramp == 0 || ramp == 3 ? v : 0, ramp == 1 || ramp == 3 ? v : 0, ramp == 2 || ramp == 3 ? v : 0);
+}
 
 HPALETTE CreateRampPalette() {
   LOGPALETTE seed = {};
@@ -18,18 +17,12 @@ HPALETTE CreateRampPalette() {
   ResizePalette(ramps, kRampPaletteSize);
 
   PALETTEENTRY entries[kRampPaletteSize] = {};
-  for (int ramp = 0; ramp < kRampCount; ++ramp) {
-    const bool red = ramp == 0 || ramp == 3;
-    const bool green = ramp == 1 || ramp == 3;
-    const bool blue = ramp == 2 || ramp == 3;
-    for (int k = 0; k < kPaletteLevels; ++k) {
-      PALETTEENTRY& entry = entries[ramp * kPaletteLevels + k];
-      const BYTE v = static_cast<BYTE>(PaletteLevel(k));
-      entry.peRed = red ? v : 0;
-      entry.peGreen = green ? v : 0;
-      entry.peBlue = blue ? v : 0;
-      entry.peFlags = 0;
-    }
+  for (int i = 0; i < kRampPaletteSize; ++i) {
+    const COLORREF color = RampPaletteColor(i);
+    entries[i].peRed = GetRValue(color);
+    entries[i].peGreen = GetGValue(color);
+    entries[i].peBlue = GetBValue(color);
+    entries[i].peFlags = 0;
   }
   SetPaletteEntries(ramps, 0, kRampPaletteSize, entries);
   return ramps;

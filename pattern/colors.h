@@ -32,8 +32,13 @@ inline int PaletteLevel(int k) {
   return (255 * k) / (kPaletteLevels - 1);
 }
 
-// Red, green, blue and grey ramps of kPaletteLevels entries each, in that
-// order; null when no palette can be made. The caller deletes it.
+// The ramp palette: red, green, blue and grey ramps of kPaletteLevels
+// entries each, in that order. Black starts every ramp.
+const int kRampPaletteSize = 4 * kPaletteLevels;
+COLORREF RampPaletteColor(int index);
+
+// The ramp palette as a GDI palette; null when none can be made. The caller
+// deletes it.
 HPALETTE CreateRampPalette();
 
 #endif

@@ -38,4 +38,24 @@ extern const int kDrawingStepCount;
 // Runs every step, or paints a canvas too small for a grid black.
 void DrawPattern(HDC hdc, const Canvas& canvas);
 
+// The ramp palette a canvas keeps selected while it is shown, and the
+// palette it held before; both null on a display without a palette, or when
+// none could be made (the ramps then take the nearest static colours).
+struct CanvasPalette {
+  HPALETTE ramps;
+  HPALETTE initial;
+};
+
+// Everything a canvas needs before the pattern, then the pattern: on a
+// palette display the ramp palette is realised first in `screen`, when there
+// is one, so that the canvas's palette indices are the ones the screen
+// shows, then in `canvasDC`. Every canvas is drawn this way.
+CanvasPalette DrawPatternOnCanvas(HDC screen, HDC canvasDC, const Canvas& canvas);
+// Selects and realises the ramp palette in `screen`, when there is one, then
+// in the canvas, as every paint on a palette display does again; returns
+// the palette the canvas held before.
+HPALETTE RealizeCanvasPalette(HDC screen, HDC canvasDC, HPALETTE ramps);
+// Puts the canvas's first palette back and deletes the ramp palette.
+void ReleaseCanvasPalette(HDC canvasDC, CanvasPalette* palette);
+
 #endif

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # The code's one direction: app/ -> window/ -> pattern/ -> <windows.h>. The
-# Linux test platform (hostwin32/) knows no file of the program, and the
-# benchmarks do not reach into the tests. Prints each breach; fails on any,
+# software GDI (softgdi/) knows no file of the program; the drawing core
+# (core/) is the front ends' only way to the pattern; nothing shipped reaches
+# the simulated desktop; and the benchmarks do not reach into the tests. Prints each breach; fails on any,
 # and on anything that keeps it from reading every source file.
 #
 # It reads the files on the disk, whether git tracks them or not, so that it
@@ -41,15 +42,25 @@ forbid() {
 
 # A path that climbs out of its folder hides which layer it reaches; every
 # include names its file from the top of the tree.
-for folder in app/ window/ pattern/ hostwin32/ x11/ tools/ bench/ tests/; do
+for folder in app/ window/ pattern/ softgdi/ core/ render/ x11/ tools/ bench/ tests/; do
   forbid "$folder" '#[[:space:]]*include[[:space:]]*"[^"]*\.\./' "includes name files from the top of the tree"
 done
 forbid pattern/ '#[[:space:]]*include[[:space:]]*"(window|app)/' "the pattern knows nothing of windows or start-up"
 forbid window/ '#[[:space:]]*include[[:space:]]*"app/' "windows know nothing of start-up"
-forbid hostwin32/ '(#[[:space:]]*include[[:space:]]*"(app|window|pattern|res)/|pelcor\.rc|resource\.h|logo_)' \
-  "the host layer names no file of the program"
-for folder in app/ window/ pattern/ hostwin32/; do
-  forbid "$folder" '#[[:space:]]*include[[:space:]]*"x11/' "the X11 program sits beside the product, which knows nothing of it"
+forbid softgdi/ '(#[[:space:]]*include[[:space:]]*"(app|window|pattern|res)/|pelcor\.rc|resource\.h|logo_)' \
+  "the software GDI names no file of the program"
+for folder in app/ window/ pattern/ softgdi/ core/; do
+  forbid "$folder" '#[[:space:]]*include[[:space:]]*"(x11|render)/' "the front ends sit beside the product, which knows nothing of them"
+done
+forbid core/ '#[[:space:]]*include[[:space:]]*"(window|app)/' "the drawing core draws the pattern, with no window"
+for folder in render/ x11/; do
+  forbid "$folder" '#[[:space:]]*include[[:space:]]*"(pattern|window|app)/' "a front end takes the pattern from core/ only"
+done
+for folder in app/ window/ pattern/ softgdi/ core/ render/ x11/ bench/; do
+  forbid "$folder" '#[[:space:]]*include[[:space:]]*"(desktop|tests)/' "the simulated desktop is for tests only"
+done
+for folder in app/ window/ pattern/ core/ render/ x11/ bench/; do
+  forbid "$folder" '#[[:space:]]*include[[:space:]]*"softgdi/internals' "the GDI's insides are its own and the desktop's"
 done
 forbid bench/ '(tests/|"tests")' "benchmarks share tools/, not the tests"
 

@@ -6,10 +6,10 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 build=${1:-build/host}
 
-product=$(ls app/*.cpp window/*.cpp pattern/*.cpp x11/*.cpp)
+product=$(ls app/*.cpp window/*.cpp pattern/*.cpp softgdi/src/*.cpp core/*.cpp render/*.cpp x11/*.cpp)
 
 cppcheck --enable=warning,style,performance,portability --std=c++17 --quiet --error-exitcode=1 \
-  --inline-suppr -I hostwin32/include -I . $product
+  --inline-suppr -I softgdi/include -I . $product
 
 status=0
 tidy=$(clang-tidy -p "$build" --quiet $product 2>&1) || status=$?

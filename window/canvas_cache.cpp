@@ -1,7 +1,6 @@
 #include "window/canvas_cache.h"
 
 #include "pattern/canvas.h"
-#include "pattern/colors.h"
 #include "pattern/pattern.h"
 
 CanvasCache::CanvasCache(int width, int height, HINSTANCE resources)
@@ -11,8 +10,7 @@ CanvasCache::CanvasCache(int width, int height, HINSTANCE resources)
       memDC_(nullptr),
       bitmap_(nullptr),
       initialBitmap_(nullptr),
-      palette_(nullptr),
-      initialPalette_(nullptr) {}
+      palette_({nullptr, nullptr}) {}
 
 CanvasCache::~CanvasCache() {
   Release();
@@ -24,8 +22,8 @@ void CanvasCache::Paint(HDC paintDC) {
     if (memDC_ == nullptr) {
       return;
     }
-  } else if (palette_ != nullptr) {
-    SelectRampPalette(paintDC);
+  } else if (palette_.ramps != nullptr) {
+    RealizeCanvasPalette(paintDC, memDC_, palette_.ramps);
   }
   BitBlt(paintDC, 0, 0, width_, height_, memDC_, 0, 0, SRCCOPY);
 }
@@ -44,34 +42,11 @@ void CanvasCache::Build(HDC paintDC) {
     return;
   }
   initialBitmap_ = SelectObject(memDC_, bitmap_);
-
-  // The palette is realised in the window's DC first, so that the canvas's
-  // palette indices are the ones the screen shows.
-  if (UsesPalette(canvas.bitsPerPixel)) {
-    palette_ = CreateRampPalette();
-    if (palette_ != nullptr) {
-      SelectPalette(paintDC, palette_, FALSE);
-      RealizePalette(paintDC);
-      initialPalette_ = SelectPalette(memDC_, palette_, FALSE);
-      RealizePalette(memDC_);
-    }
-  }
-  DrawPattern(memDC_, canvas);
-}
-
-void CanvasCache::SelectRampPalette(HDC paintDC) {
-  SelectPalette(paintDC, palette_, FALSE);
-  RealizePalette(paintDC);
-  SelectPalette(memDC_, palette_, FALSE);
-  RealizePalette(memDC_);
+  palette_ = DrawPatternOnCanvas(paintDC, memDC_, canvas);
 }
 
 void CanvasCache::Release() {
-  if (palette_ != nullptr) {
-    SelectPalette(memDC_, initialPalette_, FALSE);
-    DeleteObject(palette_);
-    palette_ = nullptr;
-  }
+  ReleaseCanvasPalette(memDC_, &palette_);
   if (memDC_ != nullptr) {
     SelectObject(memDC_, initialBitmap_);
     DeleteDC(memDC_);

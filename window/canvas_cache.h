@@ -6,6 +6,8 @@
 
 #include <windows.h>
 
+#include "pattern/pattern.h"
+
 class CanvasCache {
  public:
   CanvasCache(int width, int height, HINSTANCE resources);
@@ -23,7 +25,6 @@ class CanvasCache {
 
  private:
   void Build(HDC paintDC);
-  void SelectRampPalette(HDC paintDC);
 
   int width_;
   int height_;
@@ -31,8 +32,7 @@ class CanvasCache {
   HDC memDC_;
   HBITMAP bitmap_;
   HGDIOBJ initialBitmap_;
-  HPALETTE palette_;
-  HPALETTE initialPalette_;
+  CanvasPalette palette_;
 };
 
 #endif

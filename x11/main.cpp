@@ -144,51 +144,37 @@ bool Handle(Display* display, const XEvent& event, const std::vector<MonitorWind
   }
 }
 
-}  // namespace
-
-int main() {
+// The display named by $DISPLAY, with the program's handlers of signals
+// and X errors in place; null, having said why, when there is none.
+Display* OpenDisplay() {
   const char* name = std::getenv("DISPLAY");
   if (name == nullptr || *name == '\0') {
     std::fputs("pelcor: no X display: DISPLAY is not set\n", stderr);
-    return 1;
+    return nullptr;
   }
   if (!InstallSignals()) {
     std::perror("pelcor: signals");
-    return 1;
+    return nullptr;
   }
   Display* display = XOpenDisplay(nullptr);
   if (display == nullptr) {
     std::fprintf(stderr, "pelcor: cannot open X display \"%s\"\n", name);
-    return 1;
+    return nullptr;
   }
   XSetIOErrorHandler(OnConnectionLost);
   x11::InstallErrorCounter();
+  return display;
+}
 
-  const int screen = DefaultScreen(display);
-  const Window root = RootWindow(display, screen);
-  const Window owner =
-      XCreateWindow(display, root, -1, -1, 1, 1, 0, CopyFromParent, InputOnly, CopyFromParent, 0, nullptr);
-  if (!TakeInstanceSelection(display, screen, owner)) {
-    XDestroyWindow(display, owner);
-    XCloseDisplay(display);
-    return 0;
-  }
-
-  const x11::MonitorChoice monitors = x11::QueryMonitors(display, screen);
-  const x11::WindowManager wm = x11::QueryWindowManager(display, screen);
-  Visual* visual = DefaultVisual(display, screen);
-  const int depth = DefaultDepth(display, screen);
-
-  x11::SharedColormap colors;
-  if (visual->c_class == PseudoColor && depth == 8) {
-    colors.colormap = XCreateColormap(display, root, visual, AllocAll);
-  }
-
+// One picture a monitor, before any window shows: a monitor whose picture
+// cannot be made stays black.
+std::vector<MonitorWindow> DrawMonitors(Display* display, const x11::MonitorChoice& monitors, Visual* visual,
+                                        int depth, x11::SharedColormap* colors) {
   std::vector<MonitorWindow> windows;
   for (const x11::MonitorRect& rect : monitors.monitors) {
     MonitorWindow w;
     w.rect = rect;
-    w.image = std::make_unique<x11::MonitorImage>(display, visual, depth, &colors);
+    w.image = std::make_unique<x11::MonitorImage>(display, visual, depth, colors);
     if (!w.image->Build(rect.width, rect.height)) {
       std::fprintf(stderr, "pelcor: no picture for the %dx%d monitor at %d,%d; it stays black\n", rect.width,
                    rect.height, rect.x, rect.y);
@@ -196,7 +182,14 @@ int main() {
     }
     windows.push_back(std::move(w));
   }
+  return windows;
+}
 
+void ShowWindows(Display* display, int screen, const x11::WindowManager& wm,
+                 const x11::SharedColormap& colors, std::vector<MonitorWindow>* windows) {
+  const Window root = RootWindow(display, screen);
+  Visual* visual = DefaultVisual(display, screen);
+  const int depth = DefaultDepth(display, screen);
   XSetWindowAttributes attributes = {};
   unsigned long mask = CWBackPixel | CWBorderPixel | CWEventMask | CWOverrideRedirect;
   // Black is the first entry of our own colormap (the red ramp's start).
@@ -212,7 +205,7 @@ int main() {
   // each window's monitor, which it numbers as Xinerama lists them.
   const std::vector<x11::MonitorRect> heads =
       wm.fullscreenMonitors ? x11::XineramaScreens(display) : std::vector<x11::MonitorRect>();
-  for (MonitorWindow& w : windows) {
+  for (MonitorWindow& w : *windows) {
     w.window =
         XCreateWindow(display, root, w.rect.x, w.rect.y, static_cast<unsigned>(w.rect.width),
                       static_cast<unsigned>(w.rect.height), 0, depth, InputOutput, visual, mask, &attributes);
@@ -224,13 +217,14 @@ int main() {
   }
   // With no window manager nobody else installs the 8-bit colormap, or
   // gives our windows the keyboard should another client hold it.
-  if (!wm.running && !windows.empty()) {
+  if (!wm.running && !windows->empty()) {
     if (colors.colormap != None) XInstallColormap(display, colors.colormap);
-    XSetInputFocus(display, windows.front().window, RevertToPointerRoot, CurrentTime);
+    XSetInputFocus(display, windows->front().window, RevertToPointerRoot, CurrentTime);
   }
-  GC gc = XCreateGC(display, root, 0, nullptr);
-  XFlush(display);
+}
 
+// Until Esc, a left click, a close request or a signal.
+void RunEventLoop(Display* display, const std::vector<MonitorWindow>& windows, GC gc) {
   bool done = false;
   while (!done) {
     while (!done && XPending(display) > 0) {
@@ -243,6 +237,37 @@ int main() {
     if (poll(fds, 2, -1) < 0 && errno != EINTR) break;
     if ((fds[1].revents & POLLIN) != 0) done = true;
   }
+}
+
+}  // namespace
+
+int main() {
+  Display* display = OpenDisplay();
+  if (display == nullptr) return 1;
+  const int screen = DefaultScreen(display);
+  const Window root = RootWindow(display, screen);
+  const Window owner =
+      XCreateWindow(display, root, -1, -1, 1, 1, 0, CopyFromParent, InputOnly, CopyFromParent, 0, nullptr);
+  if (!TakeInstanceSelection(display, screen, owner)) {
+    XDestroyWindow(display, owner);
+    XCloseDisplay(display);
+    return 0;
+  }
+
+  const x11::MonitorChoice monitors = x11::QueryMonitors(display, screen);
+  const x11::WindowManager wm = x11::QueryWindowManager(display, screen);
+  Visual* visual = DefaultVisual(display, screen);
+  const int depth = DefaultDepth(display, screen);
+  x11::SharedColormap colors;
+  if (visual->c_class == PseudoColor && depth == 8) {
+    colors.colormap = XCreateColormap(display, root, visual, AllocAll);
+  }
+  std::vector<MonitorWindow> windows = DrawMonitors(display, monitors, visual, depth, &colors);
+  ShowWindows(display, screen, wm, colors, &windows);
+  GC gc = XCreateGC(display, root, 0, nullptr);
+  XFlush(display);
+
+  RunEventLoop(display, windows, gc);
 
   XFreeGC(display, gc);
   for (MonitorWindow& w : windows) {

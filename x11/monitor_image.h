@@ -3,15 +3,11 @@
 #ifndef PELCOR_X11_MONITOR_IMAGE_H
 #define PELCOR_X11_MONITOR_IMAGE_H
 
-// The host Win32 layer's names before Xlib's macros.
-#include <windows.h>
-// clang-format off
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 #include <X11/extensions/XShm.h>
-// clang-format on
 
-#include <vector>
+#include "core/render_pattern.h"
 
 namespace x11 {
 
@@ -19,7 +15,7 @@ namespace x11 {
 // visual, shared by every window, which gets each picture's colours.
 struct SharedColormap {
   Colormap colormap = None;
-  std::vector<COLORREF> entries;
+  pelcor::SharedColormap colors;
 };
 
 class MonitorImage {
@@ -38,6 +34,10 @@ class MonitorImage {
 
  private:
   void Free();
+  bool CreateSharedImage(int width, int height);
+  bool CreatePlainImage(int width, int height);
+  bool DrawPattern(int width, int height);
+  void StoreColormap() const;
 
   Display* display_;
   Visual* visual_;

@@ -12,15 +12,16 @@ import tempfile
 import unittest
 
 SCRIPT = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "tools", "check-layers.sh")
-FOLDERS = ["app", "window", "pattern", "hostwin32", "x11", "tools", "bench", "tests"]
+FOLDERS = ["app", "window", "pattern", "softgdi", "core", "render", "x11", "tools", "bench", "tests"]
 # A tree that keeps every rule: each layer includes only what lies below it.
 CLEAN = {
     "app/main.cpp": '#include "window/pattern_window.h"\n#include "pattern/pattern.h"\n',
     "window/pattern_window.h": '#include "pattern/canvas.h"\n#include <windows.h>\n',
     "pattern/canvas.h": "#include <windows.h>\n",
-    "hostwin32/src/gdi.cpp": '#include "state.h"\n',
-    "x11/main.cpp": '#include "pattern/pattern.h"\n',
-    "bench/bench.cpp": '#include "tools/render/render.h"\n',
+    "softgdi/src/gdi.cpp": '#include "state.h"\n',
+    "core/render_pattern.cpp": '#include "pattern/pattern.h"\n#include "softgdi/softgdi.h"\n',
+    "x11/main.cpp": '#include "core/render_pattern.h"\n',
+    "bench/bench.cpp": '#include "core/render_pattern.h"\n',
 }
 
 
@@ -63,9 +64,15 @@ class CheckLayersTest(unittest.TestCase):
             ("pattern/steps.cpp", '#  include   "../window/canvas_cache.h"\n'),
             ("window/canvas_cache.cpp", '#include "app/monitor_windows.h"\n'),
             ("window/canvas_cache.cpp", '#include "../app/monitor_windows.h"\n'),
-            ("hostwin32/src/resources.cpp", 'const char* script = "pelcor.rc";\n'),
-            ("hostwin32/src/resources.cpp", '#include "pattern/colors.h"\n'),
-            ("app/main.cpp", '#include "x11/pixels.h"\n'),
+            ("softgdi/src/resources.cpp", 'const char* script = "pelcor.rc";\n'),
+            ("softgdi/src/resources.cpp", '#include "pattern/colors.h"\n'),
+            ("app/main.cpp", '#include "x11/monitor_image.h"\n'),
+            ("core/render_pattern.cpp", '#include "window/canvas_cache.h"\n'),
+            ("core/render_pattern.cpp", '#include "render/options.h"\n'),
+            ("x11/main.cpp", '#include "pattern/pattern.h"\n'),
+            ("render/main.cpp", '#include "window/pattern_window.h"\n'),
+            ("x11/monitor_image.cpp", '#include "desktop/simulation.h"\n'),
+            ("core/monitor_picture.cpp", '#include "softgdi/internals.h"\n'),
             ("bench/bench.cpp", '#include "tests/unit/simulated_desktop.h"\n'),
         ]
         for path, line in cases:

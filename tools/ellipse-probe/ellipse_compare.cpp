@@ -17,10 +17,10 @@
 #include <string>
 #include <vector>
 
-#include "hostwin32/simulation.h"
+#include "desktop/simulation.h"
+#include "render/image_files.h"
+#include "render/output_files.h"
 #include "tools/ellipse-probe/probe_cases.h"
-#include "tools/render/image_files.h"
-#include "tools/render/output_files.h"
 
 namespace {
 
@@ -87,7 +87,7 @@ bool ReadPpm(const std::string& path, Picture& picture, std::string& error) {
   return true;
 }
 
-Picture FromImage(const hostwin32::Image& image) {
+Picture FromImage(const desktop::Image& image) {
   return {image.width, image.height, image.pixels};
 }
 
@@ -191,16 +191,16 @@ int main(int argc, char** argv) {
     return 2;
   }
 
-  hostwin32::MachineConfig config;
+  desktop::MachineConfig config;
   config.bitsPerPixel = 32;
-  hostwin32::StartMachine(config);
-  HDC canvas = hostwin32::CreateTestCanvas(probe::kScreenWidth, probe::kScreenHeight);
+  desktop::StartMachine(config);
+  HDC canvas = softgdi::CreateCanvasDC(probe::kScreenWidth, probe::kScreenHeight);
   probe::DrawPage(canvas, page);
-  const hostwin32::Image image = hostwin32::CanvasImage(canvas);
-  hostwin32::DestroyTestCanvas(canvas);
+  const desktop::Image image = desktop::CanvasImage(canvas);
+  softgdi::DeleteCanvasDC(canvas);
   OutputFiles hostOut;
   if (argc == 4 && !(hostOut.Write(argv[3], [&image](std::FILE* file) {
-        return WriteImage(file, ColorRows(hostwin32::ViewOf(image)), ImageFormat::Ppm);
+        return WriteImage(file, ColorRows(desktop::ViewOf(image)), ImageFormat::Ppm);
       }) && hostOut.Commit())) {
     std::fprintf(stderr, "ellipse-compare: %s\n", hostOut.Error().c_str());
     return 2;

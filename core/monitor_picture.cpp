@@ -1,0 +1,40 @@
+#include "core/monitor_picture.h"
+
+#include "core/embedded_resources.h"
+
+namespace pelcor {
+
+namespace {
+
+// The display of one picture, with the program's resources as built in:
+// read once, as they never change.
+const softgdi::Settings& DisplaySettings(int bitsPerPixel, bool markApproximatePixels) {
+  static softgdi::Settings settings = [] {
+    softgdi::Settings builtIn;
+    builtIn.resourceScript = kEmbeddedResourceScript;
+    builtIn.resourceFiles = EmbeddedResourceFiles();
+    return builtIn;
+  }();
+  settings.bitsPerPixel = bitsPerPixel;
+  settings.markApproximatePixels = markApproximatePixels;
+  return settings;
+}
+
+}  // namespace
+
+MonitorPicture::MonitorPicture(int width, int height, int bitsPerPixel, bool markApproximatePixels,
+                               COLORREF* pixels, unsigned char* marks)
+    : description_(), dc_(nullptr), palette_({nullptr, nullptr}) {
+  softgdi::Configure(DisplaySettings(bitsPerPixel, markApproximatePixels));
+  description_ = DescribeCanvas(width, height, bitsPerPixel, softgdi::ModuleInstance());
+  dc_ = softgdi::CreateCanvasDC(width, height, pixels, marks);
+  if (dc_ != nullptr) palette_ = DrawPatternOnCanvas(nullptr, dc_, description_);
+}
+
+MonitorPicture::~MonitorPicture() {
+  if (dc_ == nullptr) return;
+  ReleaseCanvasPalette(dc_, &palette_);
+  softgdi::DeleteCanvasDC(dc_);
+}
+
+}  // namespace pelcor

@@ -1,0 +1,57 @@
+#include "core/render_pattern.h"
+
+#include <cstdint>
+
+#include "core/monitor_picture.h"
+#include "core/pixel_layout.h"
+
+namespace pelcor {
+
+namespace {
+
+bool Indexed(const PixelLayout& layout) {
+  return layout.redMask == 0 && layout.greenMask == 0 && layout.blueMask == 0;
+}
+
+// A picture that can be drawn where it is to be shown: four bytes a pixel,
+// rows without padding, aligned for the GDI's colours.
+bool DrawsInPlace(const PatternTarget& target) {
+  return !Indexed(target.layout) && target.layout.bitsPerPixel == 32 &&
+         target.bytesPerLine == 4 * target.width &&
+         reinterpret_cast<std::uintptr_t>(target.pixels) % alignof(COLORREF) == 0;
+}
+
+// The picture's colours as colormap indices; the shared list grows only
+// when this picture's colours fit.
+bool ConvertToColormap(const softgdi::PixelView& picture, const PatternTarget& target,
+                       SharedColormap* colormap) {
+  std::vector<COLORREF> entries(colormap->entries.begin(), colormap->entries.end());
+  if (!BuildColormap(picture, colormap->cells, &entries) ||
+      !ConvertIndexed(picture, entries, target.layout, target.pixels, target.bytesPerLine)) {
+    return false;
+  }
+  colormap->entries.assign(entries.begin(), entries.end());
+  return true;
+}
+
+}  // namespace
+
+bool RenderPattern(const PatternTarget& target, SharedColormap* colormap) {
+  if (Indexed(target.layout) != (colormap != nullptr) || target.pixels == nullptr) return false;
+  COLORREF* inPlace = DrawsInPlace(target) ? reinterpret_cast<COLORREF*>(target.pixels) : nullptr;
+  const MonitorPicture picture(target.width, target.height, target.depth, target.approximate != nullptr,
+                               inPlace, target.approximate);
+  const softgdi::PixelView pixels = picture.Pixels();
+  if (pixels.width != target.width || pixels.height != target.height) return false;
+  if (colormap != nullptr) return ConvertToColormap(pixels, target, colormap);
+  return ConvertTrueColor(pixels, target.layout, target.pixels, target.bytesPerLine);
+}
+
+PatternLayout LayoutOfPattern(int width, int height) {
+  const bool landscape = width >= height;
+  const GridLayout grid = LayoutForCanvas(width, height, landscape);
+  return {grid.columns,     grid.rows,      grid.cellWidth,    grid.cellHeight, grid.marginLeft,
+          grid.marginRight, grid.marginTop, grid.marginBottom, landscape};
+}
+
+}  // namespace pelcor

@@ -1,0 +1,34 @@
+// Writing images out as binary PPM or PNG files, a row at a time, so that
+// no copy of the whole image is ever made.
+#ifndef PELCOR_IMAGE_FILES_H
+#define PELCOR_IMAGE_FILES_H
+
+#include <cstdio>
+#include <functional>
+#include <string>
+
+#include "softgdi/softgdi.h"
+
+enum class ImageFormat { Ppm, Png, Unknown };
+
+// Chosen by the file name's extension, without regard to case.
+ImageFormat FormatForPath(const std::string& path);
+
+// An image as the encoders read it: row by row, RGB at 8 bits per channel.
+struct RgbRows {
+  int width = 0;
+  int height = 0;
+  // Puts row y's width * 3 bytes at `rgb`.
+  std::function<void(int y, unsigned char* rgb)> read;
+};
+
+// The pixels as they are.
+RgbRows ColorRows(const softgdi::PixelView& view);
+// White where the pixels are approximate, black elsewhere.
+RgbRows ApproximateMaskRows(const softgdi::PixelView& view);
+
+// Writes the whole file into `file`, which must be seekable; 0 when every
+// write went through, else the errno value of the one that failed.
+int WriteImage(std::FILE* file, const RgbRows& rows, ImageFormat format);
+
+#endif

@@ -1,0 +1,99 @@
+// The GDI's one state for the whole program, and the memory of its surfaces.
+#include <algorithm>
+
+#include "softgdi/internals.h"
+
+namespace softgdi {
+
+void AddStockObjects(GdiState& gdi);
+
+namespace {
+
+// Where a Windows exe's image lies by default.
+const std::uintptr_t kModuleBase = 0x400000;
+
+GdiState StockedState() {
+  GdiState gdi;
+  AddStockObjects(gdi);
+  return gdi;
+}
+
+}  // namespace
+
+// Made at first use, with the stock objects there before any call.
+GdiState& TheGdi() {
+  static GdiState state = StockedState();
+  return state;
+}
+
+void DropAllObjects() {
+  GdiState& gdi = TheGdi();
+  gdi.objects.clear();
+  gdi.stockObjects.clear();
+  gdi.nextHandle = 0x10000;
+  gdi.createdObjects = 0;
+  gdi.misuse = 0;
+  AddStockObjects(gdi);
+}
+
+void AttachDesktop(Desktop* desktop) {
+  TheGdi().desktop = desktop;
+}
+
+bool Allowed(GdiCall call, std::initializer_list<int> arguments) {
+  Desktop* desktop = TheGdi().desktop;
+  return desktop == nullptr || desktop->Allow(call, arguments);
+}
+
+void Configure(const Settings& settings) {
+  TheGdi().settings = settings;
+}
+
+const Settings& CurrentSettings() {
+  return TheGdi().settings;
+}
+
+HINSTANCE ModuleInstance() {
+  return reinterpret_cast<HINSTANCE>(kModuleBase);
+}
+
+void* PixelMemory::do_allocate(std::size_t bytes, std::size_t alignment) {
+  if (lent_ != nullptr && !lentInUse_ && bytes <= lentBytes_) {
+    lentInUse_ = true;
+    return lent_;
+  }
+  // The lent block holds one picture; a surface resized beyond it, or
+  // while it is in use, gets heap memory as any other.
+  return std::pmr::new_delete_resource()->allocate(bytes, alignment);
+}
+
+void PixelMemory::do_deallocate(void* block, std::size_t bytes, std::size_t alignment) {
+  if (block == lent_ && lentInUse_) {
+    lentInUse_ = false;
+    return;
+  }
+  std::pmr::new_delete_resource()->deallocate(block, bytes, alignment);
+}
+
+void Surface::Resize(int newWidth, int newHeight) {
+  width = newWidth > 0 ? newWidth : 0;
+  height = newHeight > 0 ? newHeight : 0;
+  pixels.clear();
+  pixels.resize(static_cast<std::size_t>(width) * static_cast<std::size_t>(height));
+  if (!memory.Lends(pixels.data())) std::fill(pixels.begin(), pixels.end(), RGB(0, 0, 0));
+  approximate.clear();
+  if (TheGdi().settings.markApproximatePixels) approximate.assign(pixels.size(), 0);
+}
+
+void Surface::MarkApproximate(int left, int top, int right, int bottom, bool approximateValue) {
+  if (approximate.empty()) return;
+  left = std::max(left, 0);
+  top = std::max(top, 0);
+  right = std::min(right, width);
+  bottom = std::min(bottom, height);
+  for (int y = top; y < bottom && left < right; ++y) {
+    std::fill_n(&approximate[static_cast<std::size_t>(y) * width + left], right - left, approximateValue);
+  }
+}
+
+}  // namespace softgdi

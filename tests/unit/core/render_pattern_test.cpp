@@ -1,0 +1,80 @@
+// The pattern every front end gets against what the window shows.
+#include "core/render_pattern.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "core/monitor_picture.h"
+#include "render_monitor.h"
+
+namespace {
+
+TEST(RenderPattern, GivesThePixelsMarksAndGridThatTheWindowShows) {
+  struct Size {
+    int width;
+    int height;
+  };
+  const Size sizes[] = {{1366, 768}, {600, 1024}, {640, 480}, {10, 10}, {9, 9}};
+  for (const Size& size : sizes) {
+    for (int depth : {8, 16, 24, 32}) {
+      SCOPED_TRACE(std::to_string(size.width) + "x" + std::to_string(size.height) + " at " +
+                   std::to_string(depth));
+      const Rendering shown = RenderMonitor(size.width, size.height, depth);
+      ASSERT_TRUE(shown.painted);
+      ASSERT_EQ(shown.image.width, size.width);
+      ASSERT_EQ(shown.image.height, size.height);
+      // What every front end gets: the pixels in a layout of its choice,
+      // here the GDI's own colour order, and the marks.
+      const std::size_t count = shown.image.pixels.size();
+      std::vector<COLORREF> pixels(count, RGB(1, 2, 3));
+      std::vector<unsigned char> marks(count, 7);
+      pelcor::PatternTarget target;
+      target.width = size.width;
+      target.height = size.height;
+      target.depth = depth;
+      target.pixels = reinterpret_cast<unsigned char*>(pixels.data());
+      target.bytesPerLine = 4 * size.width;
+      target.layout = {32, false, 0x0000FF, 0x00FF00, 0xFF0000};
+      target.approximate = marks.data();
+      ASSERT_TRUE(pelcor::RenderPattern(target));
+      EXPECT_EQ(pixels, shown.image.pixels);
+      ASSERT_EQ(shown.image.approximate.size(), count);
+      EXPECT_TRUE(std::equal(marks.begin(), marks.end(), shown.image.approximate.begin()));
+      const pelcor::PatternLayout layout = pelcor::LayoutOfPattern(size.width, size.height);
+      const GridLayout& grid = shown.canvas.grid;
+      const int expected[] = {grid.columns,    grid.rows,        grid.cellWidth, grid.cellHeight,
+                              grid.marginLeft, grid.marginRight, grid.marginTop, grid.marginBottom};
+      const int actual[] = {layout.columns,    layout.rows,        layout.cellWidth, layout.cellHeight,
+                            layout.marginLeft, layout.marginRight, layout.marginTop, layout.marginBottom};
+      EXPECT_TRUE(std::equal(std::begin(actual), std::end(actual), std::begin(expected)));
+      EXPECT_EQ(layout.landscape, shown.canvas.landscape);
+    }
+  }
+}
+
+TEST(MonitorPicture, KeepsMarksOnlyWhenAskedAndTheyChangeNoPixel) {
+  for (int depth : {8, 32}) {
+    SCOPED_TRACE(depth);
+    std::vector<COLORREF> marked;
+    std::size_t markCount = 0;
+    {
+      const pelcor::MonitorPicture canvas(1024, 768, depth, true);
+      const softgdi::PixelView view = canvas.Pixels();
+      const std::size_t count = static_cast<std::size_t>(view.width) * view.height;
+      marked.assign(view.pixels, view.pixels + count);
+      markCount = static_cast<std::size_t>(std::count(view.approximate, view.approximate + count, 1));
+    }
+    // The circles' outline bands at least.
+    EXPECT_GT(markCount, 0u);
+    const pelcor::MonitorPicture canvas(1024, 768, depth, false);
+    const softgdi::PixelView view = canvas.Pixels();
+    EXPECT_EQ(view.approximate, nullptr);
+    EXPECT_EQ(view.ApproximateRow(0), nullptr);
+    EXPECT_TRUE(std::equal(marked.begin(), marked.end(), view.pixels));
+  }
+}
+
+}  // namespace
