@@ -10,8 +10,9 @@ PACKAGES=(
   binutils-mingw-w64-i686 binutils-mingw-w64-x86-64
   # native build, unit tests and the render tool
   cmake g++ make libgtest-dev libgmock-dev zlib1g-dev
-  # the native X11 program
+  # the native program on X11 and on Wayland
   libx11-dev libxrandr-dev libxinerama-dev libxext-dev
+  pkg-config libwayland-dev libwayland-bin wayland-protocols libxkbcommon-dev
   # its Debian package (`make deb`) and the package's checks
   dpkg-dev lintian desktop-file-utils man-db
   # end-to-end tests: the exe under Wine on virtual X displays
