@@ -37,7 +37,7 @@ PatternWindow::PatternWindow(const Globals& globals, Output* output, bool* close
   xdg_toplevel_set_app_id(toplevel_, "pelcor");
   // Asked before the first commit, so that the window opens on its own
   // output rather than on the focused one.
-  xdg_toplevel_set_fullscreen(toplevel_, output_->Handle());
+  AskFullscreen();
   wl_surface_commit(surface_);
   // Drawn while the compositor answers, and shown at its configure.
   Refresh();
@@ -49,6 +49,17 @@ PatternWindow::~PatternWindow() {
   xdg_toplevel_destroy(toplevel_);
   xdg_surface_destroy(xdgSurface_);
   wl_surface_destroy(surface_);
+}
+
+void PatternWindow::AskFullscreen() {
+  xdg_toplevel_set_fullscreen(toplevel_, output_->Handle());
+}
+
+void PatternWindow::AskFullscreenAgain() {
+  // A compositor may take a second ask for what the window already is as
+  // nothing to do (sway does).
+  xdg_toplevel_unset_fullscreen(toplevel_);
+  AskFullscreen();
 }
 
 OutputPlan PatternWindow::CurrentPlan() const {

@@ -25,6 +25,12 @@ class PatternWindow {
   // Draws the picture anew when the output is no longer shown by the one
   // there is, and shows it once the compositor has configured the window.
   void Refresh();
+  // Asks to be fullscreen on the window's output.
+  void AskFullscreen();
+  // Asks anew, out of fullscreen and back, so that the compositor puts the
+  // window in front on its output again, and focuses it where that output
+  // has the focus.
+  void AskFullscreenAgain();
 
  private:
   static const xdg_surface_listener kSurfaceListener;

@@ -159,6 +159,7 @@ void Program::RemoveOutput(uint32_t name) {
       unboundOutputs_.end());
   // A window whose output has gone goes with it; the compositor would
   // otherwise move it onto another output, over that one's own window.
+  const std::size_t windowsBefore = windows_.size();
   windows_.erase(std::remove_if(windows_.begin(), windows_.end(),
                                 [name](const std::unique_ptr<PatternWindow>& w) {
                                   return w->ForOutput().GlobalName() == name;
@@ -167,6 +168,13 @@ void Program::RemoveOutput(uint32_t name) {
   outputs_.erase(std::remove_if(outputs_.begin(), outputs_.end(),
                                 [name](const std::unique_ptr<Output>& o) { return o->GlobalName() == name; }),
                  outputs_.end());
+  // A compositor moves what the gone output showed onto another one (sway
+  // brings its workspace, in front and focused), which would hide that
+  // output's own window and leave the keyboard to nobody: each window asks
+  // again for its output.
+  if (windows_.size() != windowsBefore) {
+    for (const std::unique_ptr<PatternWindow>& window : windows_) window->AskFullscreenAgain();
+  }
 }
 
 void Program::OutputDescribed(Output& output) {
