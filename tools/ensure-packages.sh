@@ -18,6 +18,10 @@ PACKAGES=(
   wine wine64 xvfb xserver-xephyr xdotool imagemagick x11-utils procps python3
   # the native program under window managers
   openbox icewm
+  # the Wayland front end's build (the protocols' code is generated)
+  libwayland-dev wayland-protocols libxkbcommon-dev pkg-config
+  # its end-to-end tests: headless compositors, captures, keys, globals
+  sway weston grim wtype wayland-utils
   # checks on the sources (the formatting check lists the files git tracks)
   clang-format clang-tidy cppcheck git
 )
