@@ -59,6 +59,9 @@ def format_scale(scale):
 # An output as the compositor reports it: its name, its device size (mode
 # after transform), its logical rectangle in the layout and its scale.
 Output = namedtuple("Output", "name device_width device_height x y width height scale")
+# One of sway's window events ("new" when a window maps, at its first
+# buffer; "close", "focus" ...), and when it arrived (time.monotonic()).
+WindowEvent = namedtuple("WindowEvent", "change app_id pid at")
 # A window of a client, as sway's tree has it.
 Window = namedtuple("Window", "id pid app_id title output fullscreen visible x y width height")
 
@@ -209,7 +212,8 @@ class SwayIpc:
                 while True:
                     _, event = self._read_message()
                     container = event.get("container", {})
-                    self.events.append((event.get("change"), container.get("app_id"), container.get("pid")))
+                    self.events.append(WindowEvent(event.get("change"), container.get("app_id"), container.get("pid"),
+                                                   time.monotonic()))
             except (EOFError, OSError, ValueError):
                 return  # sway or this connection has gone
 
@@ -347,9 +351,8 @@ class Sway(Compositor):
 
     def watch_windows(self):
         """Starts recording sway's window events; returns a function that
-        gives the windows seen so far as (change, app_id, pid), so that even
-        a window shown for a moment is known. The subscription is in place
-        when this returns."""
+        gives the WindowEvents so far, so that even a window shown for a
+        moment is known. The subscription is in place when this returns."""
         subscription = SwayIpc(self.ipc_socket)
         self._watchers = getattr(self, "_watchers", []) + [subscription]
         return subscription.subscribe_windows()
