@@ -561,21 +561,29 @@ def bench_memory(wine, floor_exe, repeats):
     return peaks
 
 
-def report_memory(peaks, repeats):
-    canvas = MEMORY_SIZE[0] * MEMORY_SIZE[1] * 4
+def report_peak_memory(heading, labels, peaks, what, goal_name, goal):
+    """A peak-memory table, pelcor's and the floor's VmHWM under `labels`,
+    their difference against `what` (a name for the picture's WxHx4
+    bytes, at MEMORY_SIZE), and its goal line."""
+    picture = MEMORY_SIZE[0] * MEMORY_SIZE[1] * 4
     p, f = median(peaks["pelcor"]), median(peaks["floor"])
     mib = lambda b: "%.1f" % (b / 1048576.0)
     print()
-    print("3. Peak memory on one %s monitor: VmHWM of the process running the exe (median of %d, MiB)"
-          % (size_name(MEMORY_SIZE), repeats))
+    print(heading)
     print_table(["", "MiB", "range"],
-                [["pelcor.exe", mib(p), spread(peaks["pelcor"], 1 / 1048576.0)],
-                 ["floor_app.exe", mib(f), spread(peaks["floor"], 1 / 1048576.0)],
+                [[labels[0], mib(p), spread(peaks["pelcor"], 1 / 1048576.0)],
+                 [labels[1], mib(f), spread(peaks["floor"], 1 / 1048576.0)],
                  ["pelcor - floor", mib(p - f), ""],
-                 ["canvas %dx%dx4" % MEMORY_SIZE, mib(canvas), ""],
-                 ["(pelcor - floor) / canvas", "%.2fx" % ((p - f) / canvas), ""]])
-    ratio = (p - f) / canvas
-    return ("memory above the floor <= %.1fx the canvas" % MEMORY_GOAL, ratio, "%.2fx" % ratio, ratio <= MEMORY_GOAL)
+                 ["%s %dx%dx4" % ((what,) + MEMORY_SIZE), mib(picture), ""],
+                 ["(pelcor - floor) / %s" % what, "%.2fx" % ((p - f) / picture), ""]])
+    ratio = (p - f) / picture
+    return ("%s above the floor <= %.1fx the %s" % (goal_name, goal, what), ratio, "%.2fx" % ratio, ratio <= goal)
+
+
+def report_memory(peaks, repeats):
+    return report_peak_memory(
+        "3. Peak memory on one %s monitor: VmHWM of the process running the exe (median of %d, MiB)"
+        % (size_name(MEMORY_SIZE), repeats), ("pelcor.exe", "floor_app.exe"), peaks, "canvas", "memory", MEMORY_GOAL)
 
 
 # ---------------------------------------------------------------------------
@@ -643,6 +651,19 @@ def report_host(results, quick):
 # 5 and 6. The native X11 program
 
 
+def terminate(name, path, proc):
+    """SIGTERM, which pelcor answers by closing its windows and exiting 0,
+    and which ends a floor by its default action; waits for the exit."""
+    proc.terminate()
+    try:
+        code = proc.wait(10)
+    except subprocess.TimeoutExpired:
+        stop_process(proc, grace=1)
+        raise BenchError("%s was still running 10 s after SIGTERM" % path) from None
+    if code not in ((0,) if name == "pelcor" else (0, -signal.SIGTERM)):
+        raise BenchError("%s ended with %s after SIGTERM" % (path, code))
+
+
 class Native:
     """build/host/pelcor and native_floor on one X display: each started
     straight from here (no Wine in between), ended with SIGTERM and waited
@@ -676,17 +697,8 @@ class Native:
         return proc, shown - start
 
     def end(self, name, proc):
-        """SIGTERM, which pelcor answers by closing its windows and exiting
-        0, and which ends the floor by its default action."""
         path, title = self.programs[name]
-        proc.terminate()
-        try:
-            code = proc.wait(10)
-        except subprocess.TimeoutExpired:
-            stop_process(proc, grace=1)
-            raise BenchError("%s was still running 10 s after SIGTERM" % path) from None
-        if code not in ((0,) if name == "pelcor" else (0, -signal.SIGTERM)):
-            raise BenchError("%s ended with %s after SIGTERM" % (path, code))
+        terminate(name, path, proc)
         self.watcher.wait(title, 0, 30, at_least=False)
 
 
@@ -817,14 +829,7 @@ class OnSway:
 
     def end(self, name, proc):
         path, app_id = self.programs[name]
-        proc.terminate()
-        try:
-            code = proc.wait(10)
-        except subprocess.TimeoutExpired:
-            stop_process(proc, grace=1)
-            raise BenchError("%s was still running 10 s after SIGTERM" % path) from None
-        if code not in ((0,) if name == "pelcor" else (0, -signal.SIGTERM)):
-            raise BenchError("%s ended with %s after SIGTERM" % (path, code))
+        terminate(name, path, proc)
         deadline = time.monotonic() + 30
         while self.sway.windows(app_id):
             if time.monotonic() > deadline:
@@ -881,21 +886,10 @@ def bench_wayland_memory(floor, repeats):
 
 
 def report_wayland_memory(peaks, repeats):
-    buffer = MEMORY_SIZE[0] * MEMORY_SIZE[1] * 4
-    p, f = median(peaks["pelcor"]), median(peaks["floor"])
-    mib = lambda b: "%.1f" % (b / 1048576.0)
-    print()
-    print("8. Peak memory of the Wayland front end on one %s output: VmHWM (median of %d, MiB)"
-          % (size_name(MEMORY_SIZE), repeats))
-    print_table(["", "MiB", "range"],
-                [["build/host/pelcor", mib(p), spread(peaks["pelcor"], 1 / 1048576.0)],
-                 ["wayland_floor", mib(f), spread(peaks["floor"], 1 / 1048576.0)],
-                 ["pelcor - floor", mib(p - f), ""],
-                 ["buffer %dx%dx4" % MEMORY_SIZE, mib(buffer), ""],
-                 ["(pelcor - floor) / buffer", "%.2fx" % ((p - f) / buffer), ""]])
-    ratio = (p - f) / buffer
-    return ("Wayland memory above the floor <= %.1fx the buffer" % WAYLAND_MEMORY_GOAL, ratio, "%.2fx" % ratio,
-            ratio <= WAYLAND_MEMORY_GOAL)
+    return report_peak_memory(
+        "8. Peak memory of the Wayland front end on one %s output: VmHWM (median of %d, MiB)"
+        % (size_name(MEMORY_SIZE), repeats), ("build/host/pelcor", "wayland_floor"), peaks, "buffer",
+        "Wayland memory", WAYLAND_MEMORY_GOAL)
 
 
 # ---------------------------------------------------------------------------
