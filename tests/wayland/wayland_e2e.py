@@ -70,6 +70,10 @@ class Session:
         self.compositors = []
         self.x_servers = []
         self.programs = []
+        # The programs' working folder, which they must leave as empty as
+        # the runtime folders.
+        self.cwd = self.path("cwd")
+        os.makedirs(self.cwd)
 
     def path(self, name):
         return os.path.join(self.work_dir, name)
@@ -91,9 +95,15 @@ class Session:
 
     def start(self, env, label="pelcor", argv=None):
         """The program (or argv), its error output in LABEL.log."""
-        program = xwine.spawn(argv or [self.args.pelcor], env=env, log_path=self.path(label + ".log"))
+        program = xwine.spawn(argv or [self.args.pelcor], env=env, log_path=self.path(label + ".log"), cwd=self.cwd)
         self.programs.append(program)
         return program
+
+    def leftovers(self, compositor=None):
+        """What the programs left in their working folder and, given a
+        compositor, in its runtime folders."""
+        left = [os.path.join(self.cwd, n) for n in sorted(os.listdir(self.cwd))]
+        return left + (compositor.leftovers() if compositor is not None else [])
 
     def error_lines(self, label="pelcor"):
         with open(self.path(label + ".log"), "rb") as f:
@@ -120,11 +130,12 @@ def render(session, width, height):
 
 def wait_for_windows(sway, program, outputs, timeout=30):
     """One window of the program on each of `outputs` (names), and none
-    elsewhere: titled "Pelcor", fullscreen on its output and covering its
-    whole logical rectangle. Returns them by output."""
+    elsewhere: on a workspace the output shows, titled "Pelcor", fullscreen
+    on its output and covering its whole logical rectangle. Returns them by
+    output."""
     def placed():
         windows = sway.windows()
-        by_output = {w.output: w for w in windows}
+        by_output = {w.output: w for w in windows if w.visible}
         if len(windows) == len(outputs) and set(by_output) == set(outputs):
             return by_output
         return None
@@ -178,8 +189,8 @@ def check_clean_end(session, compositor, program, status=0, label="pelcor"):
     assert code == status, "exit status %d, expected %d: %s" % (code, status, session.error_lines(label))
     if isinstance(compositor, wlrig.Sway):
         wait_until(lambda: not compositor.windows(), "the windows gone", 10)
-    leftovers = compositor.leftovers()
-    assert not leftovers, "left in the runtime folders: %s" % leftovers
+    leftovers = session.leftovers(compositor)
+    assert not leftovers, "left behind: %s" % leftovers
 
 
 def started(session, sway, by_name=False):
@@ -242,7 +253,7 @@ def compositor_killed(session):
     log("exited with %d %.2f s after sway was killed" % (code, time.monotonic() - gone))
     assert code == 1, "exit status %d" % code
     assert session.error_lines() == [LOST_LINE], "error output: %r" % session.error_lines()
-    assert not sway.leftovers(), "left in the runtime folders: %s" % sway.leftovers()
+    assert not session.leftovers(sway), "left behind: %s" % session.leftovers(sway)
 
 
 def second_copy(session):
@@ -293,7 +304,7 @@ def killed_leaves_nothing(session):
         program.kill()
         program.wait()
         wait_until(lambda: not sway.windows(), "the killed copy's windows gone", 10)
-        assert not sway.leftovers(), "left after SIGKILL: %s" % sway.leftovers()
+        assert not session.leftovers(sway), "left after SIGKILL: %s" % session.leftovers(sway)
     program, _ = started(session, sway)
     check_pattern(session, sway, ["HEADLESS-1"])
     end_with_sigterm(session, sway, program)
@@ -329,7 +340,7 @@ def fallback_unset(session):
     assert xwine.wait_for_exit(program) == 0
     assert session.error_lines() == [], "error output: %r" % session.error_lines()
     os.unlink(default_socket)
-    assert not sway.leftovers(), "left in the runtime folders: %s" % sway.leftovers()
+    assert not session.leftovers(sway), "left behind: %s" % session.leftovers(sway)
 
 
 def fallback_unreachable(session):
@@ -349,6 +360,7 @@ def fallback_unreachable(session):
             assert lines == [UNREACHABLE_LINE % name], "%s: error output %r" % (label, lines)
             assert not xwine.wait_for_no_windows(display), "X windows left"
             assert os.listdir(runtime) == [], "left in XDG_RUNTIME_DIR: %s" % os.listdir(runtime)
+            assert not session.leftovers(), "left behind: %s" % session.leftovers()
             log("%s: %s" % (label, lines[0]))
     finally:
         shutil.rmtree(runtime, ignore_errors=True)
