@@ -805,7 +805,8 @@ class OnSway:
             raise BenchError("windows of %s are still on the compositor" % app_id)
         events = self.sway.watch_windows()
         start = time.monotonic()
-        proc = spawn([path], env=self.env, log_path=os.path.join(WORK, log_name))
+        # In a folder of the benchmark's, never the source tree.
+        proc = spawn([path], env=self.env, log_path=os.path.join(WORK, log_name), cwd=WORK)
         try:
             deadline = start + 60
             while True:
