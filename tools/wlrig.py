@@ -36,24 +36,12 @@ class OutputSpec(namedtuple("OutputSpec", "name width height x y scale transform
     ...)."""
 
     def config_line(self):
-        return "output %s mode %dx%d position %d %d scale %s transform %s" % (
-            self.name, self.width, self.height, self.x, self.y, format_scale(self.scale), self.transform)
-
-    @property
-    def device_size(self):
-        """The output's pixels after its transform: what a client's buffer
-        must have to cover it exactly."""
-        if self.transform in ("90", "270", "flipped-90", "flipped-270"):
-            return self.height, self.width
-        return self.width, self.height
+        return "output %s mode %dx%d position %d %d scale %g transform %s" % (
+            self.name, self.width, self.height, self.x, self.y, self.scale, self.transform)
 
 
 def output(name, width, height, x=0, y=0, scale=1, transform="normal"):
     return OutputSpec(name, width, height, x, y, scale, transform)
-
-
-def format_scale(scale):
-    return ("%g" % scale)
 
 
 # An output as the compositor reports it: its name, its device size (mode

@@ -411,8 +411,8 @@ def outputs_added_removed(session):
 
 
 def weston_scale_2(session):
-    """weston 10 headless, one output at scale 2 (its only seat-less
-    compositor): exact, and SIGTERM ends it."""
+    """weston 10 headless, a second compositor: its one output at scale 2
+    exact; it has no seat, so SIGTERM ends the program."""
     weston = session.weston(1280, 800, 2)
     program = session.start(weston.client_env())
     width, height = weston.device_size
