@@ -295,6 +295,17 @@ def copies_started_together(session):
         log("round %d: the copy %d stayed, the other gave way" % (round_number, copies.index(running) + 1))
 
 
+def copies_on_two_displays(session):
+    """The guard is one copy a display, not one a machine: a copy on each of
+    two compositors, both shown, both ending with 0."""
+    sways = [session.sway(ONE, label="sway-%d" % i) for i in (1, 2)]
+    programs = [started(session, sway)[0] for sway in sways]
+    for sway, program in zip(sways, programs):
+        check_pattern(session, sway, ["HEADLESS-1"])
+        end_with_escape(session, sway, program)
+        check_clean_end(session, sway, program)
+
+
 def killed_leaves_nothing(session):
     """SIGKILL leaves nothing in either runtime folder, however the program
     was told of the display, and the next copy starts as if none had run."""
@@ -482,6 +493,7 @@ SCENARIOS = dict({name: pattern_then(*case) for name, case in ENDINGS.items()}, 
     "compositor-killed": compositor_killed,
     "second-copy": second_copy,
     "copies-started-together": copies_started_together,
+    "copies-on-two-displays": copies_on_two_displays,
     "killed-leaves-nothing": killed_leaves_nothing,
     "fallback-unset": fallback_unset,
     "fallback-unreachable": fallback_unreachable,
