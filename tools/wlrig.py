@@ -25,6 +25,8 @@ from xwine import HarnessError, log, run, spawn, stop_process
 # sway refuses to run as root: it runs as nobody, in folders of nobody's.
 COMPOSITOR_UID = 65534
 READY_LIMIT = 30.0
+# How soon sway hides a cursor that has stopped moving.
+CURSOR_HIDE_MS = 100
 # The app_id of the program's windows, as the compositor lists it.
 APP_ID = "pelcor"
 WINDOW_TITLE = "Pelcor"
@@ -226,19 +228,27 @@ class Sway(Compositor):
     with -D noscanout, so that screen captures always show what it
     composited, and without Xwayland. A keyboard is kept on the seat, so
     that the clients have one to bind from their start and no key sent
-    later is lost."""
+    later is lost; given the click tool (tests/wayland/wayland_click), so
+    is a pointer, for clicks."""
 
     socket_prefix = "wayland-"
 
-    def __init__(self, work_dir, outputs, label="sway", parent=None, nested_outputs=0, extra_config=()):
+    def __init__(self, work_dir, outputs, label="sway", parent=None, nested_outputs=0, extra_config=(),
+                 click_tool=None):
         super().__init__(work_dir, label, COMPOSITOR_UID)
         self.specs = list(outputs)
         self.parent = parent
+        self.click_tool = click_tool
         self.ipc_socket = None
         self.keyboard = None
+        self.pointer = None
         config = os.path.join(self.dirs.base, "config")
         with open(config, "w") as f:
             f.write("xwayland disable\n")
+            # The kept pointer puts a cursor on an output, drawn into what
+            # it shows: hidden soon after the pointer last moved, so that
+            # captures show only the clients.
+            f.write("seat * hide_cursor %d\n" % CURSOR_HIDE_MS)
             for spec in self.specs:
                 f.write(spec.config_line() + "\n")
             for line in extra_config:
@@ -264,7 +274,11 @@ class Sway(Compositor):
             self._wait_for_outputs(expected, deadline)
             self.keyboard = spawn(["wtype", "-s", "3600000", "-k", "F13"], env=self.client_env(),
                                   log_path=os.path.join(work_dir, label + "-keyboard.log"))
-            self._wait_for_keyboard(deadline)
+            self._wait_for_device("keyboard", self.keyboard, deadline)
+            if click_tool is not None:
+                self.pointer = spawn([click_tool, "--hold"], env=self.client_env(),
+                                     log_path=os.path.join(work_dir, label + "-pointer.log"))
+                self._wait_for_device("pointer", self.pointer, deadline)
         except BaseException:
             self.stop()
             raise
@@ -287,10 +301,10 @@ class Sway(Compositor):
                 raise HarnessError("sway has %d of %d outputs" % (len(self.outputs()), count))
             time.sleep(0.05)
 
-    def _wait_for_keyboard(self, deadline):
-        while not any(i.get("type") == "keyboard" for i in self.message("get_inputs")):
-            if self.keyboard.poll() is not None or time.monotonic() > deadline:
-                raise HarnessError("the kept keyboard did not come up on the seat")
+    def _wait_for_device(self, kind, keeper, deadline):
+        while not any(i.get("type") == kind for i in self.message("get_inputs")):
+            if keeper.poll() is not None or time.monotonic() > deadline:
+                raise HarnessError("the kept %s did not come up on the seat" % kind)
             time.sleep(0.02)
 
     def message(self, kind, *command):
@@ -369,7 +383,7 @@ class Sway(Compositor):
         virtual keyboard of the seat."""
         run(["wtype", "-k", name], env=self.client_env(), timeout=30)
 
-    def click(self, click_tool, output_name, fraction=(0.5, 0.5)):
+    def click(self, output_name, fraction=(0.5, 0.5)):
         """A left click at a point of an output, given as a fraction of its
         size, through the test tool of the virtual pointer protocol. Its
         coordinates are logical ones, across the whole layout."""
@@ -380,11 +394,13 @@ class Sway(Compositor):
         o = self.outputs()[output_name]
         x = o.x + int(o.width * fraction[0]) - left
         y = o.y + int(o.height * fraction[1]) - top
-        run([click_tool, str(x), str(y), str(right - left), str(bottom - top)], env=self.client_env(), timeout=30)
+        run([self.click_tool, str(x), str(y), str(right - left), str(bottom - top)], env=self.client_env(),
+            timeout=30)
 
     def stop(self):
         for watcher in getattr(self, "_watchers", []):
             watcher.close()
+        stop_process(self.pointer)
         stop_process(self.keyboard)
         super().stop()
 

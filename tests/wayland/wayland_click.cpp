@@ -2,6 +2,11 @@
 // pointer (sway): the pointer is put at a point of the compositor's layout,
 // in logical coordinates, and the left button pressed and released there.
 //   wayland_click X Y LAYOUT_WIDTH LAYOUT_HEIGHT
+//   wayland_click --hold
+// --hold keeps a pointer on the seat until the process is ended: a seat
+// gains its pointer with the first pointer device, and a client only then
+// asks for its wl_pointer, so a click from a pointer that has just come
+// could reach the client before it has one.
 // Exit status: 0 sent, 1 the compositor cannot be reached or lacks the
 // protocol, 2 bad arguments.
 #include <linux/input-event-codes.h>
@@ -49,9 +54,12 @@ int main(int argc, char** argv) {
   uint32_t y = 0;
   uint32_t width = 0;
   uint32_t height = 0;
-  if (argc != 5 || !ParseCoordinate(argv[1], x) || !ParseCoordinate(argv[2], y) ||
-      !ParseCoordinate(argv[3], width) || !ParseCoordinate(argv[4], height) || x >= width || y >= height) {
-    std::fputs("usage: wayland_click X Y LAYOUT_WIDTH LAYOUT_HEIGHT (X < WIDTH, Y < HEIGHT)\n", stderr);
+  const bool hold = argc == 2 && std::strcmp(argv[1], "--hold") == 0;
+  if (!hold &&
+      (argc != 5 || !ParseCoordinate(argv[1], x) || !ParseCoordinate(argv[2], y) ||
+       !ParseCoordinate(argv[3], width) || !ParseCoordinate(argv[4], height) || x >= width || y >= height)) {
+    std::fputs("usage: wayland_click X Y LAYOUT_WIDTH LAYOUT_HEIGHT (X < WIDTH, Y < HEIGHT) | --hold\n",
+               stderr);
     return 2;
   }
   wl_display* display = wl_display_connect(nullptr);
@@ -69,6 +77,11 @@ int main(int argc, char** argv) {
   }
   zwlr_virtual_pointer_v1* pointer =
       zwlr_virtual_pointer_manager_v1_create_virtual_pointer(globals.manager, globals.seat);
+  if (hold) {
+    while (wl_display_dispatch(display) >= 0) {
+    }
+    return 0;
+  }
   // The move is a frame of its own, so that the surface under the pointer
   // has had its enter before the button arrives.
   zwlr_virtual_pointer_v1_motion_absolute(pointer, 0, x, y, width, height);

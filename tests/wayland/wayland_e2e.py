@@ -79,7 +79,7 @@ class Session:
         return os.path.join(self.work_dir, name)
 
     def sway(self, outputs, **kwargs):
-        sway = wlrig.Sway(self.work_dir, outputs, **kwargs)
+        sway = wlrig.Sway(self.work_dir, outputs, click_tool=getattr(self.args, "click", None), **kwargs)
         self.compositors.append(sway)
         return sway
 
@@ -210,7 +210,7 @@ def end_with_escape(session, sway, program):
 
 def end_with_click(session, sway, program):
     # On the first output, which in the fractional layout is the scaled one.
-    sway.click(session.args.click, sorted(sway.outputs())[0], (0.3, 0.6))
+    sway.click(sorted(sway.outputs())[0], (0.3, 0.6))
 
 
 def end_with_close(session, sway, program):
