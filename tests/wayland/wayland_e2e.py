@@ -410,7 +410,11 @@ def outputs_added_removed(session):
     log("added %s" % sorted(added))
     windows = wait_for_windows(sway, program, list(sway.outputs()))
     check_pattern(session, sway, sorted(windows))
+    # The output that goes has the focus, as the one a user works on would:
+    # sway then moves its workspace, focused, to another output, over
+    # what that one showed.
     removed = sorted(windows)[0]
+    sway.command("focus output %s" % removed)
     parent.command('[title="wlroots - %s"] kill' % removed)
     wait_until(lambda: removed not in sway.outputs(), "%s removed" % removed, 10)
     log("removed %s" % removed)
