@@ -20,7 +20,7 @@ import time
 from collections import namedtuple
 
 import xwine
-from xwine import HarnessError, log, run, spawn, stop_process
+from xwine import HarnessError, run, spawn, stop_process
 
 # sway refuses to run as root: it runs as nobody, in folders of nobody's.
 COMPOSITOR_UID = 65534
@@ -105,13 +105,13 @@ class Compositor:
     def socket_path(self):
         return os.path.join(self.dirs.compositor, self.socket_name)
 
-    def client_env(self, by_name=False, base=None):
+    def client_env(self, by_name=False):
         """The environment of a client of this compositor: WAYLAND_DISPLAY
         the socket's absolute path and XDG_RUNTIME_DIR the clients' own
         folder, or with by_name the socket's name within the compositor's
         XDG_RUNTIME_DIR. No DISPLAY, so that an X11 fallback cannot pass
         unseen."""
-        env = dict(os.environ if base is None else base)
+        env = dict(os.environ)
         for name in ("DISPLAY", "WAYLAND_DISPLAY", "SWAYSOCK", "WAYLAND_SOCKET"):
             env.pop(name, None)
         if by_name:
