@@ -45,15 +45,16 @@ struct TrueColorLayout {
   ChannelLayout red;
   ChannelLayout green;
   ChannelLayout blue;
+  unsigned long opaque;
 };
 
 TrueColorLayout LayoutOf(const PixelLayout& format) {
-  return {LayoutOf(format.redMask), LayoutOf(format.greenMask), LayoutOf(format.blueMask)};
+  return {LayoutOf(format.redMask), LayoutOf(format.greenMask), LayoutOf(format.blueMask), format.opaqueMask};
 }
 
 unsigned long Pixel(COLORREF color, const TrueColorLayout& layout) {
   return Channel(GetRValue(color), layout.red) | Channel(GetGValue(color), layout.green) |
-         Channel(GetBValue(color), layout.blue);
+         Channel(GetBValue(color), layout.blue) | layout.opaque;
 }
 
 // A colour and its pixel in the image's bytes.

@@ -19,6 +19,9 @@ struct PixelLayout {
   unsigned long redMask = 0;
   unsigned long greenMask = 0;
   unsigned long blueMask = 0;
+  // Bits set in every true-colour pixel: an alpha channel kept opaque, or
+  // padding that a reader may take for one.
+  unsigned long opaqueMask = 0;
 };
 
 // Where the pattern for one monitor goes.

@@ -42,7 +42,7 @@ forbid() {
 
 # A path that climbs out of its folder hides which layer it reaches; every
 # include names its file from the top of the tree.
-for folder in app/ window/ pattern/ softgdi/ core/ render/ x11/ tools/ bench/ tests/; do
+for folder in app/ window/ pattern/ softgdi/ core/ render/ x11/ wayland/ native/ tools/ bench/ tests/; do
   forbid "$folder" '#[[:space:]]*include[[:space:]]*"[^"]*\.\./' "includes name files from the top of the tree"
 done
 forbid pattern/ '#[[:space:]]*include[[:space:]]*"(window|app)/' "the pattern knows nothing of windows or start-up"
@@ -50,16 +50,20 @@ forbid window/ '#[[:space:]]*include[[:space:]]*"app/' "windows know nothing of 
 forbid softgdi/ '(#[[:space:]]*include[[:space:]]*"(app|window|pattern|res)/|pelcor\.rc|resource\.h|logo_)' \
   "the software GDI names no file of the program"
 for folder in app/ window/ pattern/ softgdi/ core/; do
-  forbid "$folder" '#[[:space:]]*include[[:space:]]*"(x11|render)/' "the front ends sit beside the product, which knows nothing of them"
+  forbid "$folder" '#[[:space:]]*include[[:space:]]*"(x11|wayland|native|render)/' "the front ends sit beside the product, which knows nothing of them"
 done
 forbid core/ '#[[:space:]]*include[[:space:]]*"(window|app)/' "the drawing core draws the pattern, with no window"
-for folder in render/ x11/; do
+for folder in render/ x11/ wayland/ native/; do
   forbid "$folder" '#[[:space:]]*include[[:space:]]*"(pattern|window|app)/' "a front end takes the pattern from core/ only"
 done
-for folder in app/ window/ pattern/ softgdi/ core/ render/ x11/ bench/; do
+# Each front end owns its own screen: what they share, the program's start
+# and its signals, lives in native/, which starts one of them.
+forbid x11/ '#[[:space:]]*include[[:space:]]*"(wayland|native)/' "the X11 front end knows nothing of Wayland"
+forbid wayland/ '#[[:space:]]*include[[:space:]]*"(x11|native)/' "the Wayland front end knows nothing of X11"
+for folder in app/ window/ pattern/ softgdi/ core/ render/ x11/ wayland/ native/ bench/; do
   forbid "$folder" '#[[:space:]]*include[[:space:]]*"(desktop|tests)/' "the simulated desktop is for tests only"
 done
-for folder in app/ window/ pattern/ core/ render/ x11/ bench/; do
+for folder in app/ window/ pattern/ core/ render/ x11/ wayland/ native/ bench/; do
   forbid "$folder" '#[[:space:]]*include[[:space:]]*"softgdi/internals' "the GDI's insides are its own and the desktop's"
 done
 forbid bench/ '(tests/|"tests")' "benchmarks share tools/, not the tests"

@@ -10,17 +10,17 @@ PACKAGES=(
   binutils-mingw-w64-i686 binutils-mingw-w64-x86-64
   # native build, unit tests and the render tool
   cmake g++ make libgtest-dev libgmock-dev zlib1g-dev
-  # the native X11 program
+  # the native program on X11 and on Wayland
   libx11-dev libxrandr-dev libxinerama-dev libxext-dev
+  pkg-config libwayland-dev libwayland-bin wayland-protocols libxkbcommon-dev
   # its Debian package (`make deb`) and the package's checks
   dpkg-dev lintian desktop-file-utils man-db
   # end-to-end tests: the exe under Wine on virtual X displays
   wine wine64 xvfb xserver-xephyr xdotool imagemagick x11-utils procps python3
   # the native program under window managers
   openbox icewm
-  # the Wayland front end's build (the protocols' code is generated)
-  libwayland-dev wayland-protocols libxkbcommon-dev pkg-config
-  # its end-to-end tests: headless compositors, captures, keys, globals
+  # the Wayland front end's end-to-end tests: headless compositors,
+  # captures, keys, globals
   sway weston grim wtype wayland-utils
   # checks on the sources (the formatting check lists the files git tracks)
   clang-format clang-tidy cppcheck git

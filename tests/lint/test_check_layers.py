@@ -12,7 +12,7 @@ import tempfile
 import unittest
 
 SCRIPT = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "tools", "check-layers.sh")
-FOLDERS = ["app", "window", "pattern", "softgdi", "core", "render", "x11", "tools", "bench", "tests"]
+FOLDERS = ["app", "window", "pattern", "softgdi", "core", "render", "x11", "wayland", "native", "tools", "bench", "tests"]
 # A tree that keeps every rule: each layer includes only what lies below it.
 CLEAN = {
     "app/main.cpp": '#include "window/pattern_window.h"\n#include "pattern/pattern.h"\n',
@@ -21,6 +21,8 @@ CLEAN = {
     "softgdi/src/gdi.cpp": '#include "state.h"\n',
     "core/render_pattern.cpp": '#include "pattern/pattern.h"\n#include "softgdi/softgdi.h"\n',
     "x11/main.cpp": '#include "core/render_pattern.h"\n',
+    "wayland/shm_picture.cpp": '#include "core/render_pattern.h"\n',
+    "native/main.cpp": '#include "wayland/wayland_program.h"\n#include "x11/x11_program.h"\n',
     "bench/bench.cpp": '#include "core/render_pattern.h"\n',
 }
 
@@ -74,6 +76,12 @@ class CheckLayersTest(unittest.TestCase):
             ("x11/monitor_image.cpp", '#include "desktop/simulation.h"\n'),
             ("core/monitor_picture.cpp", '#include "softgdi/internals.h"\n'),
             ("bench/bench.cpp", '#include "tests/unit/simulated_desktop.h"\n'),
+            ("wayland/pattern_window.cpp", '#include "pattern/canvas.h"\n'),
+            ("wayland/seat_input.cpp", '#include "x11/x_display.h"\n'),
+            ("x11/x11_program.cpp", '#include "wayland/outputs.h"\n'),
+            ("x11/x11_program.cpp", '#include "native/ending_signals.h"\n'),
+            ("core/render_pattern.cpp", '#include "wayland/shm_picture.h"\n'),
+            ("native/main.cpp", '#include "app/monitor_windows.h"\n'),
         ]
         for path, line in cases:
             with self.subTest(path=path, line=line.strip()):

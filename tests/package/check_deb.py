@@ -27,8 +27,9 @@ EXPECTED_FILES = {
     "./usr/share/doc/pelcor/copyright": 0o644,
     "./usr/share/doc/pelcor/changelog.gz": 0o644,
 }
-# The libraries the program opens the display and reads its monitors with.
-X_LIBRARIES = ["libx11-6", "libxext6", "libxinerama1", "libxrandr2"]
+# The libraries the program opens the display and reads its monitors with,
+# on X11 and on Wayland (xkbcommon reads the keyboard there).
+DISPLAY_LIBRARIES = ["libx11-6", "libxext6", "libxinerama1", "libxrandr2", "libwayland-client0", "libxkbcommon0"]
 
 
 def run(argv, **kwargs):
@@ -61,7 +62,7 @@ def check_control(deb, version):
     assert fields["Version"] == version, fields
     assert fields["Architecture"] == "amd64", fields
     depends = [d.split()[0] for d in fields["Depends"].split(", ")]
-    missing = [lib for lib in X_LIBRARIES + ["libc6"] if lib not in depends]
+    missing = [lib for lib in DISPLAY_LIBRARIES + ["libc6"] if lib not in depends]
     assert not missing, "Depends lacks %s: %s" % (missing, fields["Depends"])
 
 
@@ -94,7 +95,8 @@ def check_manual_page(root, version):
     assert result.returncode == 0 and not result.stderr, result.stderr
     text = re.sub(r".\x08", "", result.stdout)
     words = " ".join(text.split())
-    for needed in ("pelcor - cover every monitor", "Esc", "XWayland", "EXIT STATUS", "Pelcor " + version):
+    for needed in ("pelcor - cover every monitor", "Esc", "WAYLAND_DISPLAY", "cannot be exact", "EXIT STATUS",
+                   "Pelcor " + version):
         assert needed in words, "the manual page lacks %r" % needed
 
 

@@ -392,23 +392,33 @@ def inexact_output(session):
 
 
 # The nested compositor's outputs are windows of its parent, floating there
-# so that each keeps its size; closing one in the parent removes the output.
+# so that each keeps its size (1280x720); closing one in the parent removes
+# the output.
 NESTED_PARENT = [output("HEADLESS-1", 3840, 2160)]
 NESTED_PARENT_CONFIG = ['for_window [app_id="wlroots"] floating enable']
 
 
-def outputs_added_removed(session):
+def output_added(session):
     """An output added while the program runs gets a window with its
-    pattern; a removed one's window goes; the others stay exact and the
-    program runs on."""
-    parent = session.sway(NESTED_PARENT, label="parent", extra_config=NESTED_PARENT_CONFIG)
-    sway = session.sway([], label="nested", parent=parent, nested_outputs=2)
+    pattern; the others stay exact."""
+    sway = session.sway(TWO)
     program, windows = started(session, sway)
-    check_pattern(session, sway, sorted(windows))
     sway.command("create_output")
-    added = wait_until(lambda: (set(sway.outputs()) - set(windows)) or None, "the added output", 10)
-    log("added %s" % sorted(added))
+    added = wait_until(lambda: sorted(set(sway.outputs()) - set(windows)), "the added output", 10)
+    log("added %s" % added)
     windows = wait_for_windows(sway, program, list(sway.outputs()))
+    check_pattern(session, sway, sorted(windows))
+    end_with_escape(session, sway, program)
+    check_clean_end(session, sway, program)
+
+
+def output_removed(session):
+    """A removed output's window goes; the others stay exact and the
+    program runs on. sway 1.7 cannot remove a headless output, so the
+    outputs are those of a sway nested in another."""
+    parent = session.sway(NESTED_PARENT, label="parent", extra_config=NESTED_PARENT_CONFIG)
+    sway = session.sway([], label="nested", parent=parent, nested_outputs=3)
+    program, windows = started(session, sway)
     check_pattern(session, sway, sorted(windows))
     # The output that goes has the focus, as the one a user works on would:
     # sway then moves its workspace, focused, to another output, over
@@ -502,7 +512,8 @@ SCENARIOS = dict({name: pattern_then(*case) for name, case in ENDINGS.items()}, 
     "fallback-unset": fallback_unset,
     "fallback-unreachable": fallback_unreachable,
     "inexact-output": inexact_output,
-    "outputs-added-removed": outputs_added_removed,
+    "output-added": output_added,
+    "output-removed": output_removed,
     "weston-scale-2": weston_scale_2,
     "rig-catches-faults": rig_catches_faults,
 })
@@ -555,6 +566,10 @@ def main(argv):
     cap_p.add_argument("--pelcor", required=True)
     cap_p.add_argument("--out", required=True)
     args = parser.parse_args(argv)
+    # The programs run in a working folder of their own.
+    for name in ("pelcor", "render", "click", "floor"):
+        if getattr(args, name, None):
+            setattr(args, name, os.path.abspath(getattr(args, name)))
     if args.command == "list":
         print("\n".join(SCENARIOS))
         return 0

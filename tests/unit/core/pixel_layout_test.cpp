@@ -24,6 +24,7 @@ const PixelLayout kRgb565Msb = {16, true, 0xF800, 0x07E0, 0x001F};
 const PixelLayout kRgb555 = {16, false, 0x7C00, 0x03E0, 0x001F};
 const PixelLayout kRgb30 = {32, false, 0x3FF00000, 0x000FFC00, 0x000003FF};
 const PixelLayout kIndexed = {8, false, 0, 0, 0};
+const PixelLayout kOpaqueXrgb32 = {32, false, 0xFF0000, 0x00FF00, 0x0000FF, 0xFF000000};
 
 TEST(PixelLayout, EachChannelKeepsItsTopBitsAtItsMask) {
   struct Case {
@@ -40,6 +41,8 @@ TEST(PixelLayout, EachChannelKeepsItsTopBitsAtItsMask) {
       {"565 half red", kRgb565, RGB(128, 0, 0), 0x8000},
       {"555 green", kRgb555, RGB(0, 255, 0), 0x03E0},
       {"10 bits a channel", kRgb30, RGB(255, 0, 128), 0x3FF00000UL | 514},
+      {"opaque black", kOpaqueXrgb32, RGB(0, 0, 0), 0xFF000000},
+      {"opaque colour", kOpaqueXrgb32, RGB(0x12, 0x34, 0x56), 0xFF123456},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -107,7 +110,8 @@ TEST(PixelLayout, TrueColorImagesShowTheCanvasExactly) {
     int canvasBits;
     PixelLayout format;
   };
-  const Case cases[] = {{32, kXrgb32}, {32, kXbgr32Msb}, {32, kRgb24}, {16, kRgb565}, {16, kRgb565Msb}};
+  const Case cases[] = {{32, kXrgb32}, {32, kXbgr32Msb}, {32, kRgb24},
+                        {16, kRgb565}, {16, kRgb565Msb}, {32, kOpaqueXrgb32}};
   for (const Case& c : cases) {
     SCOPED_TRACE(std::to_string(c.canvasBits) + " bits into " + std::to_string(c.format.bitsPerPixel) +
                  (c.format.msbFirst ? " MSB" : " LSB"));
@@ -119,6 +123,7 @@ TEST(PixelLayout, TrueColorImagesShowTheCanvasExactly) {
     std::set<COLORREF> seen;
     int wrong = 0;
     int padding = 0;
+    int notOpaque = 0;
     for (int y = 0; y < view.height; ++y) {
       const unsigned char* row = data.data() + static_cast<std::size_t>(y) * bytesPerLine;
       for (int x = 0; x < view.width; ++x) {
@@ -126,12 +131,14 @@ TEST(PixelLayout, TrueColorImagesShowTheCanvasExactly) {
         const COLORREF shown = RGB(Widen(pixel, c.format.redMask), Widen(pixel, c.format.greenMask),
                                    Widen(pixel, c.format.blueMask));
         wrong += shown != view.Row(y)[x];
+        notOpaque += (pixel & c.format.opaqueMask) != c.format.opaqueMask;
         seen.insert(view.Row(y)[x]);
       }
       for (int i = view.width * c.format.bitsPerPixel / 8; i < bytesPerLine; ++i) padding += row[i] != 0xA5;
     }
     EXPECT_EQ(wrong, 0);
     EXPECT_EQ(padding, 0);
+    EXPECT_EQ(notOpaque, 0);
     EXPECT_GT(seen.size(), 16u);  // the ramps are there, not just a few colours
   }
 }
@@ -140,7 +147,7 @@ TEST(PixelLayout, TrueColorImagesShowTheCanvasExactly) {
 // program does at 32 bits a pixel: the same bytes as from a canvas of its
 // own, and the canvas there drew the whole pattern.
 TEST(PixelLayout, PicturesDrawnIntoTheImageConvertInPlace) {
-  for (const PixelLayout& format : {kXrgb32, kXbgr32Msb, kRgb30}) {
+  for (const PixelLayout& format : {kXrgb32, kXbgr32Msb, kRgb30, kOpaqueXrgb32}) {
     SCOPED_TRACE(std::to_string(format.redMask) + (format.msbFirst ? " MSB" : " LSB"));
     const int width = 161;
     const int height = 120;

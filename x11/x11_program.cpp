@@ -1,15 +1,13 @@
-// The native X11 program: every monitor covered by the pattern until Esc, a
-// left click, a close request or SIGINT/SIGTERM.
+#include "x11/x11_program.h"
+
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 #include <X11/keysym.h>
-#include <fcntl.h>
 #include <poll.h>
 #include <unistd.h>
 
 #include <cerrno>
-#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -20,30 +18,9 @@
 #include "x11/monitor_image.h"
 #include "x11/x_display.h"
 
+namespace x11 {
+
 namespace {
-
-int signalPipe[2] = {-1, -1};
-
-void OnSignal(int /*signal*/) {
-  const int saved = errno;
-  const char byte = 1;
-  // A full pipe already holds a wake-up.
-  if (write(signalPipe[1], &byte, 1) < 0) {
-  }
-  errno = saved;
-}
-
-bool InstallSignals() {
-  if (pipe(signalPipe) != 0) return false;
-  for (int fd : signalPipe) {
-    fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) | O_NONBLOCK);
-    fcntl(fd, F_SETFD, FD_CLOEXEC);
-  }
-  struct sigaction action = {};
-  action.sa_handler = OnSignal;
-  sigemptyset(&action.sa_mask);
-  return sigaction(SIGINT, &action, nullptr) == 0 && sigaction(SIGTERM, &action, nullptr) == 0;
-}
 
 // The server went away: nothing can be cleaned up through it, and Xlib
 // must not be returned to.
@@ -70,11 +47,11 @@ bool TakeInstanceSelection(Display* display, int screen, Window owner) {
 
 struct MonitorWindow {
   Window window = None;
-  x11::MonitorRect rect;
-  std::unique_ptr<x11::MonitorImage> image;
+  MonitorRect rect;
+  std::unique_ptr<MonitorImage> image;
 };
 
-void SetWindowProperties(Display* display, Window window, const x11::MonitorRect& rect, bool managed) {
+void SetWindowProperties(Display* display, Window window, const MonitorRect& rect, bool managed) {
   XStoreName(display, window, "Pelcor");
   const Atom utf8 = XInternAtom(display, "UTF8_STRING", False);
   const char title[] = "Pelcor";
@@ -144,16 +121,12 @@ bool Handle(Display* display, const XEvent& event, const std::vector<MonitorWind
   }
 }
 
-// The display named by $DISPLAY, with the program's handlers of signals
-// and X errors in place; null, having said why, when there is none.
+// The display named by $DISPLAY, with the program's handlers of X errors
+// in place; null, having said why, when there is none.
 Display* OpenDisplay() {
   const char* name = std::getenv("DISPLAY");
   if (name == nullptr || *name == '\0') {
     std::fputs("pelcor: no X display: DISPLAY is not set\n", stderr);
-    return nullptr;
-  }
-  if (!InstallSignals()) {
-    std::perror("pelcor: signals");
     return nullptr;
   }
   Display* display = XOpenDisplay(nullptr);
@@ -162,19 +135,19 @@ Display* OpenDisplay() {
     return nullptr;
   }
   XSetIOErrorHandler(OnConnectionLost);
-  x11::InstallErrorCounter();
+  InstallErrorCounter();
   return display;
 }
 
 // One picture a monitor, before any window shows: a monitor whose picture
 // cannot be made stays black.
-std::vector<MonitorWindow> DrawMonitors(Display* display, const x11::MonitorChoice& monitors, Visual* visual,
-                                        int depth, x11::SharedColormap* colors) {
+std::vector<MonitorWindow> DrawMonitors(Display* display, const MonitorChoice& monitors, Visual* visual,
+                                        int depth, SharedColormap* colors) {
   std::vector<MonitorWindow> windows;
-  for (const x11::MonitorRect& rect : monitors.monitors) {
+  for (const MonitorRect& rect : monitors.monitors) {
     MonitorWindow w;
     w.rect = rect;
-    w.image = std::make_unique<x11::MonitorImage>(display, visual, depth, colors);
+    w.image = std::make_unique<MonitorImage>(display, visual, depth, colors);
     if (!w.image->Build(rect.width, rect.height)) {
       std::fprintf(stderr, "pelcor: no picture for the %dx%d monitor at %d,%d; it stays black\n", rect.width,
                    rect.height, rect.x, rect.y);
@@ -185,8 +158,8 @@ std::vector<MonitorWindow> DrawMonitors(Display* display, const x11::MonitorChoi
   return windows;
 }
 
-void ShowWindows(Display* display, int screen, const x11::WindowManager& wm,
-                 const x11::SharedColormap& colors, std::vector<MonitorWindow>* windows) {
+void ShowWindows(Display* display, int screen, const WindowManager& wm, const SharedColormap& colors,
+                 std::vector<MonitorWindow>* windows) {
   const Window root = RootWindow(display, screen);
   Visual* visual = DefaultVisual(display, screen);
   const int depth = DefaultDepth(display, screen);
@@ -203,8 +176,8 @@ void ShowWindows(Display* display, int screen, const x11::WindowManager& wm,
   }
   // A window manager that lists _NET_WM_FULLSCREEN_MONITORS is also told
   // each window's monitor, which it numbers as Xinerama lists them.
-  const std::vector<x11::MonitorRect> heads =
-      wm.fullscreenMonitors ? x11::XineramaScreens(display) : std::vector<x11::MonitorRect>();
+  const std::vector<MonitorRect> heads =
+      wm.fullscreenMonitors ? XineramaScreens(display) : std::vector<MonitorRect>();
   for (MonitorWindow& w : *windows) {
     w.window =
         XCreateWindow(display, root, w.rect.x, w.rect.y, static_cast<unsigned>(w.rect.width),
@@ -212,7 +185,7 @@ void ShowWindows(Display* display, int screen, const x11::WindowManager& wm,
     SetWindowProperties(display, w.window, w.rect, wm.running);
     XMapRaised(display, w.window);
     // A monitor that Xinerama does not list is left to the window's position.
-    const long head = x11::XineramaIndex(heads, w.rect);
+    const long head = XineramaIndex(heads, w.rect);
     if (head >= 0) AskFullscreenMonitor(display, screen, w.window, head);
   }
   // With no window manager nobody else installs the 8-bit colormap, or
@@ -224,7 +197,7 @@ void ShowWindows(Display* display, int screen, const x11::WindowManager& wm,
 }
 
 // Until Esc, a left click, a close request or a signal.
-void RunEventLoop(Display* display, const std::vector<MonitorWindow>& windows, GC gc) {
+void RunEventLoop(Display* display, const std::vector<MonitorWindow>& windows, GC gc, int endingSignalFd) {
   bool done = false;
   while (!done) {
     while (!done && XPending(display) > 0) {
@@ -233,7 +206,7 @@ void RunEventLoop(Display* display, const std::vector<MonitorWindow>& windows, G
       done = Handle(display, event, windows, gc);
     }
     if (done) break;
-    pollfd fds[2] = {{ConnectionNumber(display), POLLIN, 0}, {signalPipe[0], POLLIN, 0}};
+    pollfd fds[2] = {{ConnectionNumber(display), POLLIN, 0}, {endingSignalFd, POLLIN, 0}};
     if (poll(fds, 2, -1) < 0 && errno != EINTR) break;
     if ((fds[1].revents & POLLIN) != 0) done = true;
   }
@@ -241,7 +214,7 @@ void RunEventLoop(Display* display, const std::vector<MonitorWindow>& windows, G
 
 }  // namespace
 
-int main() {
+int RunOnX11(int endingSignalFd) {
   Display* display = OpenDisplay();
   if (display == nullptr) return 1;
   const int screen = DefaultScreen(display);
@@ -254,11 +227,11 @@ int main() {
     return 0;
   }
 
-  const x11::MonitorChoice monitors = x11::QueryMonitors(display, screen);
-  const x11::WindowManager wm = x11::QueryWindowManager(display, screen);
+  const MonitorChoice monitors = QueryMonitors(display, screen);
+  const WindowManager wm = QueryWindowManager(display, screen);
   Visual* visual = DefaultVisual(display, screen);
   const int depth = DefaultDepth(display, screen);
-  x11::SharedColormap colors;
+  SharedColormap colors;
   if (visual->c_class == PseudoColor && depth == 8) {
     colors.colormap = XCreateColormap(display, root, visual, AllocAll);
   }
@@ -267,7 +240,7 @@ int main() {
   GC gc = XCreateGC(display, root, 0, nullptr);
   XFlush(display);
 
-  RunEventLoop(display, windows, gc);
+  RunEventLoop(display, windows, gc, endingSignalFd);
 
   XFreeGC(display, gc);
   for (MonitorWindow& w : windows) {
@@ -279,3 +252,5 @@ int main() {
   XCloseDisplay(display);
   return 0;
 }
+
+}  // namespace x11

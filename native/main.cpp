@@ -1,0 +1,18 @@
+// The native Linux program: on Wayland where WAYLAND_DISPLAY names a
+// compositor that can be reached, otherwise on X11.
+#include <cstdio>
+#include <optional>
+
+#include "native/ending_signals.h"
+#include "wayland/wayland_program.h"
+#include "x11/x11_program.h"
+
+int main() {
+  const int endingSignalFd = native::InstallEndingSignals();
+  if (endingSignalFd < 0) {
+    std::perror("pelcor: signals");
+    return 1;
+  }
+  if (const std::optional<int> status = wayland::RunOnWayland(endingSignalFd)) return *status;
+  return x11::RunOnX11(endingSignalFd);
+}

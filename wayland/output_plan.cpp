@@ -1,0 +1,92 @@
+#include "wayland/output_plan.h"
+
+namespace wayland {
+
+namespace {
+
+// Fractional scales come in 120ths, the unit of wp_fractional_scale_v1;
+// a compositor that reports none still scales by a ratio of that kind when
+// it can scale exactly at all.
+constexpr int kScaleUnits = 120;
+
+bool TurnsSideways(int transform) {
+  // 90 and 270 degrees, flipped or not, are the odd transforms.
+  return (transform & 1) != 0;
+}
+
+std::string SizeText(int width, int height) {
+  return std::to_string(width) + "x" + std::to_string(height);
+}
+
+// Whether `device` pixels are `logical` ones times a whole number of
+// 120ths, the same in both directions; that number in `units`.
+bool EvenRatio(int deviceWidth, int deviceHeight, int logicalWidth, int logicalHeight, int* units) {
+  const long long widthUnits = static_cast<long long>(deviceWidth) * kScaleUnits;
+  const long long heightUnits = static_cast<long long>(deviceHeight) * kScaleUnits;
+  if (widthUnits % logicalWidth != 0 || heightUnits % logicalHeight != 0) return false;
+  if (widthUnits / logicalWidth != heightUnits / logicalHeight) return false;
+  *units = static_cast<int>(widthUnits / logicalWidth);
+  return true;
+}
+
+}  // namespace
+
+OutputPlan PlanOutput(const OutputReport& report, bool haveViewporter) {
+  OutputPlan plan;
+  const bool sideways = TurnsSideways(report.transform);
+  plan.deviceWidth = sideways ? report.modeHeight : report.modeWidth;
+  plan.deviceHeight = sideways ? report.modeWidth : report.modeHeight;
+  const int integerScale = report.scale > 0 ? report.scale : 1;
+
+  int logicalWidth = report.logicalWidth;
+  int logicalHeight = report.logicalHeight;
+  if (logicalWidth <= 0 || logicalHeight <= 0) {
+    // Without xdg-output the output is its pixels over its integer scale.
+    logicalWidth = plan.deviceWidth / integerScale;
+    logicalHeight = plan.deviceHeight / integerScale;
+  }
+  if (logicalWidth <= 0 || logicalHeight <= 0) {
+    plan.exact = false;
+    plan.why = "it reports no size";
+    return plan;
+  }
+
+  // A whole scale: the buffer's pixels are the output's, scaled down.
+  for (int scale = 1; scale <= integerScale; ++scale) {
+    if (logicalWidth * scale == plan.deviceWidth && logicalHeight * scale == plan.deviceHeight) {
+      plan.bufferScale = scale;
+      return plan;
+    }
+  }
+
+  // A fractional scale: the buffer at the device size, shown over the
+  // output's logical size by a viewport.
+  if (!haveViewporter) {
+    plan.bufferScale = integerScale;
+    plan.exact = false;
+    plan.why = "it is scaled by a fraction and the compositor offers no viewport";
+    return plan;
+  }
+  plan.useViewport = true;
+  plan.viewportWidth = logicalWidth;
+  plan.viewportHeight = logicalHeight;
+  const std::string sizes = "its logical size " + SizeText(logicalWidth, logicalHeight);
+  int units = 0;
+  if (report.preferredScale120 > 0) {
+    if (static_cast<long long>(logicalWidth) * report.preferredScale120 !=
+            static_cast<long long>(plan.deviceWidth) * kScaleUnits ||
+        static_cast<long long>(logicalHeight) * report.preferredScale120 !=
+            static_cast<long long>(plan.deviceHeight) * kScaleUnits) {
+      plan.exact = false;
+      plan.why = sizes + " at scale " + std::to_string(report.preferredScale120) + "/120 is not " +
+                 SizeText(plan.deviceWidth, plan.deviceHeight) + " pixels";
+    }
+  } else if (!EvenRatio(plan.deviceWidth, plan.deviceHeight, logicalWidth, logicalHeight, &units)) {
+    plan.exact = false;
+    plan.why = sizes + " does not scale evenly to its " + SizeText(plan.deviceWidth, plan.deviceHeight) +
+               " pixels; a scale that divides the mode evenly shows it exactly";
+  }
+  return plan;
+}
+
+}  // namespace wayland

@@ -1,0 +1,45 @@
+// How one output's pixels are shown: the pattern's size in device pixels,
+// and how the surface is scaled so that each of its pixels is one of the
+// output's. Pure arithmetic on what the compositor reports.
+#ifndef PELCOR_WAYLAND_OUTPUT_PLAN_H
+#define PELCOR_WAYLAND_OUTPUT_PLAN_H
+
+#include <string>
+
+namespace wayland {
+
+// What the compositor says about an output.
+struct OutputReport {
+  int modeWidth = 0;  // the current mode, before the transform
+  int modeHeight = 0;
+  int transform = 0;  // wl_output.transform
+  int scale = 1;      // wl_output.scale: an integer, rounded up when fractional
+  // xdg-output's logical size, or 0 when the compositor gives none.
+  int logicalWidth = 0;
+  int logicalHeight = 0;
+  // wp_fractional_scale_v1's preferred scale in 120ths, or 0 when unknown.
+  int preferredScale120 = 0;
+};
+
+struct OutputPlan {
+  // The pattern's size: the mode, turned the way the output shows it.
+  int deviceWidth = 0;
+  int deviceHeight = 0;
+  // wl_surface.set_buffer_scale.
+  int bufferScale = 1;
+  // Where a viewport is needed, the surface's size in logical pixels.
+  bool useViewport = false;
+  int viewportWidth = 0;
+  int viewportHeight = 0;
+  // False when the compositor cannot map the buffer one to one onto the
+  // output's pixels; `why` then says so in a few words.
+  bool exact = true;
+  std::string why;
+};
+
+// Whether the surface can have a viewport is the compositor's choice.
+OutputPlan PlanOutput(const OutputReport& report, bool haveViewporter);
+
+}  // namespace wayland
+
+#endif

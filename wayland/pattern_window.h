@@ -1,0 +1,63 @@
+// One output's fullscreen window: an xdg_toplevel made fullscreen on that
+// output, showing the pattern for the output's device pixels.
+#ifndef PELCOR_WAYLAND_PATTERN_WINDOW_H
+#define PELCOR_WAYLAND_PATTERN_WINDOW_H
+
+#include <memory>
+#include <string>
+
+#include "wayland/globals.h"
+#include "wayland/output_plan.h"
+#include "wayland/outputs.h"
+#include "wayland/shm_picture.h"
+
+namespace wayland {
+
+class PatternWindow {
+ public:
+  // `closed` is set when the compositor asks the window to close.
+  PatternWindow(const Globals& globals, Output* output, bool* closed);
+  ~PatternWindow();
+  PatternWindow(const PatternWindow&) = delete;
+  PatternWindow& operator=(const PatternWindow&) = delete;
+
+  const Output& ForOutput() const { return *output_; }
+  // Draws the picture anew when the output is no longer shown by the one
+  // there is, and shows it once the compositor has configured the window.
+  void Refresh();
+
+ private:
+  static const xdg_surface_listener kSurfaceListener;
+  static const xdg_toplevel_listener kToplevelListener;
+  static const wp_fractional_scale_v1_listener kFractionalScaleListener;
+  static void OnSurfaceConfigure(void* data, xdg_surface* surface, uint32_t serial);
+  static void OnToplevelConfigure(void*, xdg_toplevel*, int32_t, int32_t, wl_array*) {}
+  static void OnToplevelClose(void* data, xdg_toplevel*);
+  static void OnConfigureBounds(void*, xdg_toplevel*, int32_t, int32_t) {}
+  static void OnWmCapabilities(void*, xdg_toplevel*, wl_array*) {}
+  static void OnPreferredScale(void* data, wp_fractional_scale_v1*, uint32_t scale);
+
+  OutputPlan CurrentPlan() const;
+  void Show();
+
+  const Globals& globals_;
+  Output* output_;
+  bool* closed_;
+  wl_surface* surface_ = nullptr;
+  xdg_surface* xdgSurface_ = nullptr;
+  xdg_toplevel* toplevel_ = nullptr;
+  wp_viewport* viewport_ = nullptr;
+  wp_fractional_scale_v1* fractionalScale_ = nullptr;
+  int preferredScale120_ = 0;
+  bool configured_ = false;
+  OutputPlan plan_;
+  std::string warned_;
+  // The picture on the screen, and a newer one until it is shown: the
+  // compositor may read a buffer until another has replaced it.
+  std::unique_ptr<ShmPicture> shown_picture_;
+  std::unique_ptr<ShmPicture> next_picture_;
+};
+
+}  // namespace wayland
+
+#endif

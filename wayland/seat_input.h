@@ -1,0 +1,61 @@
+// A seat's keyboard and pointer, watched for the two inputs that end the
+// program: Esc and a left click.
+#ifndef PELCOR_WAYLAND_SEAT_INPUT_H
+#define PELCOR_WAYLAND_SEAT_INPUT_H
+
+#include <wayland-client.h>
+#include <xkbcommon/xkbcommon.h>
+
+#include <cstdint>
+
+namespace wayland {
+
+class SeatInput {
+ public:
+  // Takes the bound seat; `ended` is set on Esc or a left click.
+  SeatInput(std::uint32_t globalName, wl_seat* seat, xkb_context* keys, bool* ended);
+  ~SeatInput();
+  SeatInput(const SeatInput&) = delete;
+  SeatInput& operator=(const SeatInput&) = delete;
+
+  std::uint32_t GlobalName() const { return globalName_; }
+
+ private:
+  static const wl_seat_listener kSeatListener;
+  static const wl_keyboard_listener kKeyboardListener;
+  static const wl_pointer_listener kPointerListener;
+  static void OnCapabilities(void* data, wl_seat*, uint32_t capabilities);
+  static void OnSeatName(void*, wl_seat*, const char*) {}
+  static void OnKeymap(void* data, wl_keyboard*, uint32_t format, int32_t fd, uint32_t size);
+  static void OnKeyboardEnter(void*, wl_keyboard*, uint32_t, wl_surface*, wl_array*) {}
+  static void OnKeyboardLeave(void*, wl_keyboard*, uint32_t, wl_surface*) {}
+  static void OnKey(void* data, wl_keyboard*, uint32_t, uint32_t, uint32_t key, uint32_t state);
+  static void OnModifiers(void* data, wl_keyboard*, uint32_t, uint32_t depressed, uint32_t latched,
+                          uint32_t locked, uint32_t group);
+  static void OnRepeatInfo(void*, wl_keyboard*, int32_t, int32_t) {}
+  static void OnPointerEnter(void*, wl_pointer*, uint32_t, wl_surface*, wl_fixed_t, wl_fixed_t) {}
+  static void OnPointerLeave(void*, wl_pointer*, uint32_t, wl_surface*) {}
+  static void OnMotion(void*, wl_pointer*, uint32_t, wl_fixed_t, wl_fixed_t) {}
+  static void OnButton(void* data, wl_pointer*, uint32_t, uint32_t, uint32_t button, uint32_t state);
+  static void OnAxis(void*, wl_pointer*, uint32_t, uint32_t, wl_fixed_t) {}
+  static void OnFrame(void*, wl_pointer*) {}
+  static void OnAxisSource(void*, wl_pointer*, uint32_t) {}
+  static void OnAxisStop(void*, wl_pointer*, uint32_t, uint32_t) {}
+  static void OnAxisDiscrete(void*, wl_pointer*, uint32_t, int32_t) {}
+  static void OnAxisValue120(void*, wl_pointer*, uint32_t, int32_t) {}
+
+  void ForgetKeymap();
+
+  std::uint32_t globalName_;
+  wl_seat* seat_;
+  xkb_context* keys_;
+  bool* ended_;
+  wl_keyboard* keyboard_ = nullptr;
+  wl_pointer* pointer_ = nullptr;
+  xkb_keymap* keymap_ = nullptr;
+  xkb_state* state_ = nullptr;
+};
+
+}  // namespace wayland
+
+#endif

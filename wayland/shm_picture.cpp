@@ -1,0 +1,94 @@
+#include "wayland/shm_picture.h"
+
+#include <sys/mman.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+#include <new>
+
+#include "core/render_pattern.h"
+
+namespace wayland {
+
+namespace {
+
+// WL_SHM_FORMAT_XRGB8888, which every compositor takes: a little-endian
+// 32-bit pixel, red in the third byte. The unused top byte is set: weston
+// 10 (pixman) shows a pixel whose top byte is zero as black.
+pelcor::PixelLayout Xrgb8888() {
+  pelcor::PixelLayout layout;
+  layout.bitsPerPixel = 32;
+  layout.msbFirst = false;
+  layout.redMask = 0xff0000;
+  layout.greenMask = 0x00ff00;
+  layout.blueMask = 0x0000ff;
+  layout.opaqueMask = 0xff000000;
+  return layout;
+}
+
+}  // namespace
+
+std::unique_ptr<ShmPicture> ShmPicture::Draw(wl_shm* shm, int width, int height) {
+  // wl_shm sizes a pool with a signed 32-bit number.
+  const long long bytes = 4LL * width * height;
+  if (width <= 0 || height <= 0 || bytes > INT32_MAX) {
+    std::fprintf(stderr, "pelcor: a %dx%d output is too large for a shared picture\n", width, height);
+    return nullptr;
+  }
+  std::unique_ptr<ShmPicture> picture(new ShmPicture(width, height));
+  const int stride = width * 4;
+  picture->size_ = static_cast<std::size_t>(bytes);
+  // Anonymous memory with a descriptor to hand over: nothing is left in
+  // the file system, however the program ends.
+  const int fd = memfd_create("pelcor", MFD_CLOEXEC);
+  if (fd < 0 || ftruncate(fd, static_cast<off_t>(picture->size_)) != 0) {
+    std::fprintf(stderr, "pelcor: no shared memory for a %dx%d picture: %s\n", width, height,
+                 std::strerror(errno));
+    if (fd >= 0) close(fd);
+    return nullptr;
+  }
+  void* pixels = mmap(nullptr, picture->size_, PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0);
+  if (pixels == MAP_FAILED) {
+    std::fprintf(stderr, "pelcor: cannot map a %dx%d picture: %s\n", width, height, std::strerror(errno));
+    close(fd);
+    return nullptr;
+  }
+  picture->pixels_ = pixels;
+
+  pelcor::PatternTarget target;
+  target.width = width;
+  target.height = height;
+  target.depth = 32;
+  target.pixels = static_cast<unsigned char*>(pixels);
+  target.bytesPerLine = stride;
+  target.layout = Xrgb8888();
+  bool drawn = false;
+  try {
+    drawn = pelcor::RenderPattern(target);
+  } catch (const std::bad_alloc&) {
+    drawn = false;
+  }
+  if (!drawn) {
+    // The memory starts zeroed, which is black in this format.
+    std::memset(pixels, 0, picture->size_);
+    std::fprintf(stderr, "pelcor: no pattern for the %dx%d output; it stays black\n", width, height);
+  }
+
+  wl_shm_pool* pool = wl_shm_create_pool(shm, fd, static_cast<int32_t>(picture->size_));
+  picture->buffer_ = wl_shm_pool_create_buffer(pool, 0, width, height, stride, WL_SHM_FORMAT_XRGB8888);
+  // The buffer keeps the pool's memory; the compositor holds its own copy
+  // of the descriptor.
+  wl_shm_pool_destroy(pool);
+  close(fd);
+  return picture;
+}
+
+ShmPicture::~ShmPicture() {
+  if (buffer_ != nullptr) wl_buffer_destroy(buffer_);
+  if (pixels_ != nullptr) munmap(pixels_, size_);
+}
+
+}  // namespace wayland

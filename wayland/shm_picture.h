@@ -1,0 +1,39 @@
+// One output's pattern in shared memory, as a wl_buffer the compositor
+// shows without copying it first.
+#ifndef PELCOR_WAYLAND_SHM_PICTURE_H
+#define PELCOR_WAYLAND_SHM_PICTURE_H
+
+#include <wayland-client.h>
+
+#include <cstddef>
+#include <memory>
+
+namespace wayland {
+
+class ShmPicture {
+ public:
+  // The pattern for a width x height output, drawn straight into the shared
+  // memory. Null, having said why, when the memory cannot be had; a pattern
+  // that cannot be drawn leaves the picture black, which is said too.
+  static std::unique_ptr<ShmPicture> Draw(wl_shm* shm, int width, int height);
+  ~ShmPicture();
+  ShmPicture(const ShmPicture&) = delete;
+  ShmPicture& operator=(const ShmPicture&) = delete;
+
+  wl_buffer* Buffer() const { return buffer_; }
+  int Width() const { return width_; }
+  int Height() const { return height_; }
+
+ private:
+  ShmPicture(int width, int height) : width_(width), height_(height) {}
+
+  int width_;
+  int height_;
+  void* pixels_ = nullptr;
+  std::size_t size_ = 0;
+  wl_buffer* buffer_ = nullptr;
+};
+
+}  // namespace wayland
+
+#endif

@@ -1,0 +1,279 @@
+#include "wayland/wayland_program.h"
+
+#include <poll.h>
+#include <wayland-client.h>
+#include <xkbcommon/xkbcommon.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "wayland/globals.h"
+#include "wayland/instance_guard.h"
+#include "wayland/outputs.h"
+#include "wayland/pattern_window.h"
+#include "wayland/seat_input.h"
+
+namespace wayland {
+
+namespace {
+
+// The versions this program speaks; a compositor's older ones are taken.
+constexpr uint32_t kCompositorVersion = 4;  // damage_buffer
+constexpr uint32_t kOutputVersion = 4;      // the output's name
+constexpr uint32_t kSeatVersion = 5;
+constexpr uint32_t kXdgOutputVersion = 3;
+
+class Program : public OutputWatcher {
+ public:
+  explicit Program(wl_display* display);
+  ~Program();
+  Program(const Program&) = delete;
+  Program& operator=(const Program&) = delete;
+
+  // False, having said why, when the compositor lacks what a window needs.
+  bool BindGlobals();
+  // Until an ending; the exit status.
+  int Run(int endingSignalFd);
+
+  void OutputDescribed(Output& output) override;
+
+ private:
+  static const wl_registry_listener kRegistryListener;
+  static const xdg_wm_base_listener kWmBaseListener;
+  static void OnGlobal(void* data, wl_registry* registry, uint32_t name, const char* interface,
+                       uint32_t version);
+  static void OnGlobalRemove(void* data, wl_registry*, uint32_t name);
+  static void OnPing(void*, xdg_wm_base* wmBase, uint32_t serial) { xdg_wm_base_pong(wmBase, serial); }
+
+  void AddOutput(uint32_t name, uint32_t version);
+  void RemoveOutput(uint32_t name);
+  bool Ending() const { return ended_ || closed_; }
+  // The connection failed: say how, once.
+  int ConnectionLost() const;
+
+  wl_display* display_;
+  wl_registry* registry_ = nullptr;
+  Globals globals_;
+  xkb_context* keys_ = nullptr;
+  std::vector<std::unique_ptr<Output>> outputs_;
+  std::vector<std::unique_ptr<SeatInput>> seats_;
+  std::vector<std::unique_ptr<PatternWindow>> windows_;
+  // Outputs listed before every global was known, bound after.
+  std::vector<std::pair<uint32_t, uint32_t>> unboundOutputs_;
+  bool listed_ = false;
+  // Windows are made as outputs are described, once the first ones are.
+  bool showing_ = false;
+  bool ended_ = false;
+  bool closed_ = false;
+};
+
+const wl_registry_listener Program::kRegistryListener = {OnGlobal, OnGlobalRemove};
+const xdg_wm_base_listener Program::kWmBaseListener = {OnPing};
+
+template <typename T>
+T* Bind(wl_registry* registry, uint32_t name, const wl_interface* interface, uint32_t offered,
+        uint32_t wanted) {
+  return static_cast<T*>(wl_registry_bind(registry, name, interface, std::min(offered, wanted)));
+}
+
+Program::Program(wl_display* display) : display_(display) {
+  keys_ = xkb_context_new(XKB_CONTEXT_NO_FLAGS);
+  registry_ = wl_display_get_registry(display_);
+  wl_registry_add_listener(registry_, &kRegistryListener, this);
+}
+
+Program::~Program() {
+  // Windows first: they use the outputs and the globals.
+  windows_.clear();
+  seats_.clear();
+  outputs_.clear();
+  if (globals_.fractionalScales != nullptr) wp_fractional_scale_manager_v1_destroy(globals_.fractionalScales);
+  if (globals_.viewporter != nullptr) wp_viewporter_destroy(globals_.viewporter);
+  if (globals_.xdgOutputs != nullptr) zxdg_output_manager_v1_destroy(globals_.xdgOutputs);
+  if (globals_.wmBase != nullptr) xdg_wm_base_destroy(globals_.wmBase);
+  if (globals_.shm != nullptr) wl_shm_destroy(globals_.shm);
+  if (globals_.compositor != nullptr) wl_compositor_destroy(globals_.compositor);
+  wl_registry_destroy(registry_);
+  if (keys_ != nullptr) xkb_context_unref(keys_);
+}
+
+void Program::OnGlobal(void* data, wl_registry* registry, uint32_t name, const char* interface,
+                       uint32_t version) {
+  Program* self = static_cast<Program*>(data);
+  Globals& g = self->globals_;
+  const std::string which = interface;
+  if (which == wl_compositor_interface.name && g.compositor == nullptr) {
+    g.compositor = Bind<wl_compositor>(registry, name, &wl_compositor_interface, version, kCompositorVersion);
+  } else if (which == wl_shm_interface.name && g.shm == nullptr) {
+    g.shm = Bind<wl_shm>(registry, name, &wl_shm_interface, version, 1);
+  } else if (which == xdg_wm_base_interface.name && g.wmBase == nullptr) {
+    g.wmBase = Bind<xdg_wm_base>(registry, name, &xdg_wm_base_interface, version, 1);
+    xdg_wm_base_add_listener(g.wmBase, &kWmBaseListener, self);
+  } else if (which == zxdg_output_manager_v1_interface.name && g.xdgOutputs == nullptr) {
+    g.xdgOutputs = Bind<zxdg_output_manager_v1>(registry, name, &zxdg_output_manager_v1_interface, version,
+                                                kXdgOutputVersion);
+  } else if (which == wp_viewporter_interface.name && g.viewporter == nullptr) {
+    g.viewporter = Bind<wp_viewporter>(registry, name, &wp_viewporter_interface, version, 1);
+  } else if (which == wp_fractional_scale_manager_v1_interface.name && g.fractionalScales == nullptr) {
+    g.fractionalScales = Bind<wp_fractional_scale_manager_v1>(
+        registry, name, &wp_fractional_scale_manager_v1_interface, version, 1);
+  } else if (which == wl_output_interface.name) {
+    if (self->listed_) {
+      self->AddOutput(name, version);
+    } else {
+      self->unboundOutputs_.emplace_back(name, version);
+    }
+  } else if (which == wl_seat_interface.name) {
+    wl_seat* seat = Bind<wl_seat>(registry, name, &wl_seat_interface, version, kSeatVersion);
+    self->seats_.push_back(std::make_unique<SeatInput>(name, seat, self->keys_, &self->ended_));
+  }
+}
+
+void Program::OnGlobalRemove(void* data, wl_registry*, uint32_t name) {
+  Program* self = static_cast<Program*>(data);
+  self->RemoveOutput(name);
+  auto& seats = self->seats_;
+  seats.erase(std::remove_if(seats.begin(), seats.end(),
+                             [name](const std::unique_ptr<SeatInput>& s) { return s->GlobalName() == name; }),
+              seats.end());
+}
+
+void Program::AddOutput(uint32_t name, uint32_t version) {
+  // The output's names need xdg-output before wl_output version 4; its
+  // logical size needs xdg-output in any case.
+  wl_output* output = Bind<wl_output>(registry_, name, &wl_output_interface, version, kOutputVersion);
+  outputs_.push_back(std::make_unique<Output>(name, output, globals_.xdgOutputs, this));
+}
+
+void Program::RemoveOutput(uint32_t name) {
+  unboundOutputs_.erase(
+      std::remove_if(unboundOutputs_.begin(), unboundOutputs_.end(),
+                     [name](const std::pair<uint32_t, uint32_t>& o) { return o.first == name; }),
+      unboundOutputs_.end());
+  // A window whose output has gone goes with it; the compositor would
+  // otherwise move it onto another output, over that one's own window.
+  windows_.erase(std::remove_if(windows_.begin(), windows_.end(),
+                                [name](const std::unique_ptr<PatternWindow>& w) {
+                                  return w->ForOutput().GlobalName() == name;
+                                }),
+                 windows_.end());
+  outputs_.erase(std::remove_if(outputs_.begin(), outputs_.end(),
+                                [name](const std::unique_ptr<Output>& o) { return o->GlobalName() == name; }),
+                 outputs_.end());
+}
+
+void Program::OutputDescribed(Output& output) {
+  if (!showing_) return;
+  const auto shown = std::find_if(windows_.begin(), windows_.end(),
+                                  [&output](const auto& window) { return &window->ForOutput() == &output; });
+  if (shown != windows_.end()) {
+    // A new mode, scale or turn: the pattern for the new pixels.
+    (*shown)->Refresh();
+    return;
+  }
+  if (output.Report().modeWidth > 0 && output.Report().modeHeight > 0) {
+    windows_.push_back(std::make_unique<PatternWindow>(globals_, &output, &closed_));
+  }
+}
+
+bool Program::BindGlobals() {
+  // The first round trip lists the globals, the second describes the
+  // outputs bound in the first.
+  if (wl_display_roundtrip(display_) < 0) {
+    std::fputs("pelcor: the Wayland display closed the connection\n", stderr);
+    return false;
+  }
+  if (globals_.compositor == nullptr || globals_.shm == nullptr || globals_.wmBase == nullptr) {
+    std::fputs("pelcor: the Wayland compositor offers no xdg-shell windows\n", stderr);
+    return false;
+  }
+  // Outputs are bound once every global is known, so that each gets its
+  // xdg-output whatever order the compositor lists them in.
+  listed_ = true;
+  for (const auto& [name, version] : unboundOutputs_) AddOutput(name, version);
+  unboundOutputs_.clear();
+  if (wl_display_roundtrip(display_) < 0) {
+    std::fputs("pelcor: the Wayland display closed the connection\n", stderr);
+    return false;
+  }
+  return true;
+}
+
+int Program::ConnectionLost() const {
+  const int error = wl_display_get_error(display_);
+  if (error == EPROTO) {
+    std::fputs("pelcor: the Wayland display closed the connection on a protocol error\n", stderr);
+  } else {
+    std::fputs("pelcor: lost the connection to the Wayland display\n", stderr);
+  }
+  return 1;
+}
+
+int Program::Run(int endingSignalFd) {
+  showing_ = true;
+  for (const std::unique_ptr<Output>& output : outputs_) {
+    if (output->Described()) OutputDescribed(*output);
+  }
+  while (!Ending()) {
+    while (wl_display_prepare_read(display_) != 0) {
+      if (wl_display_dispatch_pending(display_) < 0) return ConnectionLost();
+    }
+    if (wl_display_flush(display_) < 0 && errno != EAGAIN) {
+      wl_display_cancel_read(display_);
+      return ConnectionLost();
+    }
+    pollfd fds[2] = {{wl_display_get_fd(display_), POLLIN, 0}, {endingSignalFd, POLLIN, 0}};
+    if (poll(fds, 2, -1) < 0) {
+      wl_display_cancel_read(display_);
+      if (errno == EINTR) continue;
+      return ConnectionLost();
+    }
+    if ((fds[0].revents & (POLLIN | POLLERR | POLLHUP)) != 0) {
+      if (wl_display_read_events(display_) < 0) return ConnectionLost();
+    } else {
+      wl_display_cancel_read(display_);
+    }
+    if (wl_display_dispatch_pending(display_) < 0) return ConnectionLost();
+    if ((fds[1].revents & POLLIN) != 0) ended_ = true;
+  }
+  return 0;
+}
+
+}  // namespace
+
+std::optional<int> RunOnWayland(int endingSignalFd) {
+  const char* name = std::getenv("WAYLAND_DISPLAY");
+  if (name == nullptr || *name == '\0') return std::nullopt;
+  wl_display* display = wl_display_connect(nullptr);
+  if (display == nullptr) {
+    std::fprintf(stderr, "pelcor: cannot reach the Wayland display \"%s\"; trying X11\n", name);
+    return std::nullopt;
+  }
+  InstanceGuard guard;
+  const std::string guardName = GuardName(DisplaySocketPath(name, std::getenv("XDG_RUNTIME_DIR")));
+  if (guard.Take(guardName) == InstanceGuard::Result::kHeldByAnother) {
+    wl_display_disconnect(display);
+    return 0;
+  }
+  std::optional<int> status;
+  {
+    Program program(display);
+    if (program.BindGlobals()) {
+      status = program.Run(endingSignalFd);
+    } else {
+      std::fputs("pelcor: trying X11\n", stderr);
+    }
+  }
+  wl_display_flush(display);
+  wl_display_disconnect(display);
+  return status;
+}
+
+}  // namespace wayland
