@@ -46,14 +46,17 @@ soak: build-host build-win64
 run: build-win64
 	tools/run-under-wine.sh
 
-# The native X11 program: on $$DISPLAY when there is one; otherwise on the
-# same two virtual monitors as `make run`, saving
-# build/screenshots/native-monitor-N-WxH.png and ending it with Esc.
+# The native program: on $$WAYLAND_DISPLAY or $$DISPLAY when there is one;
+# otherwise on the same two virtual X monitors as `make run`, saving
+# build/screenshots/native-monitor-N-WxH.png, and on a headless sway with
+# two outputs, one at scale 2, saving build/screenshots/wayland-OUTPUT-WxH.png;
+# each run is ended with Esc.
 run-native: build-host
-	@if [ -n "$$DISPLAY" ]; then \
+	@if [ -n "$$WAYLAND_DISPLAY" ] || [ -n "$$DISPLAY" ]; then \
 	  build/host/pelcor; \
 	else \
-	  /usr/bin/python3 -B tests/e2e/native_e2e.py capture --pelcor build/host/pelcor --out build/screenshots; \
+	  /usr/bin/python3 -B tests/e2e/native_e2e.py capture --pelcor build/host/pelcor --out build/screenshots && \
+	  /usr/bin/python3 -B tests/wayland/wayland_e2e.py capture --pelcor build/host/pelcor --out build/screenshots; \
 	fi
 
 # Speed and memory, each against a floor measured in the same run; prints

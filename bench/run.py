@@ -2,7 +2,8 @@
 """`make bench`: Pelcor's speed and memory, each against a floor measured
 side by side in the same run, printed as tables.
 
-  bench/run.py [--only paint,startup,memory,host,native-startup,native-memory] [--quick]
+  bench/run.py [--only paint,startup,memory,host,native-startup,native-memory,wayland-startup,wayland-memory]
+               [--quick]
 
 1. paint    The first paint of a pattern window under Wine's GDI against the
             floor (one FillRect of the whole canvas and one BitBlt, the
@@ -37,8 +38,23 @@ side by side in the same run, printed as tables.
             MIT-SHM segment that the program has touched as well as its own
             heap; the floor's image is ordinary heap.
             Goal: at most 1.1x the image.
+7. wayland-startup
+            From launch until every window shows its first picture on a
+            headless sway with two outputs of the same sizes (the second
+            one rotated), build/host/pelcor against wayland_floor
+            (bench/wayland_floor.cpp: one wl_shm buffer an output, one
+            fill, the same fullscreen toplevels). sway maps a window at its
+            first buffer and says so at once ("new" window event); the last
+            of those is the end of the start-up.
+            Goal: at most 1.2x the floor.
+8. wayland-memory
+            Peak resident memory (VmHWM) of build/host/pelcor on one
+            3840x2160 output of a headless sway minus wayland_floor's,
+            against the buffer (3840*2160*4 bytes); the wl_shm pages count
+            once written.
+            Goal: at most 1.1x the buffer.
 The native sections need only the host build (make build-host), and no
-Wine.
+Wine; the Wayland ones also sway (tools/wlrig.py starts it).
 
 The figures are only printed (and kept in build/bench/results.json); a goal
 that is not met does not make the run fail. The exit status is non-zero only
@@ -68,6 +84,7 @@ ROOT = os.path.dirname(HERE)
 # end-to-end tests.
 sys.path.insert(0, os.path.join(ROOT, "tools"))
 
+import wlrig  # noqa: E402
 import xwine  # noqa: E402
 from xwine import (  # noqa: E402
     WINE64,
@@ -100,6 +117,11 @@ MEMORY_GOAL = 1.1
 HOST_SIZES = [(1920, 1080), (3840, 2160), (7680, 4320)]
 NATIVE_STARTUP_GOAL = 1.2
 NATIVE_MEMORY_GOAL = 1.1
+# The monitors of TWO_MONITORS as sway outputs: the portrait one is a
+# 1920x1080 mode turned by 90 degrees.
+WAYLAND_OUTPUTS = [wlrig.output("HEADLESS-1", 1920, 1080), wlrig.output("HEADLESS-2", 1920, 1080, 1920, 0, transform="90")]
+WAYLAND_STARTUP_GOAL = 1.2
+WAYLAND_MEMORY_GOAL = 1.1
 
 PELCOR_TITLE = "Pelcor"
 FLOOR_TITLE = "Pelcor floor"
@@ -539,21 +561,29 @@ def bench_memory(wine, floor_exe, repeats):
     return peaks
 
 
-def report_memory(peaks, repeats):
-    canvas = MEMORY_SIZE[0] * MEMORY_SIZE[1] * 4
+def report_peak_memory(heading, labels, peaks, what, goal_name, goal):
+    """A peak-memory table, pelcor's and the floor's VmHWM under `labels`,
+    their difference against `what` (a name for the picture's WxHx4
+    bytes, at MEMORY_SIZE), and its goal line."""
+    picture = MEMORY_SIZE[0] * MEMORY_SIZE[1] * 4
     p, f = median(peaks["pelcor"]), median(peaks["floor"])
     mib = lambda b: "%.1f" % (b / 1048576.0)
     print()
-    print("3. Peak memory on one %s monitor: VmHWM of the process running the exe (median of %d, MiB)"
-          % (size_name(MEMORY_SIZE), repeats))
+    print(heading)
     print_table(["", "MiB", "range"],
-                [["pelcor.exe", mib(p), spread(peaks["pelcor"], 1 / 1048576.0)],
-                 ["floor_app.exe", mib(f), spread(peaks["floor"], 1 / 1048576.0)],
+                [[labels[0], mib(p), spread(peaks["pelcor"], 1 / 1048576.0)],
+                 [labels[1], mib(f), spread(peaks["floor"], 1 / 1048576.0)],
                  ["pelcor - floor", mib(p - f), ""],
-                 ["canvas %dx%dx4" % MEMORY_SIZE, mib(canvas), ""],
-                 ["(pelcor - floor) / canvas", "%.2fx" % ((p - f) / canvas), ""]])
-    ratio = (p - f) / canvas
-    return ("memory above the floor <= %.1fx the canvas" % MEMORY_GOAL, ratio, "%.2fx" % ratio, ratio <= MEMORY_GOAL)
+                 ["%s %dx%dx4" % ((what,) + MEMORY_SIZE), mib(picture), ""],
+                 ["(pelcor - floor) / %s" % what, "%.2fx" % ((p - f) / picture), ""]])
+    ratio = (p - f) / picture
+    return ("%s above the floor <= %.1fx the %s" % (goal_name, goal, what), ratio, "%.2fx" % ratio, ratio <= goal)
+
+
+def report_memory(peaks, repeats):
+    return report_peak_memory(
+        "3. Peak memory on one %s monitor: VmHWM of the process running the exe (median of %d, MiB)"
+        % (size_name(MEMORY_SIZE), repeats), ("pelcor.exe", "floor_app.exe"), peaks, "canvas", "memory", MEMORY_GOAL)
 
 
 # ---------------------------------------------------------------------------
@@ -621,6 +651,19 @@ def report_host(results, quick):
 # 5 and 6. The native X11 program
 
 
+def terminate(name, path, proc):
+    """SIGTERM, which pelcor answers by closing its windows and exiting 0,
+    and which ends a floor by its default action; waits for the exit."""
+    proc.terminate()
+    try:
+        code = proc.wait(10)
+    except subprocess.TimeoutExpired:
+        stop_process(proc, grace=1)
+        raise BenchError("%s was still running 10 s after SIGTERM" % path) from None
+    if code not in ((0,) if name == "pelcor" else (0, -signal.SIGTERM)):
+        raise BenchError("%s ended with %s after SIGTERM" % (path, code))
+
+
 class Native:
     """build/host/pelcor and native_floor on one X display: each started
     straight from here (no Wine in between), ended with SIGTERM and waited
@@ -654,17 +697,8 @@ class Native:
         return proc, shown - start
 
     def end(self, name, proc):
-        """SIGTERM, which pelcor answers by closing its windows and exiting
-        0, and which ends the floor by its default action."""
         path, title = self.programs[name]
-        proc.terminate()
-        try:
-            code = proc.wait(10)
-        except subprocess.TimeoutExpired:
-            stop_process(proc, grace=1)
-            raise BenchError("%s was still running 10 s after SIGTERM" % path) from None
-        if code not in ((0,) if name == "pelcor" else (0, -signal.SIGTERM)):
-            raise BenchError("%s ended with %s after SIGTERM" % (path, code))
+        terminate(name, path, proc)
         self.watcher.wait(title, 0, 30, at_least=False)
 
 
@@ -750,9 +784,120 @@ def report_native_memory(data, repeats):
 
 
 # ---------------------------------------------------------------------------
+# 7 and 8. The Wayland front end
 
 
-BENCHMARKS = ["paint", "startup", "memory", "host", "native-startup", "native-memory"]
+class OnSway:
+    """build/host/pelcor and wayland_floor on one headless sway: each
+    started straight from here, ended with SIGTERM and waited for, so that
+    the next run finds no window of it."""
+
+    def __init__(self, sway, floor):
+        self.sway = sway
+        self.env = sway.client_env()
+        self.programs = {"pelcor": (PELCOR_NATIVE, wlrig.APP_ID), "floor": (floor, "pelcor-floor")}
+
+    def launch(self, name, count, log_name):
+        """Starts one program; returns the process, and the seconds from its
+        start until the last of its `count` windows was mapped."""
+        path, app_id = self.programs[name]
+        if self.sway.windows(app_id):
+            raise BenchError("windows of %s are still on the compositor" % app_id)
+        events = self.sway.watch_windows()
+        start = time.monotonic()
+        # In a folder of the benchmark's, never the source tree.
+        proc = spawn([path], env=self.env, log_path=os.path.join(WORK, log_name), cwd=WORK)
+        try:
+            deadline = start + 60
+            while True:
+                mapped = [e.at for e in events() if e.change == "new" and e.pid == proc.pid]
+                if len(mapped) >= count:
+                    break
+                if proc.poll() is not None:
+                    raise BenchError("%s exited with %s with %d of %d window(s) shown" % (
+                        path, proc.returncode, len(mapped), count))
+                if time.monotonic() > deadline:
+                    raise BenchError("%d of %d windows of %s after 60 s" % (len(mapped), count, path))
+                time.sleep(0.005)
+            # What the tree says, as a check of the events.
+            seen = len(self.sway.windows(app_id))
+            if seen != count:
+                raise BenchError("sway lists %d window(s) of %s, expected %d" % (seen, app_id, count))
+        except BaseException:
+            stop_process(proc, grace=5)
+            raise
+        return proc, max(mapped) - start
+
+    def end(self, name, proc):
+        path, app_id = self.programs[name]
+        terminate(name, path, proc)
+        deadline = time.monotonic() + 30
+        while self.sway.windows(app_id):
+            if time.monotonic() > deadline:
+                raise BenchError("windows of %s still there 30 s after it ended" % path)
+            time.sleep(0.05)
+
+
+@contextlib.contextmanager
+def on_sway(outputs, name, floor):
+    work_dir = os.path.join(WORK, name)
+    os.makedirs(work_dir, exist_ok=True)
+    sway = wlrig.Sway(work_dir, outputs)
+    try:
+        yield OnSway(sway, floor)
+    finally:
+        sway.stop()
+
+
+def bench_wayland_startup(floor, repeats):
+    times = {"pelcor": [], "floor": []}
+    with on_sway(WAYLAND_OUTPUTS, "wayland-startup", floor) as programs:
+        log("Wayland start-up on two outputs, %d of each" % repeats)
+        for r, name in alternating(repeats):
+            proc, seconds = programs.launch(name, len(WAYLAND_OUTPUTS), "wayland-startup-%s.log" % name)
+            programs.end(name, proc)
+            if r >= 0:
+                times[name].append(seconds)
+            time.sleep(0.2)
+    return times
+
+
+def report_wayland_startup(times, repeats):
+    return report_startup_times("7. Start-up of the Wayland front end (headless sway)",
+                                ("build/host/pelcor", "wayland_floor"), times, repeats, "Wayland start-up",
+                                WAYLAND_STARTUP_GOAL)
+
+
+def bench_wayland_memory(floor, repeats):
+    peaks = {"pelcor": [], "floor": []}
+    with on_sway([wlrig.output("HEADLESS-1", *MEMORY_SIZE)], "wayland-memory", floor) as programs:
+        log("Wayland peak memory at %s, %d of each" % (size_name(MEMORY_SIZE), repeats))
+        for r, name in alternating(repeats):
+            proc, _ = programs.launch(name, 1, "wayland-memory-%s.log" % name)
+            try:
+                peak = settled_peak(proc)
+            except BaseException:
+                stop_process(proc, grace=5)
+                raise
+            programs.end(name, proc)
+            if r >= 0:
+                peaks[name].append(peak)
+            time.sleep(0.2)
+    return peaks
+
+
+def report_wayland_memory(peaks, repeats):
+    return report_peak_memory(
+        "8. Peak memory of the Wayland front end on one %s output: VmHWM (median of %d, MiB)"
+        % (size_name(MEMORY_SIZE), repeats), ("build/host/pelcor", "wayland_floor"), peaks, "buffer",
+        "Wayland memory", WAYLAND_MEMORY_GOAL)
+
+
+# ---------------------------------------------------------------------------
+
+
+BENCHMARKS = ["paint", "startup", "memory", "host", "native-startup", "native-memory", "wayland-startup",
+              "wayland-memory"]
 
 
 def main():
@@ -794,6 +939,9 @@ def main():
         if only & {"native-startup", "native-memory"}:
             require(PELCOR_NATIVE, "build it with 'make build-host'")
             native_floor = bench_program("host", "native_floor")
+        if only & {"wayland-startup", "wayland-memory"}:
+            require(PELCOR_NATIVE, "build it with 'make build-host'")
+            wayland_floor = bench_program("host", "wayland_floor")
         if windows_side:
             wine.lock()
             results["wine"] = wine.version()
@@ -809,6 +957,10 @@ def main():
             results["native-startup"] = bench_native_startup(native_floor, native_startup_repeats)
         if "native-memory" in only:
             results["native-memory"] = bench_native_memory(native_floor, memory_repeats)
+        if "wayland-startup" in only:
+            results["wayland-startup"] = bench_wayland_startup(wayland_floor, native_startup_repeats)
+        if "wayland-memory" in only:
+            results["wayland-memory"] = bench_wayland_memory(wayland_floor, memory_repeats)
     except (BenchError, HarnessError, subprocess.SubprocessError) as error:
         print("bench: %s" % error, file=sys.stderr)
         return 1
@@ -831,6 +983,10 @@ def main():
         goals.append(report_native_startup(results["native-startup"], native_startup_repeats))
     if "native-memory" in results:
         goals.append(report_native_memory(results["native-memory"], memory_repeats))
+    if "wayland-startup" in results:
+        goals.append(report_wayland_startup(results["wayland-startup"], native_startup_repeats))
+    if "wayland-memory" in results:
+        goals.append(report_wayland_memory(results["wayland-memory"], memory_repeats))
     if goals:
         print()
         print("Goals")

@@ -19,6 +19,9 @@ PACKAGES=(
   wine wine64 xvfb xserver-xephyr xdotool imagemagick x11-utils procps python3
   # the native program under window managers
   openbox icewm
+  # the Wayland front end's end-to-end tests: headless compositors,
+  # captures, keys, globals
+  sway weston grim wtype wayland-utils
   # checks on the sources (the formatting check lists the files git tracks)
   clang-format clang-tidy cppcheck git
 )

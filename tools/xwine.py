@@ -91,12 +91,12 @@ def stop_process(proc, grace=10):
         proc.wait()
 
 
-def run(argv, env=None, timeout=60, check=True, show_output=False):
-    """Runs a command to its end. With check, a non-zero exit raises
+def run(argv, env=None, timeout=60, check=True, show_output=False, cwd=None):
+    """Runs a command to its end (in `cwd`, if given). With check, a non-zero exit raises
     HarnessError with the command's error output, or with show_output the
     end of both its output and its error output."""
     result = subprocess.run(
-        argv, env=env, stdin=subprocess.DEVNULL, capture_output=True, timeout=timeout
+        argv, env=env, cwd=cwd, stdin=subprocess.DEVNULL, capture_output=True, timeout=timeout
     )
     if check and result.returncode != 0:
         if show_output:

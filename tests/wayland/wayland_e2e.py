@@ -1,0 +1,586 @@
+#!/usr/bin/python3
+"""End-to-end tests of the native program's Wayland front end on headless
+compositors that the tests start themselves (tools/wlrig.py).
+
+  wayland_e2e.py list
+  wayland_e2e.py run --pelcor PELCOR --render PELCOR_RENDER --click TOOL
+                     --floor FLOOR --work DIR SCENARIO
+  wayland_e2e.py capture --pelcor PELCOR --out DIR
+
+`run` plays one scenario from SCENARIOS and exits 0 when it passes; it works
+in DIR/<scenario>, where it leaves the compositors' and the program's logs
+and, on failure, the images. `capture` (used by `make run-native` where
+there is no display) shows the program on a headless sway with two outputs,
+one of them scaled, saves a PNG of each and ends it with Esc.
+"""
+
+import argparse
+import os
+import shutil
+import signal
+import sys
+import time
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "tools"))
+
+import wlrig  # noqa: E402
+import xwine  # noqa: E402
+from wlrig import output, wait_until  # noqa: E402
+from xwine import log  # noqa: E402
+
+# How long the program may take to go once its compositor has gone, and a
+# second copy to give way.
+GONE_LIMIT = 5.0
+# X displays for the fallback scenarios, apart from the other tests' ranges.
+X_NUMBERS = range(560, 600)
+LOST_LINE = "pelcor: lost the connection to the Wayland display"
+UNREACHABLE_LINE = 'pelcor: cannot reach the Wayland display "%s"; trying X11'
+# Two copies started together, this many times in a row: each round is a
+# fresh chance for both to find the guard free.
+TOGETHER_ROUNDS = 5
+
+# Layouts (positions are logical: a 2560x1600 output at scale 2 is 1280
+# wide in the layout). Every scale the tests show exactly: 1, 2, 1.5 and
+# 1.25 (fractional ones whose logical size divides evenly), and rotations.
+SCALES = [
+    output("HEADLESS-1", 1920, 1080),
+    output("HEADLESS-2", 2560, 1600, 1920, 0, scale=2),
+    output("HEADLESS-3", 2400, 1500, 3200, 0, scale=1.5),
+    output("HEADLESS-4", 1920, 1080, 4800, 0, transform="90"),
+]
+FRACTIONAL = [output("HEADLESS-1", 1920, 1200, scale=1.25), output("HEADLESS-2", 1280, 1024, 1536, 0)]
+SMALL_SCALED = [output("HEADLESS-1", 1280, 720, scale=2)]
+ROTATED = [output("HEADLESS-1", 1024, 768), output("HEADLESS-2", 1600, 900, 1024, 0, transform="270")]
+ONE = [output("HEADLESS-1", 1024, 768)]
+TWO = [output("HEADLESS-1", 1024, 768), output("HEADLESS-2", 800, 600, 1024, 0)]
+# 2560x1600 at 1.5 is 1706x1066 logical pixels on sway 1.7: no buffer of
+# the output's own size can cover it exactly.
+INEXACT = [output("HEADLESS-1", 1024, 768), output("HEADLESS-2", 2560, 1600, 1024, 0, scale=1.5)]
+RUN_NATIVE = [output("HEADLESS-1", 1920, 1080), output("HEADLESS-2", 2560, 1600, 1920, 0, scale=2)]
+
+
+class Session:
+    def __init__(self, args, name):
+        self.args = args
+        self.work_dir = os.path.join(args.work, name)
+        shutil.rmtree(self.work_dir, ignore_errors=True)
+        os.makedirs(self.work_dir)
+        # Everything started for the scenario, stopped with it in reverse
+        # order: compositors, X servers and programs.
+        self.compositors = []
+        self.x_servers = []
+        self.programs = []
+        # The programs' working folder, which they must leave as empty as
+        # the runtime folders.
+        self.cwd = self.path("cwd")
+        os.makedirs(self.cwd)
+
+    def path(self, name):
+        return os.path.join(self.work_dir, name)
+
+    def sway(self, outputs, **kwargs):
+        sway = wlrig.Sway(self.work_dir, outputs, click_tool=getattr(self.args, "click", None), **kwargs)
+        self.compositors.append(sway)
+        return sway
+
+    def weston(self, width, height, scale):
+        weston = wlrig.Weston(self.work_dir, width, height, scale)
+        self.compositors.append(weston)
+        return weston
+
+    def x_display(self, width, height):
+        servers = xwine.Arrangement("X display", [(0, 0, width, height)], 24).start(self.work_dir, X_NUMBERS)
+        self.x_servers += servers
+        return servers[-1].display
+
+    def start(self, env, label="pelcor", argv=None):
+        """The program (or argv), its error output in LABEL.log."""
+        program = xwine.spawn(argv or [self.args.pelcor], env=env, log_path=self.path(label + ".log"), cwd=self.cwd)
+        self.programs.append(program)
+        return program
+
+    def leftovers(self, compositor=None):
+        """What the programs left in their working folder and, given a
+        compositor, in its runtime folders."""
+        left = [os.path.join(self.cwd, n) for n in sorted(os.listdir(self.cwd))]
+        return left + (compositor.leftovers() if compositor is not None else [])
+
+    def error_lines(self, label="pelcor"):
+        with open(self.path(label + ".log"), "rb") as f:
+            return f.read().decode(errors="replace").splitlines()
+
+    def close(self):
+        for program in self.programs:
+            xwine.stop_process(program)
+        for compositor in reversed(self.compositors):
+            compositor.stop()
+        xwine.stop_servers(self.x_servers)
+
+
+# ---------------------------------------------------------------------------
+# Checks
+
+
+def render(session, width, height):
+    path = session.path("render-%dx%d.ppm" % (width, height))
+    if not os.path.exists(path):
+        xwine.run([session.args.render, "--size", "%dx%d" % (width, height), "--out", path])
+    return xwine.read_ppm(path)
+
+
+def wait_for_windows(sway, program, outputs, timeout=30):
+    """One window of the program on each of `outputs` (names), and none
+    elsewhere: on a workspace the output shows, titled "Pelcor", fullscreen
+    on its output and covering its whole logical rectangle. Returns them by
+    output."""
+    def placed():
+        windows = sway.windows()
+        by_output = {w.output: w for w in windows if w.visible}
+        if len(windows) == len(outputs) and set(by_output) == set(outputs):
+            return by_output
+        return None
+
+    try:
+        by_output = wait_until(placed, "windows on %s" % sorted(outputs), timeout, program)
+    except AssertionError as error:
+        raise AssertionError("%s; windows now: %s" % (error, sway.windows())) from None
+    now = sway.outputs()
+    for name, window in by_output.items():
+        o = now[name]
+        assert window.title == wlrig.WINDOW_TITLE, "window on %s titled %r" % (name, window.title)
+        assert window.fullscreen == 1, "window on %s is not fullscreen: %s" % (name, window)
+        assert (window.x, window.y, window.width, window.height) == (o.x, o.y, o.width, o.height), \
+            "window on %s at %s, the output at %s" % (name, window, o)
+        assert window.pid == program.pid, "window on %s belongs to %s, not %d" % (name, window.pid, program.pid)
+    return by_output
+
+
+def wait_for_capture(capture, wanted, timeout):
+    """Captures (capture() gives the picture) until it is `wanted`, or
+    `timeout` seconds have passed; returns the last capture. A frame drawn
+    before the last is waited out; what shows then is what gets judged."""
+    deadline = time.monotonic() + timeout
+    got = capture()
+    while got != wanted and time.monotonic() < deadline:
+        time.sleep(0.2)
+        got = capture()
+    return got
+
+
+def check_pattern(session, sway, names):
+    """Each output shows exactly pelcor-render's picture for its device
+    size, every pixel compared."""
+    outputs = sway.outputs()
+    for name in names:
+        o = outputs[name]
+        expected = render(session, o.device_width, o.device_height)
+        path = session.path("capture-%s.ppm" % name)
+        got = wait_for_capture(lambda: sway.capture(name, path), expected, 30)
+        result = xwine.assert_same_image(expected, got, session.work_dir, name)
+        assert result.compared == o.device_width * o.device_height, result
+        log("%s (%dx%d at scale %g): all %d pixels as pelcor-render draws them"
+            % (name, o.device_width, o.device_height, o.scale, result.compared))
+
+
+def check_clean_end(session, compositor, program, status=0, label="pelcor"):
+    """The program exits with `status`, its windows gone and nothing of it
+    left in the runtime folders."""
+    code = xwine.wait_for_exit(program)
+    assert code == status, "exit status %d, expected %d: %s" % (code, status, session.error_lines(label))
+    if isinstance(compositor, wlrig.Sway):
+        wait_until(lambda: not compositor.windows(), "the windows gone", 10)
+    leftovers = session.leftovers(compositor)
+    assert not leftovers, "left behind: %s" % leftovers
+
+
+def started(session, sway, by_name=False):
+    """The program on every output of `sway`, each window placed."""
+    program = session.start(sway.client_env(by_name))
+    windows = wait_for_windows(sway, program, list(sway.outputs()))
+    return program, windows
+
+
+# ---------------------------------------------------------------------------
+# Endings
+
+
+def end_with_escape(session, sway, program):
+    sway.key("Escape")
+
+
+def end_with_click(session, sway, program):
+    # On the first output, which in the fractional layout is the scaled one.
+    sway.click(sorted(sway.outputs())[0], (0.3, 0.6))
+
+
+def end_with_close(session, sway, program):
+    # The compositor asks every one of the program's windows to close.
+    sway.command('[app_id="%s"] kill' % wlrig.APP_ID)
+
+
+def end_with_sigint(session, sway, program):
+    program.send_signal(signal.SIGINT)
+
+
+def end_with_sigterm(session, sway, program):
+    program.send_signal(signal.SIGTERM)
+
+
+def pattern_then(outputs, ending, by_name):
+    """Every output exact, then `ending` ends the program with 0. by_name:
+    WAYLAND_DISPLAY is the socket's name in XDG_RUNTIME_DIR, else its
+    absolute path (with the program's own XDG_RUNTIME_DIR)."""
+    def scenario(session):
+        sway = session.sway(outputs)
+        program, windows = started(session, sway, by_name)
+        check_pattern(session, sway, sorted(windows))
+        ending(session, sway, program)
+        check_clean_end(session, sway, program)
+
+    return scenario
+
+
+# ---------------------------------------------------------------------------
+# Scenarios
+
+
+def compositor_killed(session):
+    sway = session.sway(TWO)
+    program, _ = started(session, sway)
+    sway.kill()
+    gone = time.monotonic()
+    code = xwine.wait_for_exit(program, GONE_LIMIT)
+    log("exited with %d %.2f s after sway was killed" % (code, time.monotonic() - gone))
+    assert code == 1, "exit status %d" % code
+    assert session.error_lines() == [LOST_LINE], "error output: %r" % session.error_lines()
+    assert not session.leftovers(sway), "left behind: %s" % session.leftovers(sway)
+
+
+def second_copy(session):
+    """A second copy exits 0 at once and shows no window, not even for a
+    moment (sway's window events are watched while it runs); the first
+    goes on, its windows as they were."""
+    sway = session.sway(TWO)
+    program, windows = started(session, sway)
+    events = sway.watch_windows()
+    second = session.start(sway.client_env(by_name=True), label="second")
+    code = xwine.wait_for_exit(second, GONE_LIMIT)
+    assert code == 0, "the second copy exited with %d" % code
+    shown = [e for e in events() if e.change == "new"]
+    assert not shown, "windows shown while the second copy ran: %s" % shown
+    assert program.poll() is None, "the first copy ended"
+    assert {w.id for w in sway.windows()} == {w.id for w in windows.values()}, "the first copy's windows changed"
+    end_with_sigterm(session, sway, program)
+    check_clean_end(session, sway, program)
+
+
+def copies_started_together(session):
+    """Two copies started at once, again and again: each time exactly one
+    exits 0 without ever showing a window, and the other covers the
+    outputs."""
+    sway = session.sway(TWO)
+    for round_number in range(1, TOGETHER_ROUNDS + 1):
+        events = sway.watch_windows()
+        copies = [session.start(sway.client_env(by_name=i == 1), label="round-%d-copy-%d" % (round_number, i))
+                  for i in (1, 2)]
+        ended = wait_until(lambda: next((p for p in copies if p.poll() is not None), None), "a copy ending", 30)
+        assert ended.returncode == 0, "round %d: the copy that ended exited with %d" % (round_number, ended.returncode)
+        running = copies[1 - copies.index(ended)]
+        wait_for_windows(sway, running, list(sway.outputs()))
+        shown_by = {e.pid for e in events() if e.change == "new"}
+        assert shown_by == {running.pid}, "round %d: windows shown by %s, the copy that stayed is %d" % (
+            round_number, shown_by, running.pid)
+        end_with_sigterm(session, sway, running)
+        check_clean_end(session, sway, running, label="round-%d-copy-%d" % (round_number, copies.index(running) + 1))
+        log("round %d: the copy %d stayed, the other gave way" % (round_number, copies.index(running) + 1))
+
+
+def copies_on_two_displays(session):
+    """The guard is one copy a display, not one a machine: a copy on each of
+    two compositors, both shown, both ending with 0."""
+    sways = [session.sway(ONE, label="sway-%d" % i) for i in (1, 2)]
+    programs = [started(session, sway)[0] for sway in sways]
+    for sway, program in zip(sways, programs):
+        check_pattern(session, sway, ["HEADLESS-1"])
+        end_with_escape(session, sway, program)
+        check_clean_end(session, sway, program)
+
+
+def killed_leaves_nothing(session):
+    """SIGKILL leaves nothing in either runtime folder, however the program
+    was told of the display, and the next copy starts as if none had run."""
+    sway = session.sway(ONE)
+    for by_name in (True, False):
+        program, _ = started(session, sway, by_name)
+        program.kill()
+        program.wait()
+        wait_until(lambda: not sway.windows(), "the killed copy's windows gone", 10)
+        assert not session.leftovers(sway), "left after SIGKILL: %s" % session.leftovers(sway)
+    program, _ = started(session, sway)
+    check_pattern(session, sway, ["HEADLESS-1"])
+    end_with_sigterm(session, sway, program)
+    check_clean_end(session, sway, program)
+
+
+def check_x11_pattern(session, display, program, size):
+    window, = xwine.wait_for_windows(display, 1, program)
+    got = xwine.settled_screenshot(display, session.path("x-root.ppm"))
+    result = xwine.assert_same_image(render(session, *size), got, session.work_dir, "x11")
+    log("X11: all %d pixels as pelcor-render draws them" % result.compared)
+    return window
+
+
+X_SIZE = (1280, 1024)
+
+
+def fallback_unset(session):
+    """No WAYLAND_DISPLAY: the X11 program, even though a compositor listens
+    at libwayland's default name (wayland-0) in XDG_RUNTIME_DIR; nothing
+    is said, and no window appears on the compositor."""
+    sway = session.sway(ONE)
+    display = session.x_display(*X_SIZE)
+    env = sway.client_env()
+    default_socket = os.path.join(sway.dirs.client, "wayland-0")
+    os.symlink(sway.socket_path, default_socket)
+    env.pop("WAYLAND_DISPLAY")
+    env["DISPLAY"] = display
+    program = session.start(env)
+    check_x11_pattern(session, display, program, X_SIZE)
+    assert not sway.windows(), "windows on the compositor: %s" % sway.windows()
+    program.send_signal(signal.SIGTERM)
+    assert xwine.wait_for_exit(program) == 0
+    assert session.error_lines() == [], "error output: %r" % session.error_lines()
+    os.unlink(default_socket)
+    assert not session.leftovers(sway), "left behind: %s" % session.leftovers(sway)
+
+
+def fallback_unreachable(session):
+    """WAYLAND_DISPLAY names a socket that is not there, as a name in
+    XDG_RUNTIME_DIR and as an absolute path: one line that says so, then
+    the X11 program."""
+    display = session.x_display(*X_SIZE)
+    runtime = xwine.run(["mktemp", "-d", "/tmp/pelcor-no-wayland-XXXXXX"]).stdout.decode().strip()
+    try:
+        for label, name in (("name", "pelcor-no-such-display"), ("path", os.path.join(runtime, "gone", "wayland-9"))):
+            env = dict(os.environ, DISPLAY=display, XDG_RUNTIME_DIR=runtime, WAYLAND_DISPLAY=name)
+            program = session.start(env, label=label)
+            check_x11_pattern(session, display, program, X_SIZE)
+            program.send_signal(signal.SIGTERM)
+            assert xwine.wait_for_exit(program) == 0
+            lines = session.error_lines(label)
+            assert lines == [UNREACHABLE_LINE % name], "%s: error output %r" % (label, lines)
+            assert not xwine.wait_for_no_windows(display), "X windows left"
+            assert os.listdir(runtime) == [], "left in XDG_RUNTIME_DIR: %s" % os.listdir(runtime)
+            assert not session.leftovers(), "left behind: %s" % session.leftovers()
+            log("%s: %s" % (label, lines[0]))
+    finally:
+        shutil.rmtree(runtime, ignore_errors=True)
+
+
+def inexact_output(session):
+    """An output no buffer can cover exactly gets one line that names it,
+    and a window all the same; the other output stays exact."""
+    sway = session.sway(INEXACT)
+    program, _ = started(session, sway)
+    check_pattern(session, sway, ["HEADLESS-1"])
+    lines = session.error_lines()
+    prefix = "pelcor: output HEADLESS-2 cannot be shown exactly:"
+    assert len(lines) == 1 and lines[0].startswith(prefix), "error output: %r" % lines
+    log(lines[0])
+    end_with_escape(session, sway, program)
+    check_clean_end(session, sway, program)
+
+
+# The nested compositor's outputs are windows of its parent, floating there
+# so that each keeps its size (1280x720); closing one in the parent removes
+# the output.
+NESTED_PARENT = [output("HEADLESS-1", 3840, 2160)]
+NESTED_PARENT_CONFIG = ['for_window [app_id="wlroots"] floating enable']
+
+
+def output_added(session):
+    """An output added while the program runs gets a window with its
+    pattern; the others stay exact."""
+    sway = session.sway(TWO)
+    program, windows = started(session, sway)
+    sway.command("create_output")
+    added = wait_until(lambda: sorted(set(sway.outputs()) - set(windows)), "the added output", 10)
+    log("added %s" % added)
+    windows = wait_for_windows(sway, program, list(sway.outputs()))
+    check_pattern(session, sway, sorted(windows))
+    end_with_escape(session, sway, program)
+    check_clean_end(session, sway, program)
+
+
+def output_removed(session):
+    """A removed output's window goes; the others stay exact and the
+    program runs on. sway 1.7 cannot remove a headless output, so the
+    outputs are those of a sway nested in another."""
+    parent = session.sway(NESTED_PARENT, label="parent", extra_config=NESTED_PARENT_CONFIG)
+    sway = session.sway([], label="nested", parent=parent, nested_outputs=3)
+    program, windows = started(session, sway)
+    check_pattern(session, sway, sorted(windows))
+    # The output that goes has the focus, as the one a user works on would:
+    # sway then moves its workspace, focused, to another output, over
+    # what that one showed.
+    removed = sorted(windows)[0]
+    sway.command("focus output %s" % removed)
+    parent.command('[title="wlroots - %s"] kill' % removed)
+    wait_until(lambda: removed not in sway.outputs(), "%s removed" % removed, 10)
+    log("removed %s" % removed)
+    windows = wait_for_windows(sway, program, list(sway.outputs()))
+    check_pattern(session, sway, sorted(windows))
+    assert program.poll() is None, "the program ended with %s" % program.returncode
+    end_with_escape(session, sway, program)
+    check_clean_end(session, sway, program)
+
+
+def weston_scale_2(session):
+    """weston 10 headless, a second compositor: its one output at scale 2
+    exact; it has no seat, so SIGTERM ends the program."""
+    weston = session.weston(1280, 800, 2)
+    program = session.start(weston.client_env())
+    width, height = weston.device_size
+    expected = render(session, width, height)
+    path = session.path("capture.ppm")
+    got = wait_for_capture(lambda: weston.capture(path), expected, 30)
+    result = xwine.assert_same_image(expected, got, session.work_dir, "weston")
+    log("weston %dx%d at scale 2: all %d pixels as pelcor-render draws them" % (width, height, result.compared))
+    program.send_signal(signal.SIGTERM)
+    check_clean_end(session, weston, program)
+
+
+def rig_catches_faults(session):
+    """The rig itself, with the floor client as a stand-in that shows a
+    given picture: an exact picture passes on a scaled and on a rotated
+    output; a picture one pixel off, or a capture of another size, fails."""
+    sway = session.sway([output("HEADLESS-1", 2400, 1500, scale=1.5),
+                         output("HEADLESS-2", 1024, 768, 1600, 0, transform="90")])
+    for name in ("HEADLESS-1", "HEADLESS-2"):
+        o = sway.outputs()[name]
+        expected = render(session, o.device_width, o.device_height)
+        shifted = xwine.Image(o.device_width, o.device_height, expected.pixels[3:] + expected.pixels[:3])
+        for label, picture, exact in (("exact", expected, True), ("shifted", shifted, False)):
+            path = session.path("%s-%s.ppm" % (name, label))
+            xwine.write_ppm(picture, path)
+            floor = session.start(sway.client_env(), label="floor", argv=[session.args.floor, "--picture", path])
+            wait_until(lambda: len(sway.windows("pelcor-floor")) == 2, "the floor's windows", 30, floor)
+            # The floor shows the picture first; only then is the
+            # comparison with the pattern judged.
+            capture_path = session.path("capture-%s.ppm" % name)
+            shown = wait_for_capture(lambda: sway.capture(name, capture_path), picture, 30)
+            assert shown == picture, "%s: the floor's %s picture did not show" % (name, label)
+            try:
+                xwine.assert_same_image(expected, shown, session.work_dir, "%s-%s" % (name, label))
+                caught = None
+            except AssertionError as error:
+                caught = str(error)
+            if exact:
+                assert caught is None, "%s: an exact picture failed: %s" % (name, caught)
+            else:
+                assert caught and "pixels differ" in caught, "%s: a 1-px shift passed: %s" % (name, caught)
+            floor.send_signal(signal.SIGTERM)
+            floor.wait(10)
+            wait_until(lambda: not sway.windows("pelcor-floor"), "the floor's windows gone", 10)
+            log("%s: %s picture %s" % (name, label, "passed" if exact else "caught"))
+    # A capture of the wrong size never compares equal to a picture.
+    capture = sway.capture("HEADLESS-2", session.path("rotated.ppm"))
+    assert (capture.width, capture.height) == (768, 1024), "rotated capture %dx%d" % (capture.width, capture.height)
+    try:
+        xwine.assert_same_image(render(session, 1024, 768), capture, session.work_dir, "wrong-size")
+    except AssertionError as error:
+        assert "size differs" in str(error), error
+    else:
+        raise AssertionError("a capture of another size compared equal")
+
+
+ENDINGS = {
+    # name: (outputs, ending, WAYLAND_DISPLAY by name)
+    "scales-escape": (SCALES, end_with_escape, True),
+    "fractional-click": (FRACTIONAL, end_with_click, False),
+    "compositor-close": (SMALL_SCALED, end_with_close, True),
+    "rotated-sigint": (ROTATED, end_with_sigint, False),
+    "sigterm": (ONE, end_with_sigterm, True),
+}
+
+SCENARIOS = dict({name: pattern_then(*case) for name, case in ENDINGS.items()}, **{
+    "compositor-killed": compositor_killed,
+    "second-copy": second_copy,
+    "copies-started-together": copies_started_together,
+    "copies-on-two-displays": copies_on_two_displays,
+    "killed-leaves-nothing": killed_leaves_nothing,
+    "fallback-unset": fallback_unset,
+    "fallback-unreachable": fallback_unreachable,
+    "inexact-output": inexact_output,
+    "output-added": output_added,
+    "output-removed": output_removed,
+    "weston-scale-2": weston_scale_2,
+    "rig-catches-faults": rig_catches_faults,
+})
+
+
+def run_scenario(args):
+    session = Session(args, args.scenario)
+    try:
+        SCENARIOS[args.scenario](session)
+    finally:
+        session.close()
+    log("%s: passed" % args.scenario)
+
+
+def capture(args):
+    """Two outputs, one scaled; a PNG of each, then Esc."""
+    os.makedirs(args.out, exist_ok=True)
+    args.work = os.path.join(args.out, "wayland-run")
+    session = Session(args, "run")
+    try:
+        sway = session.sway(RUN_NATIVE)
+        program, windows = started(session, sway)
+        for name in sorted(windows):
+            o = sway.outputs()[name]
+            shot = sway.settled_capture(name, session.path("%s.ppm" % name))
+            path = os.path.join(args.out, "wayland-%s-%dx%d.png" % (name, o.device_width, o.device_height))
+            xwine.write_png(shot, path)
+            print(path)
+        end_with_escape(session, sway, program)
+        status = xwine.wait_for_exit(program)
+        if status != 0:
+            raise xwine.HarnessError("pelcor exited with %d" % status)
+    finally:
+        session.close()
+        shutil.rmtree(args.work, ignore_errors=True)
+
+
+def main(argv):
+    parser = argparse.ArgumentParser(description=__doc__.split("\n")[0])
+    sub = parser.add_subparsers(dest="command", required=True)
+    sub.add_parser("list")
+    run_p = sub.add_parser("run")
+    run_p.add_argument("--pelcor", required=True)
+    run_p.add_argument("--render", required=True)
+    run_p.add_argument("--click", required=True)
+    run_p.add_argument("--floor", required=True)
+    run_p.add_argument("--work", required=True)
+    run_p.add_argument("scenario", choices=sorted(SCENARIOS))
+    cap_p = sub.add_parser("capture")
+    cap_p.add_argument("--pelcor", required=True)
+    cap_p.add_argument("--out", required=True)
+    args = parser.parse_args(argv)
+    # The programs run in a working folder of their own.
+    for name in ("pelcor", "render", "click", "floor"):
+        if getattr(args, name, None):
+            setattr(args, name, os.path.abspath(getattr(args, name)))
+    if args.command == "list":
+        print("\n".join(SCENARIOS))
+        return 0
+    xwine.terminate_on_sigterm()
+    try:
+        run_scenario(args) if args.command == "run" else capture(args)
+    except (AssertionError, xwine.HarnessError) as error:
+        print("FAILED: %s" % error, file=sys.stderr)
+        return 1
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main(sys.argv[1:]))
