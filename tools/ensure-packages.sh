@@ -18,6 +18,8 @@ PACKAGES=(
   wine wine64 xvfb xserver-xephyr xdotool imagemagick x11-utils procps python3
   # the native program under window managers
   openbox icewm
+  # the web page (`make web`) and its tests in real browsers
+  emscripten chromium firefox-esr python3-websocket
   # checks on the sources (the formatting check lists the files git tracks)
   clang-format clang-tidy cppcheck git
 )

@@ -12,7 +12,7 @@ import tempfile
 import unittest
 
 SCRIPT = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "tools", "check-layers.sh")
-FOLDERS = ["app", "window", "pattern", "softgdi", "core", "render", "x11", "tools", "bench", "tests"]
+FOLDERS = ["app", "window", "pattern", "softgdi", "core", "render", "x11", "web", "tools", "bench", "tests"]
 # A tree that keeps every rule: each layer includes only what lies below it.
 CLEAN = {
     "app/main.cpp": '#include "window/pattern_window.h"\n#include "pattern/pattern.h"\n',
@@ -21,6 +21,7 @@ CLEAN = {
     "softgdi/src/gdi.cpp": '#include "state.h"\n',
     "core/render_pattern.cpp": '#include "pattern/pattern.h"\n#include "softgdi/softgdi.h"\n',
     "x11/main.cpp": '#include "core/render_pattern.h"\n',
+    "web/page_pixels.cpp": '#include "web/page_pixels.h"\n#include "core/render_pattern.h"\n',
     "bench/bench.cpp": '#include "core/render_pattern.h"\n',
 }
 
@@ -74,6 +75,11 @@ class CheckLayersTest(unittest.TestCase):
             ("x11/monitor_image.cpp", '#include "desktop/simulation.h"\n'),
             ("core/monitor_picture.cpp", '#include "softgdi/internals.h"\n'),
             ("bench/bench.cpp", '#include "tests/unit/simulated_desktop.h"\n'),
+            ("web/page_pixels.cpp", '#include "pattern/pattern.h"\n'),
+            ("web/page_pixels.cpp", '#include "core/pixel_layout.h"\n'),
+            ("web/page_pixels.cpp", '#include "softgdi/softgdi.h"\n'),
+            ("web/page_pixels.cpp", '#include "../core/render_pattern.h"\n'),
+            ("core/render_pattern.cpp", '#include "web/page_pixels.h"\n'),
         ]
         for path, line in cases:
             with self.subTest(path=path, line=line.strip()):
