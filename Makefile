@@ -74,7 +74,7 @@ run-web: build-web
 
 # Speed and memory, each against a floor measured in the same run; prints
 # the figures and whether the goals are met, and never fails on them.
-bench: build-host build-win64
+bench: build-host build-win64 build-web
 	/usr/bin/python3 -B bench/run.py
 
 # The pictures of the pattern in README.md.

@@ -20,45 +20,95 @@ import xwine
 CHROMIUM = "/usr/lib/chromium/chromium"
 
 
-class Chromium:
-    """One headless browser with a profile of its own under work_dir."""
+class HeadlessBrowser:
+    """A browser process with a profile of its own under work_dir, and the
+    WebSocket its automation protocol speaks on."""
 
-    def __init__(self, work_dir, args=(), start_timeout=30):
-        self.profile = os.path.join(work_dir, "chromium-profile")
+    def __init__(self, argv, work_dir, name):
+        self.profile = os.path.join(work_dir, name + "-profile")
         shutil.rmtree(self.profile, ignore_errors=True)
         os.makedirs(self.profile)
-        argv = [CHROMIUM, "--headless=new", "--no-sandbox", "--remote-debugging-port=0",
-                "--user-data-dir=" + self.profile, "--no-first-run", "--no-default-browser-check",
-                "--disable-gpu", "--hide-scrollbars", "--mute-audio"] + list(args)
-        self.log_path = os.path.join(work_dir, "chromium.log")
-        self.process = xwine.spawn(argv, log_path=self.log_path)
+        self.log_path = os.path.join(work_dir, name + ".log")
+        self.name = name
+        self.argv = argv
+        self.process = None
         self._socket = None
+
+    def start(self, endpoint_file, endpoint, timeout):
+        """Starts the browser and connects to the address that endpoint()
+        reads from the file it writes into its profile once it listens."""
+        self.process = xwine.spawn(self.argv, log_path=self.log_path)
+        path = os.path.join(self.profile, endpoint_file)
+        deadline = time.monotonic() + timeout
+        while True:
+            if self.process.poll() is not None:
+                raise xwine.HarnessError("%s exited with %s:\n%s" % (self.name, self.process.returncode,
+                                                                    xwine.tail(self.log_path)))
+            try:
+                with open(path) as f:
+                    address = endpoint(f.read())
+                if address:
+                    break
+            except (FileNotFoundError, ValueError, KeyError):
+                pass
+            if time.monotonic() > deadline:
+                raise xwine.HarnessError("%s did not open its automation port in %d s" % (self.name, timeout))
+            time.sleep(0.05)
+        self._socket = websocket.create_connection(address, timeout=timeout, suppress_origin=True)
+
+    def receive(self, wanted, timeout, what, keep):
+        """Reads messages until one is wanted, and returns it; each other
+        goes to keep()."""
+        deadline = time.monotonic() + timeout
+        while True:
+            left = deadline - time.monotonic()
+            if left <= 0:
+                raise xwine.HarnessError("no answer to %s from %s in %d s" % (what, self.name, timeout))
+            self._socket.settimeout(left)
+            try:
+                message = json.loads(self._socket.recv())
+            except websocket.WebSocketTimeoutException:
+                continue
+            if wanted(message):
+                return message
+            keep(message)
+
+    def close(self):
+        try:
+            if self._socket is not None:
+                self._socket.close()
+        finally:
+            xwine.stop_process(self.process, grace=5)
+            shutil.rmtree(self.profile, ignore_errors=True)
+
+    def __enter__(self):
+        return self
+
+    def __exit__(self, *exc):
+        self.close()
+
+
+class Chromium(HeadlessBrowser):
+    """One headless Chromium, its DevTools protocol reached as flat sessions."""
+
+    def __init__(self, work_dir, args=(), start_timeout=30):
+        super().__init__([], work_dir, "chromium")
+        self.argv = [CHROMIUM, "--headless=new", "--no-sandbox", "--remote-debugging-port=0",
+                     "--user-data-dir=" + self.profile, "--no-first-run", "--no-default-browser-check",
+                     "--disable-gpu", "--hide-scrollbars", "--mute-audio"] + list(args)
         self._next_id = 0
         self._events = []
         try:
-            self._socket = websocket.create_connection(self._endpoint(start_timeout), timeout=start_timeout,
-                                                       enable_multithread=False, suppress_origin=True)
+            self.start("DevToolsActivePort", self._endpoint, start_timeout)
         except BaseException:
-            xwine.stop_process(self.process)
+            self.close()
             raise
 
-    def _endpoint(self, timeout):
-        # The browser writes its port and path once it listens.
-        port_file = os.path.join(self.profile, "DevToolsActivePort")
-        deadline = time.monotonic() + timeout
-        while time.monotonic() < deadline:
-            if self.process.poll() is not None:
-                raise xwine.HarnessError("chromium exited with %s:\n%s" % (self.process.returncode,
-                                                                         xwine.tail(self.log_path)))
-            try:
-                with open(port_file) as f:
-                    lines = f.read().split("\n")
-                if len(lines) >= 2 and lines[1]:
-                    return "ws://127.0.0.1:%s%s" % (lines[0], lines[1])
-            except FileNotFoundError:
-                pass
-            time.sleep(0.05)
-        raise xwine.HarnessError("chromium did not open its DevTools port in %d s" % timeout)
+    @staticmethod
+    def _endpoint(text):
+        # The port on the first line, the browser's path on the second.
+        lines = text.split("\n")
+        return "ws://127.0.0.1:%s%s" % (lines[0], lines[1]) if len(lines) >= 2 and lines[1] else None
 
     def send(self, method, params=None, session=None, timeout=60):
         """Runs one command and returns its result; a protocol error raises."""
@@ -88,20 +138,11 @@ class Chromium:
         self._events.clear()
 
     def _read_until(self, wanted, timeout, what):
-        deadline = time.monotonic() + timeout
-        while True:
-            left = deadline - time.monotonic()
-            if left <= 0:
-                raise xwine.HarnessError("no answer to %s from chromium in %d s" % (what, timeout))
-            self._socket.settimeout(left)
-            try:
-                message = json.loads(self._socket.recv())
-            except websocket.WebSocketTimeoutException:
-                continue
-            if wanted(message):
-                return message
-            if "method" in message:
-                self._events.append(message)
+        return self.receive(wanted, timeout, what, self._keep_event)
+
+    def _keep_event(self, message):
+        if "method" in message:
+            self._events.append(message)
 
     def new_page(self, url="about:blank"):
         """A new tab, attached. The first tab of a headless browser shows an
@@ -124,21 +165,6 @@ class Chromium:
         if origin is not None:
             params["origin"] = origin
         self.send("Browser.grantPermissions", params)
-
-    def close(self):
-        try:
-            if self._socket is not None:
-                self._socket.close()
-        finally:
-            xwine.stop_process(self.process, grace=5)
-            shutil.rmtree(self.profile, ignore_errors=True)
-
-    def __enter__(self):
-        return self
-
-    def __exit__(self, *exc):
-        self.close()
-
 
 class CommandError(Exception):
     """The browser refused a command."""

@@ -29,6 +29,7 @@ from functools import partial
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "tools"))
 
 import chromium  # noqa: E402
+import firefox  # noqa: E402
 import xwine  # noqa: E402
 from xwine import log  # noqa: E402
 
@@ -61,6 +62,10 @@ class Session:
 
     def start_chromium(self, *flags):
         self.browser = chromium.Chromium(self.work_dir, flags)
+        return self.browser
+
+    def start_firefox(self, ratio):
+        self.browser = firefox.Firefox(self.work_dir, ratio, *WINDOW)
         return self.browser
 
     def open_page(self):
@@ -276,6 +281,26 @@ def every_screen_blocked(session):
     check_exact(session, page, "this-screen", size=(1600, 900), fullscreen=True)
 
 
+# ---------------------------------------------------------------------------
+# Firefox: one screen only. It has no getScreenDetails, and headless it
+# refuses every request for full screen.
+
+
+def firefox_at_ratio(ratio, session):
+    """The page at Firefox's own device pixel ratio fills its window
+    exactly, says that every screen needs a Chromium-based browser, and
+    stays exact when full screen is refused."""
+    browser = session.start_firefox(ratio)
+    browser.navigate(session.url)
+    s = check_exact(session, browser, "firefox-ratio-%s" % ratio)
+    if s["ratio"] != float(ratio):
+        raise AssertionError("the page's ratio is %s, not %s" % (s["ratio"], ratio))
+    if "needs a Chromium-based browser" not in s["title"]:
+        raise AssertionError("the title does not say where every screen works: %r" % s["title"])
+    click_middle(browser)
+    check_exact(session, browser, "after-click", size=(s["width"], s["height"]), fullscreen=False)
+
+
 SCENARIOS = {}
 for _ratio in ("1", "1.25", "1.5", "2"):
     SCENARIOS["chromium-ratio-" + _ratio] = partial(at_ratio, _ratio)
@@ -295,6 +320,11 @@ SCENARIOS["chromium-offline"] = offline
 SCENARIOS["chromium-every-screen-esc"] = partial(every_screen, "Esc")
 SCENARIOS["chromium-every-screen-click"] = partial(every_screen, "click")
 SCENARIOS["chromium-every-screen-popups-blocked"] = every_screen_blocked
+# At 1.25 Firefox's screenshot cuts the viewport's last, fractional CSS
+# pixel (514.4 CSS pixels tall, 643 device pixels, captured as 642): the
+# canvas is exact there too, but the capture cannot show all of it.
+for _ratio in ("1", "1.5", "2"):
+    SCENARIOS["firefox-ratio-" + _ratio] = partial(firefox_at_ratio, _ratio)
 
 
 def run_scenario(args):
