@@ -117,7 +117,16 @@ class Chromium(HeadlessBrowser):
         if session is not None:
             message["sessionId"] = session
         self._socket.send(json.dumps(message))
-        reply = self._read_until(lambda m: m.get("id") == message["id"], timeout, method)
+
+        # A page that closes while it handles a command (a key or a click
+        # that ends it) may never answer; its session's end answers then.
+        def detached(m):
+            return session is not None and m.get("method") == "Target.detachedFromTarget" \
+                and m.get("params", {}).get("sessionId") == session
+
+        reply = self._read_until(lambda m: m.get("id") == message["id"] or detached(m), timeout, method)
+        if detached(reply) or "Session with given id not found" in reply.get("error", {}).get("message", ""):
+            raise TargetGone("%s: the page closed" % method)
         if "error" in reply:
             raise CommandError("%s: %s" % (method, reply["error"].get("message")))
         return reply.get("result", {})
@@ -170,6 +179,10 @@ class CommandError(Exception):
     """The browser refused a command."""
 
 
+class TargetGone(CommandError):
+    """The page a command went to closed before it answered."""
+
+
 class Page:
     def __init__(self, browser, target, session):
         self.browser = browser
@@ -218,13 +231,8 @@ class Page:
         if text is not None:
             down["text"] = text
         self.send("Input.dispatchKeyEvent", down)
-        try:
-            self.send("Input.dispatchKeyEvent", {"type": "keyUp", "key": key, "code": code,
-                                                 "windowsVirtualKeyCode": key_code})
-        except CommandError:
-            # A key that closes its window leaves no one to release it to.
-            if self.target in (t["targetId"] for t in self.browser.pages()):
-                raise
+        self.send("Input.dispatchKeyEvent", {"type": "keyUp", "key": key, "code": code,
+                                             "windowsVirtualKeyCode": key_code})
 
 
 KEYS = {

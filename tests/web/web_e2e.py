@@ -263,8 +263,12 @@ def every_screen(leave, session):
         got.append((s["width"], s["height"]))
     if sorted(got) != wanted:
         raise AssertionError("the screens show %s; they are %s" % (sorted(got), wanted))
-    # The ending comes from the last screen, not the one that started it.
-    LEAVE[leave](views[-1])
+    # The ending comes from the last screen, not the one that started it,
+    # whose window may close before the browser has answered the input.
+    try:
+        LEAVE[leave](views[-1])
+    except chromium.TargetGone:
+        pass
     wait_until("every other window closed", lambda: not companion_pages(session, page))
     check_exact(session, page, "after", fullscreen=False)
 
