@@ -1,7 +1,8 @@
 # Everyday commands. The builds themselves are the CMake presets in
 # CMakePresets.json: host (tests and tools), host-sanitize (the same under
-# AddressSanitizer and UndefinedBehaviorSanitizer), win32 (the release), win64.
-PRESETS := host win32 win64
+# AddressSanitizer and UndefinedBehaviorSanitizer), win32 (the release), win64,
+# web (the web page).
+PRESETS := host win32 win64 web
 ALL_PRESETS := $(PRESETS) host-sanitize
 JOBS ?= 2
 RENDER := build/host/pelcor-render
@@ -59,9 +60,24 @@ run-native: build-host
 	  /usr/bin/python3 -B tests/wayland/wayland_e2e.py capture --pelcor build/host/pelcor --out build/screenshots; \
 	fi
 
+# The web page, one self-contained file: build/web/pelcor.html.
+.PHONY: web run-web
+web: build-web
+	@echo "build/web/pelcor.html: $$(stat -c %s build/web/pelcor.html) bytes"
+
+# The page in $$BROWSER (Chromium unless set) on $$DISPLAY; without a
+# display, headless Chromium shows it full screen on two screens and saves
+# build/screenshots/web-WxH-ratio-R.png.
+run-web: build-web
+	@if [ -n "$$DISPLAY" ]; then \
+	  $${BROWSER:-chromium} build/web/pelcor.html; \
+	else \
+	  /usr/bin/python3 -B tests/web/web_e2e.py capture --page build/web/pelcor.html --out build/screenshots; \
+	fi
+
 # Speed and memory, each against a floor measured in the same run; prints
 # the figures and whether the goals are met, and never fails on them.
-bench: build-host build-win64
+bench: build-host build-win64 build-web
 	/usr/bin/python3 -B bench/run.py
 
 # The pictures of the pattern in README.md.

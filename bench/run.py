@@ -2,7 +2,7 @@
 """`make bench`: Pelcor's speed and memory, each against a floor measured
 side by side in the same run, printed as tables.
 
-  bench/run.py [--only paint,startup,memory,host,native-startup,native-memory,wayland-startup,wayland-memory]
+  bench/run.py [--only paint,startup,memory,host,native-startup,native-memory,wayland-startup,wayland-memory,web]
                [--quick]
 
 1. paint    The first paint of a pattern window under Wine's GDI against the
@@ -53,8 +53,16 @@ side by side in the same run, printed as tables.
             against the buffer (3840*2160*4 bytes); the wl_shm pages count
             once written.
             Goal: at most 1.1x the buffer.
+9. web     From navigation until the first frame that shows the whole
+            picture, the web page (build/web/pelcor.html) against
+            web_floor.html (bench/web_floor.html), which fills a canvas of
+            the same size from WebAssembly, in headless Chromium on one
+            3840x2160 screen at device pixel ratio 2, the page's viewport
+            filling it. The first round also checks that the page shows the
+            pattern exactly. Goal: at most 1.2x the floor.
 The native sections need only the host build (make build-host), and no
-Wine; the Wayland ones also sway (tools/wlrig.py starts it).
+Wine; the Wayland ones also sway (tools/wlrig.py starts it); the web
+section needs the web preset and Chromium.
 
 The figures are only printed (and kept in build/bench/results.json); a goal
 that is not met does not make the run fail. The exit status is non-zero only
@@ -84,6 +92,7 @@ ROOT = os.path.dirname(HERE)
 # end-to-end tests.
 sys.path.insert(0, os.path.join(ROOT, "tools"))
 
+import chromium  # noqa: E402
 import wlrig  # noqa: E402
 import xwine  # noqa: E402
 from xwine import (  # noqa: E402
@@ -122,6 +131,14 @@ NATIVE_MEMORY_GOAL = 1.1
 WAYLAND_OUTPUTS = [wlrig.output("HEADLESS-1", 1920, 1080), wlrig.output("HEADLESS-2", 1920, 1080, 1920, 0, transform="90")]
 WAYLAND_STARTUP_GOAL = 1.2
 WAYLAND_MEMORY_GOAL = 1.1
+PELCOR_PAGE = os.path.join(BUILD, "web", "pelcor.html")
+WEB_FLOOR = os.path.join(BUILD, "web", "bench", "web_floor.html")
+WEB_SCREEN = (3840, 2160)
+WEB_RATIO = 2
+# The outer window whose viewport is the whole screen: headless Chromium's
+# window has 87 CSS pixels above its viewport.
+WEB_WINDOW = (1920, 1167)
+WEB_GOAL = 1.2
 
 PELCOR_TITLE = "Pelcor"
 FLOOR_TITLE = "Pelcor floor"
@@ -891,13 +908,90 @@ def report_wayland_memory(peaks, repeats):
         "8. Peak memory of the Wayland front end on one %s output: VmHWM (median of %d, MiB)"
         % (size_name(MEMORY_SIZE), repeats), ("build/host/pelcor", "wayland_floor"), peaks, "buffer",
         "Wayland memory", WAYLAND_MEMORY_GOAL)
+# 9. The web page
+
+
+# Run in each page before its own script: the time, from navigation, of the
+# first frame after the first picture of the screen's size was put on a
+# canvas.
+FIRST_PICTURE = """(() => {
+  const put = CanvasRenderingContext2D.prototype.putImageData;
+  CanvasRenderingContext2D.prototype.putImageData = function (image, ...rest) {
+    put.call(this, image, ...rest);
+    if (image.width === %d && image.height === %d && window.firstPicture === undefined) {
+      window.firstPicture = null;
+      requestAnimationFrame(() => { window.firstPicture = performance.now(); });
+    }
+  };
+})();""" % WEB_SCREEN
+
+
+def first_picture(browser, url, timeout=60):
+    """A new tab navigated to url: its page and the ms until its first
+    picture of the screen's size was on the screen."""
+    page = browser.new_page()
+    page.send("Page.addScriptToEvaluateOnNewDocument", {"source": FIRST_PICTURE})
+    page.navigate(url)
+    deadline = time.monotonic() + timeout
+    while True:
+        shown = page.evaluate("window.firstPicture")
+        if isinstance(shown, (int, float)):
+            return page, shown
+        if time.monotonic() > deadline:
+            raise BenchError("%s showed no %dx%d picture in %d s" % (url, WEB_SCREEN[0], WEB_SCREEN[1], timeout))
+        time.sleep(0.02)
+
+
+def check_web_pattern(page):
+    """The page's picture is the pattern, pixel for pixel."""
+    page.settle()
+    shot = page.screenshot(os.path.join(WORK, "web-page.png"))
+    expected_path = os.path.join(WORK, "web-expected.ppm")
+    run([PELCOR_RENDER, "--size", size_name(WEB_SCREEN), "--out", expected_path])
+    comparison, _ = xwine.compare_images(xwine.read_ppm(expected_path), shot)
+    if comparison.differing or comparison.compared != WEB_SCREEN[0] * WEB_SCREEN[1]:
+        raise BenchError("the page's %dx%d picture is not the pattern: %d pixels differ"
+                         % (shot.width, shot.height, comparison.differing))
+
+
+def bench_web(repeats):
+    times = {"pelcor": [], "floor": []}
+    urls = {"pelcor": "file://" + PELCOR_PAGE, "floor": "file://" + WEB_FLOOR}
+    flags = ["--screen-info={0,0 %dx%d devicePixelRatio=%s}" % (WEB_SCREEN + (WEB_RATIO,)),
+             "--window-size=%d,%d" % WEB_WINDOW]
+    log("web page on one %s screen at ratio %s, %d of each" % (size_name(WEB_SCREEN), WEB_RATIO, repeats))
+    with chromium.Chromium(WORK, flags) as browser:
+        for r, name in alternating(repeats):
+            page, shown = first_picture(browser, urls[name])
+            if r < 0 and name == "pelcor":
+                check_web_pattern(page)
+            if r >= 0:
+                times[name].append(shown)
+            browser.send("Target.closeTarget", {"targetId": page.target})
+        version = chromium.browser_version()
+    return {"times": times, "browser": version, "page_bytes": os.path.getsize(PELCOR_PAGE)}
+
+
+def report_web(data, repeats):
+    times = data["times"]
+    p, f = median(times["pelcor"]), median(times["floor"])
+    print()
+    print("9. The web page on one %s screen at ratio %s, from navigation to the first frame of the whole picture"
+          % (size_name(WEB_SCREEN), WEB_RATIO))
+    print("   (%s, headless; median of %d, alternating; ms; the page is %d bytes, %.1f KiB)"
+          % (data["browser"], repeats, data["page_bytes"], data["page_bytes"] / 1024.0))
+    print_table(["page", "median", "range"],
+                [["pelcor.html", "%.0f" % p, spread(times["pelcor"], 1, "%.0f")],
+                 ["web_floor.html", "%.0f" % f, spread(times["floor"], 1, "%.0f")],
+                 ["ratio", "%.2fx" % (p / f), ""]])
+    return ("web page's first picture <= %.1fx the floor" % WEB_GOAL, p / f, "%.2fx" % (p / f), p / f <= WEB_GOAL)
 
 
 # ---------------------------------------------------------------------------
 
 
 BENCHMARKS = ["paint", "startup", "memory", "host", "native-startup", "native-memory", "wayland-startup",
-              "wayland-memory"]
+              "wayland-memory", "web"]
 
 
 def main():
@@ -917,6 +1011,7 @@ def main():
     # to fresh memory cost varies from run to run on a virtual machine: more
     # runs steady the median.
     native_startup_repeats = 3 if args.quick else 11
+    web_repeats = 3 if args.quick else 9
 
     def on_sigterm(signum, _frame):
         raise SystemExit("stopped by signal %d" % signum)
@@ -942,6 +1037,10 @@ def main():
         if only & {"wayland-startup", "wayland-memory"}:
             require(PELCOR_NATIVE, "build it with 'make build-host'")
             wayland_floor = bench_program("host", "wayland_floor")
+        if "web" in only:
+            require(PELCOR_PAGE, "build it with 'make web'")
+            require(WEB_FLOOR, "build it with 'make web'")
+            require(PELCOR_RENDER, "build it with 'make build-host'")
         if windows_side:
             wine.lock()
             results["wine"] = wine.version()
@@ -961,6 +1060,8 @@ def main():
             results["wayland-startup"] = bench_wayland_startup(wayland_floor, native_startup_repeats)
         if "wayland-memory" in only:
             results["wayland-memory"] = bench_wayland_memory(wayland_floor, memory_repeats)
+        if "web" in only:
+            results["web"] = bench_web(web_repeats)
     except (BenchError, HarnessError, subprocess.SubprocessError) as error:
         print("bench: %s" % error, file=sys.stderr)
         return 1
@@ -987,6 +1088,8 @@ def main():
         goals.append(report_wayland_startup(results["wayland-startup"], native_startup_repeats))
     if "wayland-memory" in results:
         goals.append(report_wayland_memory(results["wayland-memory"], memory_repeats))
+    if "web" in results:
+        goals.append(report_web(results["web"], web_repeats))
     if goals:
         print()
         print("Goals")

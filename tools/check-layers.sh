@@ -21,7 +21,8 @@ sources() {
   find "$1" -type f \( -name '*.cpp' -o -name '*.h' -o -name '*.c' -o -name '*.cc' -o -name '*.hpp' \) -print0
 }
 
-# forbid FOLDER PATTERN WHY: no source under FOLDER has a line matching PATTERN.
+# forbid FOLDER PATTERN WHY [ALLOWED]: no source under FOLDER has a line
+# matching PATTERN, but for lines that also match ALLOWED.
 forbid() {
   if [ ! -d "$1" ]; then
     echo "layers: cannot check $1: no such folder" >&2
@@ -30,6 +31,7 @@ forbid() {
   local hits status
   hits=$(sources "$1" | xargs -0 -r grep -HnE -- "$2")
   status=$?
+  if [ -n "${4:-}" ]; then hits=$(grep -vE -- "$4" <<<"$hits"); fi
   # grep: 0 found, 1 found nothing; xargs reports anything else as 123+.
   if [ "$status" -ne 0 ] && [ "$status" -ne 1 ] && [ "$status" -ne 123 ]; then
     echo "layers: cannot read the sources under $1 (status $status)" >&2
@@ -67,6 +69,14 @@ for folder in app/ window/ pattern/ core/ render/ x11/ wayland/ native/ bench/; 
   forbid "$folder" '#[[:space:]]*include[[:space:]]*"softgdi/internals' "the GDI's insides are its own and the desktop's"
 done
 forbid bench/ '(tests/|"tests")' "benchmarks share tools/, not the tests"
+# The web page is a front end like the others, and takes from the core its
+# one entry point only.
+forbid web/ '#[[:space:]]*include[[:space:]]*"[^"]*\.\./' "includes name files from the top of the tree"
+for folder in app/ window/ pattern/ softgdi/ core/ render/ x11/; do
+  forbid "$folder" '#[[:space:]]*include[[:space:]]*"web/' "the front ends sit beside the product, which knows nothing of them"
+done
+forbid web/ '#[[:space:]]*include[[:space:]]*"(pattern|window|app|softgdi|res|desktop|tests|core)/' \
+  "the page takes the pattern from core/render_pattern.h only" '"core/render_pattern\.h"'
 
 if [ "$breaches" -eq 0 ]; then
   echo "layers: app -> window -> pattern -> <windows.h>, in one direction"

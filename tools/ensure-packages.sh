@@ -22,6 +22,8 @@ PACKAGES=(
   # the Wayland front end's end-to-end tests: headless compositors,
   # captures, keys, globals
   sway weston grim wtype wayland-utils
+  # the web page (`make web`) and its tests in real browsers
+  emscripten chromium firefox-esr python3-websocket
   # checks on the sources (the formatting check lists the files git tracks)
   clang-format clang-tidy cppcheck git
 )

@@ -6,7 +6,8 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 build=${1:-build/host}
 
-product=$(ls app/*.cpp window/*.cpp pattern/*.cpp softgdi/src/*.cpp core/*.cpp render/*.cpp x11/*.cpp wayland/*.cpp native/*.cpp)
+product=$(ls app/*.cpp window/*.cpp pattern/*.cpp softgdi/src/*.cpp core/*.cpp render/*.cpp x11/*.cpp wayland/*.cpp native/*.cpp \
+  web/*.cpp)
 
 cppcheck --enable=warning,style,performance,portability --std=c++17 --quiet --error-exitcode=1 \
   --inline-suppr -I softgdi/include -I . $product

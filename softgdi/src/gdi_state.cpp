@@ -57,22 +57,22 @@ HINSTANCE ModuleInstance() {
   return reinterpret_cast<HINSTANCE>(kModuleBase);
 }
 
-void* PixelMemory::do_allocate(std::size_t bytes, std::size_t alignment) {
+void* PixelMemory::Allocate(std::size_t bytes, std::size_t alignment) {
   if (lent_ != nullptr && !lentInUse_ && bytes <= lentBytes_) {
     lentInUse_ = true;
     return lent_;
   }
   // The lent block holds one picture; a surface resized beyond it, or
   // while it is in use, gets heap memory as any other.
-  return std::pmr::new_delete_resource()->allocate(bytes, alignment);
+  return ::operator new(bytes, std::align_val_t(alignment));
 }
 
-void PixelMemory::do_deallocate(void* block, std::size_t bytes, std::size_t alignment) {
+void PixelMemory::Deallocate(void* block, std::size_t alignment) {
   if (block == lent_ && lentInUse_) {
     lentInUse_ = false;
     return;
   }
-  std::pmr::new_delete_resource()->deallocate(block, bytes, alignment);
+  ::operator delete(block, std::align_val_t(alignment));
 }
 
 void Surface::Resize(int newWidth, int newHeight) {

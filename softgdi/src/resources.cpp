@@ -4,10 +4,10 @@
 // it names, all relative to the script's own folder. A program that carries
 // its resources inside itself gives them as files by path instead.
 #include <cstdint>
+#include <cstdio>
 #include <cstring>
-#include <fstream>
 #include <map>
-#include <sstream>
+#include <vector>
 
 #include "softgdi/internals.h"
 
@@ -38,10 +38,45 @@ std::string ReadFile(const std::string& path) {
     auto found = carried.find(path);
     return found == carried.end() ? std::string() : found->second;
   }
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream contents;
-  contents << in.rdbuf();
-  return contents.str();
+  std::string contents;
+  std::FILE* in = std::fopen(path.c_str(), "rb");
+  if (in == nullptr) return contents;
+  char block[4096];
+  std::size_t got = 0;
+  while ((got = std::fread(block, 1, sizeof block, in)) > 0) contents.append(block, got);
+  std::fclose(in);
+  return contents;
+}
+
+// The text's lines, without their line feeds. Split by hand rather than
+// with streams, whose locale support would be most of the WebAssembly
+// build's size.
+std::vector<std::string> Lines(const std::string& text) {
+  std::vector<std::string> lines;
+  std::size_t start = 0;
+  while (start < text.size()) {
+    std::size_t end = text.find('\n', start);
+    if (end == std::string::npos) end = text.size();
+    lines.push_back(text.substr(start, end - start));
+    start = end + 1;
+  }
+  return lines;
+}
+
+// The first `count` words of a line, as `>>` reads them: runs of
+// characters between white space; empty where the line has fewer.
+std::vector<std::string> Words(const std::string& line, std::size_t count) {
+  static const char kSpace[] = " \t\r\n\v\f";
+  std::vector<std::string> words(count);
+  std::size_t at = 0;
+  for (std::string& word : words) {
+    const std::size_t start = line.find_first_not_of(kSpace, at);
+    if (start == std::string::npos) break;
+    at = line.find_first_of(kSpace, start);
+    if (at == std::string::npos) at = line.size();
+    word = line.substr(start, at - start);
+  }
+  return words;
 }
 
 std::string Trim(const std::string& text) {
@@ -75,14 +110,10 @@ bool ParseId(const std::string& token, const std::map<std::string, UINT>& define
 
 std::map<std::string, UINT> ParseDefines(const std::string& header) {
   std::map<std::string, UINT> defines;
-  std::istringstream lines(header);
-  std::string line;
-  while (std::getline(lines, line)) {
-    std::istringstream words(line);
-    std::string directive, name, value;
-    words >> directive >> name >> value;
+  for (const std::string& line : Lines(header)) {
+    const std::vector<std::string> words = Words(line, 3);
     UINT id = 0;
-    if (directive == "#define" && ParseId(value, {}, id)) defines[name] = id;
+    if (words[0] == "#define" && ParseId(words[2], {}, id)) defines[words[1]] = id;
   }
   return defines;
 }
@@ -91,9 +122,7 @@ std::map<std::string, UINT> ParseDefines(const std::string& header) {
 // generates) only cost their identifiers.
 std::map<std::string, UINT> IncludedDefines(const std::string& script, const std::string& folder) {
   std::map<std::string, UINT> defines;
-  std::istringstream lines(script);
-  std::string line;
-  while (std::getline(lines, line)) {
+  for (std::string line : Lines(script)) {
     line = Trim(line);
     if (line.rfind("#include", 0) != 0) continue;
     const std::size_t open = line.find('"');
@@ -119,15 +148,13 @@ ResourceTable& Table() {
   table.folder = FolderOf(script);
   const std::string text = ReadFile(script);
   const std::map<std::string, UINT> defines = IncludedDefines(text, table.folder);
-  std::istringstream lines(text);
-  std::string line;
   bool inStringTable = false;
-  while (std::getline(lines, line)) {
+  for (std::string line : Lines(text)) {
     line = Trim(line);
     if (line.empty() || line[0] == '#' || line.rfind("//", 0) == 0) continue;
-    std::istringstream words(line);
-    std::string first, second;
-    words >> first >> second;
+    const std::vector<std::string> words = Words(line, 2);
+    const std::string& first = words[0];
+    const std::string& second = words[1];
     if (first == "STRINGTABLE") {
       inStringTable = true;
       continue;

@@ -12,7 +12,8 @@ import tempfile
 import unittest
 
 SCRIPT = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "tools", "check-layers.sh")
-FOLDERS = ["app", "window", "pattern", "softgdi", "core", "render", "x11", "wayland", "native", "tools", "bench", "tests"]
+FOLDERS = ["app", "window", "pattern", "softgdi", "core", "render", "x11", "wayland", "native", "web", "tools",
+           "bench", "tests"]
 # A tree that keeps every rule: each layer includes only what lies below it.
 CLEAN = {
     "app/main.cpp": '#include "window/pattern_window.h"\n#include "pattern/pattern.h"\n',
@@ -23,6 +24,7 @@ CLEAN = {
     "x11/main.cpp": '#include "core/render_pattern.h"\n',
     "wayland/shm_picture.cpp": '#include "core/render_pattern.h"\n',
     "native/main.cpp": '#include "wayland/wayland_program.h"\n#include "x11/x11_program.h"\n',
+    "web/page_pixels.cpp": '#include "web/page_pixels.h"\n#include "core/render_pattern.h"\n',
     "bench/bench.cpp": '#include "core/render_pattern.h"\n',
 }
 
@@ -82,6 +84,11 @@ class CheckLayersTest(unittest.TestCase):
             ("x11/x11_program.cpp", '#include "native/ending_signals.h"\n'),
             ("core/render_pattern.cpp", '#include "wayland/shm_picture.h"\n'),
             ("native/main.cpp", '#include "app/monitor_windows.h"\n'),
+            ("web/page_pixels.cpp", '#include "pattern/pattern.h"\n'),
+            ("web/page_pixels.cpp", '#include "core/pixel_layout.h"\n'),
+            ("web/page_pixels.cpp", '#include "softgdi/softgdi.h"\n'),
+            ("web/page_pixels.cpp", '#include "../core/render_pattern.h"\n'),
+            ("core/render_pattern.cpp", '#include "web/page_pixels.h"\n'),
         ]
         for path, line in cases:
             with self.subTest(path=path, line=line.strip()):

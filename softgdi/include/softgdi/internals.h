@@ -10,7 +10,6 @@
 #include <initializer_list>
 #include <map>
 #include <memory>
-#include <memory_resource>
 #include <new>
 #include <utility>
 #include <vector>
@@ -20,9 +19,13 @@
 namespace softgdi {
 
 // Where a surface's pixels live: the heap, or a block the caller lends for
-// one allocation (see CreateCanvasDC), which is never freed here.
-class PixelMemory : public std::pmr::memory_resource {
+// one allocation (see CreateCanvasDC), which is never freed here. A class
+// of its own rather than a std::pmr::memory_resource, which the C++
+// library of the WebAssembly build lacks.
+class PixelMemory {
  public:
+  void* Allocate(std::size_t bytes, std::size_t alignment);
+  void Deallocate(void* block, std::size_t alignment);
   void Lend(void* block, std::size_t bytes) {
     lent_ = block;
     lentBytes_ = bytes;
@@ -30,10 +33,6 @@ class PixelMemory : public std::pmr::memory_resource {
   bool Lends(const void* block) const { return lentInUse_ && block == lent_; }
 
  private:
-  void* do_allocate(std::size_t bytes, std::size_t alignment) override;
-  void do_deallocate(void* block, std::size_t bytes, std::size_t alignment) override;
-  bool do_is_equal(const std::pmr::memory_resource& other) const noexcept override { return this == &other; }
-
   void* lent_ = nullptr;
   std::size_t lentBytes_ = 0;
   bool lentInUse_ = false;
@@ -48,8 +47,8 @@ struct PixelAllocator {
   explicit PixelAllocator(PixelMemory* from) : memory(from) {}
   template <typename U>
   explicit PixelAllocator(const PixelAllocator<U>& other) : memory(other.memory) {}
-  T* allocate(std::size_t count) { return static_cast<T*>(memory->allocate(count * sizeof(T), alignof(T))); }
-  void deallocate(T* block, std::size_t count) { memory->deallocate(block, count * sizeof(T), alignof(T)); }
+  T* allocate(std::size_t count) { return static_cast<T*>(memory->Allocate(count * sizeof(T), alignof(T))); }
+  void deallocate(T* block, std::size_t /*count*/) { memory->Deallocate(block, alignof(T)); }
   template <typename U>
   void construct(U* at) noexcept {
     ::new (static_cast<void*>(at)) U;
@@ -81,7 +80,8 @@ struct Surface {
   PixelMemory approximateMemory;
   std::vector<COLORREF, PixelAllocator<COLORREF>> pixels{PixelAllocator<COLORREF>(&memory)};
   // Empty unless the settings mark approximate pixels; see PixelView.
-  std::pmr::vector<unsigned char> approximate{&approximateMemory};
+  std::vector<unsigned char, PixelAllocator<unsigned char>> approximate{
+      PixelAllocator<unsigned char>(&approximateMemory)};
 
   // Black, as a new bitmap is, unless the pixels lie in lent memory, which
   // keeps what it holds until it is drawn over.

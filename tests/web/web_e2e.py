@@ -1,0 +1,389 @@
+#!/usr/bin/python3
+"""End-to-end tests of the web page in real browsers: Debian's Chromium,
+headless, through its DevTools protocol, and Firefox ESR through WebDriver
+BiDi for what it can do.
+
+  web_e2e.py list
+  web_e2e.py run --page PAGE --render PELCOR_RENDER --work DIR SCENARIO
+  web_e2e.py capture --page PAGE --out DIR
+
+`run` plays one scenario and exits 0 when it passes; it works in
+DIR/<scenario>, where a failure leaves the expected, actual and diff
+images. Every capture is compared pixel for pixel with what pelcor-render
+draws at 32 bits for the captured size, and its size with the size the
+page must show. Device pixel ratios are always the browser's own
+(--force-device-scale-factor, the screens' ratios, Firefox's
+devPixelsPerPx), never emulated metrics, which scale the capture.
+`capture` (used by `make run-web` where there is no display) saves what
+the page shows on two screens as PNGs.
+"""
+
+import argparse
+import os
+import shutil
+import sys
+import time
+from collections import namedtuple
+from functools import partial
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "tools"))
+
+import chromium  # noqa: E402
+import firefox  # noqa: E402
+import xwine  # noqa: E402
+from xwine import log  # noqa: E402
+
+# The window that a page opens in, in CSS pixels (--window-size is the
+# outer window).
+WINDOW = (800, 600)
+WAIT_LIMIT = 20.0
+
+# A screen in device pixels at its position, as --screen-info takes it.
+Screen = namedtuple("Screen", "left top width height ratio")
+
+
+def screen_info(screens):
+    return "--screen-info=" + "".join(
+        "{%d,%d %dx%d devicePixelRatio=%s}" % (s.left, s.top, s.width, s.height, s.ratio) for s in screens)
+
+
+class Session:
+    def __init__(self, args, name):
+        self.args = args
+        self.work_dir = os.path.join(args.work, name)
+        shutil.rmtree(self.work_dir, ignore_errors=True)
+        os.makedirs(self.work_dir)
+        self.url = "file://" + os.path.abspath(args.page)
+        self.browser = None
+        self._expected = {}
+
+    def path(self, name):
+        return os.path.join(self.work_dir, name)
+
+    def start_chromium(self, *flags):
+        self.browser = chromium.Chromium(self.work_dir, flags)
+        return self.browser
+
+    def start_firefox(self, ratio):
+        self.browser = firefox.Firefox(self.work_dir, ratio, *WINDOW)
+        return self.browser
+
+    def open_page(self):
+        page = self.browser.new_page()
+        page.navigate(self.url)
+        return page
+
+    def expected(self, width, height):
+        """What pelcor-render draws for a width x height monitor at 32 bits."""
+        if (width, height) not in self._expected:
+            out = self.path("render-%dx%d.ppm" % (width, height))
+            xwine.run([self.args.render, "--size", "%dx%d" % (width, height), "--bpp", "32", "--out", out])
+            self._expected[(width, height)] = xwine.read_ppm(out)
+        return self._expected[(width, height)]
+
+    def close(self):
+        if self.browser is not None:
+            self.browser.close()
+            self.browser = None
+
+
+def wait_until(what, probe, timeout=WAIT_LIMIT):
+    """Polls probe() until it returns something true, and returns that."""
+    deadline = time.monotonic() + timeout
+    while True:
+        value = probe()
+        if value:
+            return value
+        if time.monotonic() > deadline:
+            raise AssertionError("%s: still not so after %.0f s" % (what, timeout))
+        time.sleep(0.05)
+
+
+STATE = """(() => {
+  const c = document.querySelector("canvas");
+  return {width: c.width, height: c.height, ratio: devicePixelRatio,
+          fullscreen: Boolean(document.fullscreenElement), title: document.title};
+})()"""
+
+
+def state(page):
+    return page.evaluate(STATE)
+
+
+def shown(page, size=None, fullscreen=None):
+    """Waits until the page's canvas has been drawn (at `size`, when given,
+    and in or out of full screen, when given), and returns the page's
+    state once that is on the screen."""
+    def ready():
+        s = state(page)
+        if s["width"] <= 0 or s["width"] == 300 and s["height"] == 150:
+            return None
+        if size is not None and (s["width"], s["height"]) != tuple(size):
+            return None
+        if fullscreen is not None and s["fullscreen"] != fullscreen:
+            return None
+        return s
+    wait_until("the pattern at %s%s" % ("%dx%d" % tuple(size) if size else "the page's size",
+                                        {None: "", True: ", full screen", False: ", not full screen"}[fullscreen]),
+               ready)
+    page.settle()
+    return state(page)
+
+
+def check_exact(session, page, label, size=None, fullscreen=None):
+    """The page shows, pixel for pixel, the pattern for the size it shows:
+    the capture is the canvas's size (`size`, when given), and the canvas
+    fills it."""
+    s = shown(page, size, fullscreen)
+    capture = page.screenshot(session.path(label + ".png"))
+    if (capture.width, capture.height) != (s["width"], s["height"]):
+        raise AssertionError("%s: the page shows %dx%d device pixels, its canvas is %dx%d"
+                             % (label, capture.width, capture.height, s["width"], s["height"]))
+    xwine.assert_same_image(session.expected(capture.width, capture.height), capture, session.work_dir, label)
+    log("%s: exact at %dx%d, ratio %s" % (label, capture.width, capture.height, s["ratio"]))
+    return s
+
+
+# ---------------------------------------------------------------------------
+# One screen
+
+
+def at_ratio(ratio, session):
+    """The page at a real device scale factor fills its window exactly."""
+    session.start_chromium("--force-device-scale-factor=%s" % ratio, "--window-size=%d,%d" % WINDOW)
+    page = session.open_page()
+    s = check_exact(session, page, "ratio-%s" % ratio)
+    if s["ratio"] != float(ratio):
+        raise AssertionError("the page's ratio is %s, not %s" % (s["ratio"], ratio))
+
+
+def click_middle(page):
+    width, height = page.evaluate("[innerWidth, innerHeight]")
+    page.click(width // 2, height // 2)
+
+
+ENTER = {"click": click_middle, "Enter": partial(chromium.press, name="Enter")}
+LEAVE = {"click": click_middle, "Esc": partial(chromium.press, name="Escape")}
+
+
+def full_screen(screen, enter, leave, session):
+    """Full screen takes the screen's exact device size and ratio; Esc out
+    of full screen changes nothing; `leave` leaves full screen again."""
+    session.start_chromium(screen_info([screen]), "--window-size=%d,%d" % WINDOW)
+    page = session.open_page()
+    size = (screen.width, screen.height)
+    before = check_exact(session, page, "window", fullscreen=False)
+    chromium.press(page, "Escape")
+    page.settle()
+    if state(page) != before:
+        raise AssertionError("Esc out of full screen changed the page: %s, then %s" % (before, state(page)))
+    ENTER[enter](page)
+    s = check_exact(session, page, "full-screen", size=size, fullscreen=True)
+    if s["ratio"] != float(screen.ratio):
+        raise AssertionError("full screen has ratio %s, the screen %s" % (s["ratio"], screen.ratio))
+    LEAVE[leave](page)
+    check_exact(session, page, "left-full-screen", fullscreen=False)
+
+
+def resized(session):
+    """A new window size, and a move to a screen of another ratio, draw the
+    pattern again at the new device size."""
+    screens = [Screen(0, 0, 1600, 900, 1), Screen(1600, 0, 2400, 1800, 2)]
+    session.start_chromium(screen_info(screens), "--window-size=%d,%d" % WINDOW)
+    page = session.open_page()
+    window = page.send("Browser.getWindowForTarget")["windowId"]
+    first = check_exact(session, page, "first", fullscreen=False)
+    page.send("Browser.setWindowBounds", {"windowId": window, "bounds": {"width": 700, "height": 450}})
+    second = wait_until("a new size", lambda: (lambda s: s if (s["width"], s["height"]) != (first["width"], first["height"])
+                                                 else None)(state(page)))
+    check_exact(session, page, "resized", size=(second["width"], second["height"]))
+    page.send("Browser.setWindowBounds", {"windowId": window, "bounds": {"left": 1700, "top": 100}})
+    wait_until("ratio 2 on the second screen", lambda: page.evaluate("devicePixelRatio") == 2)
+    moved = check_exact(session, page, "moved")
+    if (moved["width"], moved["height"]) == (second["width"], second["height"]):
+        raise AssertionError("the canvas kept its size of %dx%d at twice the ratio" % (second["width"], second["height"]))
+
+
+def offline(session):
+    """Opened from the disk with the network off, the page draws the
+    pattern and asks for nothing but itself."""
+    session.start_chromium("--window-size=%d,%d" % WINDOW)
+    page = session.browser.new_page()
+    page.send("Network.enable")
+    page.send("Network.emulateNetworkConditions",
+              {"offline": True, "latency": 0, "downloadThroughput": -1, "uploadThroughput": -1})
+    page.navigate(session.url)
+    check_exact(session, page, "offline")
+    requests = []
+    while True:
+        try:
+            event = session.browser.wait_event("Network.requestWillBeSent", session=page.session, timeout=0.5)
+        except xwine.HarnessError:
+            break
+        requests.append(event["request"]["url"])
+    # The module inlined in the page is read from a data: URL, which stays
+    # in the page.
+    outside = [url for url in requests if url != session.url and not url.startswith("data:")]
+    if outside or session.url not in requests:
+        raise AssertionError("the page asked for %s; only %s was expected"
+                             % ([url[:80] for url in requests], session.url))
+
+
+# ---------------------------------------------------------------------------
+# Every screen
+
+EVERY_SCREEN = [Screen(0, 0, 1600, 900, 1), Screen(1600, 0, 1200, 1920, 2), Screen(0, 900, 1920, 1080, 1.25)]
+
+
+def companion_pages(session, main):
+    return [t for t in session.browser.pages() if t["targetId"] != main.target and t["url"] == "about:blank"]
+
+
+def every_screen(leave, session):
+    """One action covers every screen, each with the pattern for its own
+    device size; Esc, or a click on another screen, closes them all."""
+    # The permissions a user gives the page, and pop-ups allowed for it.
+    session.start_chromium(screen_info(EVERY_SCREEN), "--window-size=%d,%d" % WINDOW, "--disable-popup-blocking")
+    session.browser.grant(["windowManagement", "automaticFullscreen"])
+    page = session.open_page()
+    check_exact(session, page, "window", fullscreen=False)
+    if "A covers every screen" not in state(page)["title"]:
+        raise AssertionError("the title does not say how to cover every screen: %r" % state(page)["title"])
+    chromium.press(page, "a")
+    others = wait_until("a window on each other screen",
+                        lambda: (lambda found: found if len(found) == len(EVERY_SCREEN) - 1 else None)(
+                            companion_pages(session, page)))
+    views = [page] + [session.browser.attach(t["targetId"]) for t in others]
+    wanted = sorted((s.width, s.height) for s in EVERY_SCREEN)
+    got = []
+    for i, view in enumerate(views):
+        s = wait_until("window %d full screen" % i, lambda: (lambda s: s if s["fullscreen"] and s["width"] > 300
+                                                             else None)(state(view)))
+        check_exact(session, view, "screen-%d" % i, size=(s["width"], s["height"]), fullscreen=True)
+        got.append((s["width"], s["height"]))
+    if sorted(got) != wanted:
+        raise AssertionError("the screens show %s; they are %s" % (sorted(got), wanted))
+    # The ending comes from the last screen, not the one that started it,
+    # whose window may close before the browser has answered the input.
+    try:
+        LEAVE[leave](views[-1])
+    except chromium.TargetGone:
+        pass
+    wait_until("every other window closed", lambda: not companion_pages(session, page))
+    check_exact(session, page, "after", fullscreen=False)
+
+
+def every_screen_blocked(session):
+    """Where the browser lets a page open only one window for one action,
+    the page says what to allow; the screens it did cover are exact."""
+    session.start_chromium(screen_info(EVERY_SCREEN), "--window-size=%d,%d" % WINDOW)
+    session.browser.grant(["windowManagement", "automaticFullscreen"])
+    page = session.open_page()
+    shown(page)
+    chromium.press(page, "a")
+    wait_until("the title asks for pop-ups", lambda: "allow pop-ups" in state(page)["title"])
+    check_exact(session, page, "this-screen", size=(1600, 900), fullscreen=True)
+
+
+# ---------------------------------------------------------------------------
+# Firefox: one screen only. It has no getScreenDetails, and headless it
+# refuses every request for full screen.
+
+
+def firefox_at_ratio(ratio, session):
+    """The page at Firefox's own device pixel ratio fills its window
+    exactly, says that every screen needs a Chromium-based browser, and
+    stays exact when full screen is refused."""
+    browser = session.start_firefox(ratio)
+    browser.navigate(session.url)
+    s = check_exact(session, browser, "firefox-ratio-%s" % ratio)
+    if s["ratio"] != float(ratio):
+        raise AssertionError("the page's ratio is %s, not %s" % (s["ratio"], ratio))
+    if "needs a Chromium-based browser" not in s["title"]:
+        raise AssertionError("the title does not say where every screen works: %r" % s["title"])
+    click_middle(browser)
+    check_exact(session, browser, "after-click", size=(s["width"], s["height"]), fullscreen=False)
+
+
+SCENARIOS = {}
+for _ratio in ("1", "1.25", "1.5", "2"):
+    SCENARIOS["chromium-ratio-" + _ratio] = partial(at_ratio, _ratio)
+for _screen, _enter, _leave in [
+    (Screen(0, 0, 1600, 900, 1), "click", "Esc"),
+    (Screen(0, 0, 1920, 1080, 1.25), "Enter", "click"),
+    # Headless Chromium sizes a full-screen window in whole CSS pixels:
+    # at 2560x1440 and ratio 1.5 it is 1708 wide, 2562 device pixels, one
+    # pixel beyond the screen on each side. A screen of whole CSS pixels.
+    (Screen(0, 0, 2880, 1620, 1.5), "click", "click"),
+    (Screen(0, 0, 1200, 1920, 2), "Enter", "Esc"),
+]:
+    SCENARIOS["chromium-fullscreen-%dx%d-%s" % (_screen.width, _screen.height, _screen.ratio)] = partial(
+        full_screen, _screen, _enter, _leave)
+SCENARIOS["chromium-resize-and-ratio"] = resized
+SCENARIOS["chromium-offline"] = offline
+SCENARIOS["chromium-every-screen-esc"] = partial(every_screen, "Esc")
+SCENARIOS["chromium-every-screen-click"] = partial(every_screen, "click")
+SCENARIOS["chromium-every-screen-popups-blocked"] = every_screen_blocked
+# At 1.25 Firefox's screenshot cuts the viewport's last, fractional CSS
+# pixel (514.4 CSS pixels tall, 643 device pixels, captured as 642): the
+# canvas is exact there too, but the capture cannot show all of it.
+for _ratio in ("1", "1.5", "2"):
+    SCENARIOS["firefox-ratio-" + _ratio] = partial(firefox_at_ratio, _ratio)
+
+
+def run_scenario(args):
+    session = Session(args, args.scenario)
+    try:
+        SCENARIOS[args.scenario](session)
+    finally:
+        session.close()
+    log("%s: passed" % args.scenario)
+
+
+def capture(args):
+    """The page in a window and full screen on two screens, one PNG each."""
+    os.makedirs(args.out, exist_ok=True)
+    args.work = args.out
+    session = Session(args, "web-run")
+    try:
+        for screen in (Screen(0, 0, 1920, 1080, 1), Screen(0, 0, 1200, 1920, 2)):
+            session.start_chromium(screen_info([screen]), "--window-size=%d,%d" % WINDOW)
+            page = session.open_page()
+            click_middle(page)
+            s = shown(page, size=(screen.width, screen.height), fullscreen=True)
+            path = os.path.join(args.out, "web-%dx%d-ratio-%s.png" % (s["width"], s["height"], screen.ratio))
+            page.screenshot(path)
+            print(path)
+            session.close()
+    finally:
+        session.close()
+        shutil.rmtree(session.work_dir, ignore_errors=True)
+
+
+def main(argv):
+    parser = argparse.ArgumentParser(description=__doc__.split("\n")[0])
+    sub = parser.add_subparsers(dest="command", required=True)
+    sub.add_parser("list")
+    run_p = sub.add_parser("run")
+    run_p.add_argument("--page", required=True)
+    run_p.add_argument("--render", required=True)
+    run_p.add_argument("--work", required=True)
+    run_p.add_argument("scenario", choices=sorted(SCENARIOS))
+    cap_p = sub.add_parser("capture")
+    cap_p.add_argument("--page", required=True)
+    cap_p.add_argument("--out", required=True)
+    args = parser.parse_args(argv)
+    if args.command == "list":
+        print("\n".join(SCENARIOS))
+        return 0
+    xwine.terminate_on_sigterm()
+    try:
+        run_scenario(args) if args.command == "run" else capture(args)
+    except (AssertionError, xwine.HarnessError, chromium.CommandError) as error:
+        print("FAILED: %s" % error, file=sys.stderr)
+        return 1
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main(sys.argv[1:]))

@@ -1,0 +1,43 @@
+#!/usr/bin/python3
+"""Writes the web page as one file: the page's HTML with the module's script
+and its WebAssembly, gzipped and in base64, inlined. Gzipped, the module
+built for speed fits the page's size; the page unpacks it with the
+browser's own DecompressionStream.
+
+  make_page.py --shell PAGE.html --script MODULE.js --wasm MODULE.wasm --out OUT.html
+"""
+import argparse
+import base64
+import gzip
+import os
+import sys
+
+
+def main(argv):
+    parser = argparse.ArgumentParser(description=__doc__.split("\n")[0])
+    for name in ("shell", "script", "wasm", "out"):
+        parser.add_argument("--" + name, required=True)
+    args = parser.parse_args(argv)
+    with open(args.shell, encoding="utf-8") as f:
+        page = f.read()
+    with open(args.script, encoding="utf-8") as f:
+        script = f.read()
+    with open(args.wasm, "rb") as f:
+        # No time stamp, so that the same module always makes the same page.
+        packed = base64.b64encode(gzip.compress(f.read(), compresslevel=9, mtime=0)).decode("ascii")
+    if "</script" in script.lower():
+        sys.exit("make_page: the module's script would end its <script> element early")
+    for placeholder in ("{{{ MODULE_GZIP_BASE64 }}}", "{{{ SCRIPT }}}"):
+        if page.count(placeholder) != 1:
+            sys.exit("make_page: %s must appear once in %s" % (placeholder, args.shell))
+    page = page.replace("{{{ MODULE_GZIP_BASE64 }}}", packed)
+    page = page.replace("{{{ SCRIPT }}}", "<script>\n%s\n</script>" % script.strip())
+    # Written whole or not at all.
+    with open(args.out + ".tmp", "w", encoding="utf-8") as f:
+        f.write(page)
+    os.replace(args.out + ".tmp", args.out)
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main(sys.argv[1:]))

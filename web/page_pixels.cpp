@@ -1,0 +1,58 @@
+// The web page's one call into the drawing core: the pattern for a canvas
+// of width x height device pixels, as a canvas's ImageData holds it.
+#include "web/page_pixels.h"
+
+#include <algorithm>
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+#include "core/render_pattern.h"
+
+namespace {
+
+// One picture at a time: the page draws a canvas, shows it and only then
+// asks for the next, so the memory of the largest screen so far is reused.
+std::vector<std::uint32_t>& PagePixels() {
+  static std::vector<std::uint32_t> pixels;
+  return pixels;
+}
+
+// ImageData is R, G, B, A in memory order whatever the machine; WebAssembly
+// is little-endian, so those are these masks of a 32-bit pixel.
+pelcor::PixelLayout ImageDataLayout() {
+  pelcor::PixelLayout layout;
+  layout.bitsPerPixel = 32;
+  layout.msbFirst = false;
+  layout.redMask = 0x000000FFUL;
+  layout.greenMask = 0x0000FF00UL;
+  layout.blueMask = 0x00FF0000UL;
+  return layout;
+}
+
+// The core leaves bits outside the channel masks at 0, which ImageData
+// reads as transparent; a canvas shows what is under a transparent pixel.
+void MakeOpaque(std::vector<std::uint32_t>* pixels) {
+  std::transform(pixels->begin(), pixels->end(), pixels->begin(),
+                 [](std::uint32_t pixel) { return pixel | 0xFF000000U; });
+}
+
+}  // namespace
+
+extern "C" unsigned char* pelcor_page_pixels(int width, int height) {
+  // A screen larger than this is beyond any canvas the browsers allow.
+  constexpr int kLargestSide = 32767;
+  if (width <= 0 || height <= 0 || width > kLargestSide || height > kLargestSide) return nullptr;
+  std::vector<std::uint32_t>& pixels = PagePixels();
+  pixels.resize(static_cast<std::size_t>(width) * static_cast<std::size_t>(height));
+  pelcor::PatternTarget target;
+  target.width = width;
+  target.height = height;
+  target.depth = 32;
+  target.pixels = reinterpret_cast<unsigned char*>(pixels.data());
+  target.bytesPerLine = 4 * width;
+  target.layout = ImageDataLayout();
+  if (!pelcor::RenderPattern(target)) return nullptr;
+  MakeOpaque(&pixels);
+  return target.pixels;
+}
