@@ -2,7 +2,6 @@
 // of width x height device pixels, as a canvas's ImageData holds it.
 #include "web/page_pixels.h"
 
-#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <vector>
@@ -27,14 +26,10 @@ pelcor::PixelLayout ImageDataLayout() {
   layout.redMask = 0x000000FFUL;
   layout.greenMask = 0x0000FF00UL;
   layout.blueMask = 0x00FF0000UL;
+  // The fourth byte is alpha, which a canvas honours: a transparent pixel
+  // would show what lies under it.
+  layout.opaqueMask = 0xFF000000UL;
   return layout;
-}
-
-// The core leaves bits outside the channel masks at 0, which ImageData
-// reads as transparent; a canvas shows what is under a transparent pixel.
-void MakeOpaque(std::vector<std::uint32_t>* pixels) {
-  std::transform(pixels->begin(), pixels->end(), pixels->begin(),
-                 [](std::uint32_t pixel) { return pixel | 0xFF000000U; });
 }
 
 }  // namespace
@@ -53,6 +48,5 @@ extern "C" unsigned char* pelcor_page_pixels(int width, int height) {
   target.bytesPerLine = 4 * width;
   target.layout = ImageDataLayout();
   if (!pelcor::RenderPattern(target)) return nullptr;
-  MakeOpaque(&pixels);
   return target.pixels;
 }
