@@ -236,7 +236,7 @@ class Sway(Compositor):
     def __init__(self, work_dir, outputs, label="sway", parent=None, nested_outputs=0, extra_config=(),
                  click_tool=None):
         super().__init__(work_dir, label, COMPOSITOR_UID)
-        self.specs = list(outputs)
+        self.outputs_wanted = list(outputs)
         self.parent = parent
         self.click_tool = click_tool
         self.ipc_socket = None
@@ -249,8 +249,8 @@ class Sway(Compositor):
             # it shows: hidden soon after the pointer last moved, so that
             # captures show only the clients.
             f.write("seat * hide_cursor %d\n" % CURSOR_HIDE_MS)
-            for spec in self.specs:
-                f.write(spec.config_line() + "\n")
+            for wanted in self.outputs_wanted:
+                f.write(wanted.config_line() + "\n")
             for line in extra_config:
                 f.write(line + "\n")
         os.chmod(config, 0o644)
@@ -258,14 +258,14 @@ class Sway(Compositor):
                "XDG_RUNTIME_DIR": self.dirs.compositor, "WLR_LIBINPUT_NO_DEVICES": "1",
                "WLR_RENDERER": "pixman"}
         if parent is None:
-            env.update(WLR_BACKENDS="headless", WLR_HEADLESS_OUTPUTS=str(len(self.specs)))
+            env.update(WLR_BACKENDS="headless", WLR_HEADLESS_OUTPUTS=str(len(self.outputs_wanted)))
         else:
             env.update(WLR_BACKENDS="wayland", WLR_WL_OUTPUTS=str(nested_outputs), WAYLAND_DISPLAY=parent.socket_path)
         argv = ["setpriv", "--reuid=%d" % COMPOSITOR_UID, "--regid=%d" % COMPOSITOR_UID, "--clear-groups",
                 # The death signal set by spawn does not outlive the change
                 # of user; setpriv sets it again after.
                 "--pdeathsig", "TERM", "sway", "-D", "noscanout", "-c", config]
-        expected = len(self.specs) if parent is None else nested_outputs
+        expected = len(self.outputs_wanted) if parent is None else nested_outputs
         try:
             self.proc = spawn(argv, env=env, log_path=self.log_path)
             deadline = time.monotonic() + READY_LIMIT
