@@ -10,10 +10,18 @@ namespace {
 const char kSingleInstanceMutexName[] = "Pelcorus";
 
 // Serves every pattern window, on every monitor, until one of them ends the
-// program.
-int RunMessageLoop() {
+// program, and keeps the windows in line with the monitors meanwhile.
+int RunMessageLoop(MonitorWindows* windows) {
   MSG message = {};
   while (GetMessageA(&message, nullptr, 0, 0)) {
+    if (message.hwnd == nullptr && message.message == kDisplaysChangedMessage) {
+      // Every pattern window passes on the notice of a change, so the
+      // notices queued together are one change, served by one pass.
+      while (PeekMessageA(&message, nullptr, kDisplaysChangedMessage, kDisplaysChangedMessage, PM_REMOVE)) {
+      }
+      windows->FollowDisplays();
+      continue;
+    }
     TranslateMessage(&message);
     DispatchMessageA(&message);
   }
@@ -40,7 +48,7 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int) {
       if (SupportsMultipleMonitors()) {
         windows.OpenOnOtherMonitors();
       }
-      exitCode = RunMessageLoop();
+      exitCode = RunMessageLoop(&windows);
     }
   }
   if (instanceMutex != nullptr) {

@@ -7,6 +7,7 @@ CanvasCache::CanvasCache(int width, int height, HINSTANCE resources)
     : width_(width),
       height_(height),
       resources_(resources),
+      bitsPerPixel_(0),
       memDC_(nullptr),
       bitmap_(nullptr),
       initialBitmap_(nullptr),
@@ -17,6 +18,12 @@ CanvasCache::~CanvasCache() {
 }
 
 void CanvasCache::Paint(HDC paintDC) {
+  // A mode change may have given the display another depth: a canvas made
+  // for the old one would be copied with the wrong colours, or without the
+  // palette that an 8-bit display needs.
+  if (memDC_ != nullptr && GetDeviceCaps(paintDC, BITSPIXEL) != bitsPerPixel_) {
+    Release();
+  }
   if (memDC_ == nullptr) {
     Build(paintDC);
     if (memDC_ == nullptr) {
@@ -29,7 +36,8 @@ void CanvasCache::Paint(HDC paintDC) {
 }
 
 void CanvasCache::Build(HDC paintDC) {
-  const Canvas canvas = DescribeCanvas(width_, height_, GetDeviceCaps(paintDC, BITSPIXEL), resources_);
+  bitsPerPixel_ = GetDeviceCaps(paintDC, BITSPIXEL);
+  const Canvas canvas = DescribeCanvas(width_, height_, bitsPerPixel_, resources_);
 
   memDC_ = CreateCompatibleDC(paintDC);
   if (memDC_ == nullptr) {
@@ -53,5 +61,15 @@ void CanvasCache::Release() {
     memDC_ = nullptr;
     DeleteObject(bitmap_);
     bitmap_ = nullptr;
+  }
+}
+
+void CanvasCache::Resize(int width, int height) {
+  // The pattern depends on the size alone: a monitor that only moved keeps
+  // its canvas.
+  if (width != width_ || height != height_) {
+    Release();
+    width_ = width;
+    height_ = height;
   }
 }

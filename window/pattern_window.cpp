@@ -33,6 +33,7 @@ PatternWindow::PatternWindow(const PatternWindowClass& windowClass, const RECT& 
     : windowClass_(windowClass),
       monitor_(monitor),
       hwnd_(nullptr),
+      withdrawing_(false),
       canvas_(monitor.right - monitor.left, monitor.bottom - monitor.top, windowClass.Instance()) {}
 
 PatternWindow::~PatternWindow() {
@@ -63,4 +64,31 @@ void PatternWindow::Destroy() {
     canvas_.Release();
     DestroyWindow(hwnd_);
   }
+}
+
+void PatternWindow::MoveTo(const RECT& monitor) {
+  if (hwnd_ == nullptr) {
+    return;
+  }
+  if (monitor.left != monitor_.left || monitor.top != monitor_.top || monitor.right != monitor_.right ||
+      monitor.bottom != monitor_.bottom) {
+    const int width = monitor.right - monitor.left;
+    const int height = monitor.bottom - monitor.top;
+    monitor_ = monitor;
+    canvas_.Resize(width, height);
+    // Placed as a normal window and maximized again, as at start-up: a
+    // maximized window may keep its old size otherwise (Wine's X11 driver
+    // leaves that to a window manager).
+    ShowWindow(hwnd_, SW_RESTORE);
+    SetWindowPos(hwnd_, nullptr, monitor.left, monitor.top, width, height, SWP_NOZORDER);
+    ShowWindow(hwnd_, SW_SHOWMAXIMIZED);
+  }
+  // The whole window: after a move only the newly shown part is invalid.
+  InvalidateRect(hwnd_, nullptr, TRUE);
+  UpdateWindow(hwnd_);
+}
+
+void PatternWindow::Withdraw() {
+  withdrawing_ = true;
+  Destroy();
 }

@@ -8,6 +8,12 @@
 
 #include "window/canvas_cache.h"
 
+// Posted to the thread by each pattern window that Windows tells of a
+// change of the displays. Windows tells every top-level window, so the
+// message loop takes the ones queued together as one change and brings the
+// windows in line with the monitors once.
+const UINT kDisplaysChangedMessage = WM_APP + 1;
+
 // The window class every pattern window belongs to, and the title they
 // show; both names are string resources of the module.
 class PatternWindowClass {
@@ -42,6 +48,14 @@ class PatternWindow {
   void Show();
   // Releases the canvas and destroys the window, if it still exists.
   void Destroy();
+  // Covers the monitor at its rectangle now, and paints at once: a window
+  // whose monitor changed size draws its pattern anew for the new size, and
+  // any window does if the display's depth changed.
+  void MoveTo(const RECT& monitor);
+  // Destroys the window because its monitor has gone, for good. Unlike a
+  // close by the user, this does not end the program.
+  void Withdraw();
+  const RECT& Monitor() const { return monitor_; }
   // Null once the window is destroyed.
   HWND Handle() const { return hwnd_; }
   // Whether the pattern has been drawn and is kept for the next paints.
@@ -56,11 +70,14 @@ class PatternWindow {
   LRESULT OnKeyDown(WPARAM key, LPARAM lParam);
   LRESULT OnLeftButtonDown();
   LRESULT OnDestroy();
+  LRESULT OnDisplayChange();
   LRESULT OnFinalMessage(WPARAM wParam, LPARAM lParam);
 
   const PatternWindowClass& windowClass_;
   RECT monitor_;
   HWND hwnd_;
+  // Set once the window is destroyed for want of a monitor.
+  bool withdrawing_;
   CanvasCache canvas_;
 };
 

@@ -31,6 +31,8 @@ LRESULT PatternWindow::Dispatch(UINT message, WPARAM wParam, LPARAM lParam) {
       return OnDestroy();
     case WM_NCDESTROY:
       return OnFinalMessage(wParam, lParam);
+    case WM_DISPLAYCHANGE:
+      return OnDisplayChange();
     default:
       return DefWindowProcA(hwnd_, message, wParam, lParam);
   }
@@ -61,10 +63,21 @@ LRESULT PatternWindow::OnLeftButtonDown() {
   return 0;
 }
 
-// Closing any pattern window ends the program.
+// Closing any pattern window ends the program; a window withdrawn because
+// its monitor has gone does not.
 LRESULT PatternWindow::OnDestroy() {
   canvas_.Release();
-  PostQuitMessage(0);
+  if (!withdrawing_) {
+    PostQuitMessage(0);
+  }
+  return 0;
+}
+
+// A mode changed, or a monitor came, went or moved. The windows are brought
+// in line from the message loop, which sees every window's notice and acts
+// once for all of them.
+LRESULT PatternWindow::OnDisplayChange() {
+  PostMessageA(nullptr, kDisplaysChangedMessage, 0, 0);
   return 0;
 }
 

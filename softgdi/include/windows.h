@@ -178,6 +178,7 @@ struct CREATESTRUCTA {
 #define SW_SHOWMINIMIZED 2
 #define SW_SHOWMAXIMIZED 3
 #define SW_SHOW 5
+#define SW_RESTORE 9
 #define SW_SHOWDEFAULT 10
 
 #define SWP_NOSIZE 0x0001
@@ -193,6 +194,7 @@ struct CREATESTRUCTA {
 #define WM_CLOSE 0x0010
 #define WM_QUIT 0x0012
 #define WM_ERASEBKGND 0x0014
+#define WM_DISPLAYCHANGE 0x007E
 #define WM_NCCREATE 0x0081
 #define WM_NCDESTROY 0x0082
 #define WM_KEYDOWN 0x0100
@@ -203,6 +205,7 @@ struct CREATESTRUCTA {
 #define WM_LBUTTONDOWN 0x0201
 #define WM_LBUTTONUP 0x0202
 #define WM_RBUTTONDOWN 0x0204
+#define WM_APP 0x8000
 #define MK_LBUTTON 0x0001
 #define MK_RBUTTON 0x0002
 
@@ -236,6 +239,9 @@ int WINAPI ReleaseDC(HWND hwnd, HDC hdc);
 int WINAPI GetSystemMetrics(int index);
 
 BOOL WINAPI GetMessageA(LPMSG msg, HWND hwnd, UINT filterMin, UINT filterMax);
+#define PM_NOREMOVE 0x0000
+#define PM_REMOVE 0x0001
+BOOL WINAPI PeekMessageA(LPMSG msg, HWND hwnd, UINT filterMin, UINT filterMax, UINT removeMessage);
 BOOL WINAPI TranslateMessage(const MSG* msg);
 LRESULT WINAPI DispatchMessageA(const MSG* msg);
 BOOL WINAPI PostMessageA(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);

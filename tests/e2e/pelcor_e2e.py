@@ -2,7 +2,7 @@
 """End-to-end tests of pelcor.exe, run under Wine on virtual X displays.
 
   pelcor_e2e.py list
-  pelcor_e2e.py run --exe EXE --render PELCOR_RENDER --work DIR SCENARIO
+  pelcor_e2e.py run --exe EXE --render PELCOR_RENDER --work DIR [--change-display EXE] SCENARIO
   pelcor_e2e.py soak [--cycles N] --exe EXE --render PELCOR_RENDER --work DIR
   pelcor_e2e.py capture --exe EXE --work DIR --out DIR
 
@@ -18,6 +18,7 @@ DIR/soak-<N>), where it leaves its logs and, on failure, the images.
 import argparse
 import contextlib
 import os
+import re
 import shutil
 import statistics
 import sys
@@ -43,8 +44,16 @@ EMULATED_EXIT_TIMEOUT = 300
 PATTERN_TIMEOUT = 20  # s for the screen to come to show the expected pattern
 SERVER_TIMEOUT = 60  # s for the Wine server to end after the program has ended
 # What pelcor-render may leave to the platform on a monitor at 32 bits per
-# pixel: the edges of the wide-pen circle's band, and nothing more.
+# pixel: the edges of the wide-pen circle's band, and nothing more; on a
+# monitor 1080 pixels high. The band's edges grow with the monitor and its
+# area with the square of it, so a smaller monitor may leave out a larger
+# share (0.61 % at 1024x768).
 MASK_LIMIT = 0.005
+MASK_LIMIT_SIDE = 1080
+
+
+def mask_limit(monitor):
+    return MASK_LIMIT * max(1.0, MASK_LIMIT_SIDE / min(monitor.width, monitor.height))
 
 
 def bits_per_pixel(arrangement):
@@ -191,8 +200,8 @@ def check_pattern(session, windows, render_tool, exclusions_for=no_exclusions):
     if bpp == 32:
         for m, (_, mask) in zip(monitors, expected):
             share = xwine.marked_fraction(mask)
-            assert share < MASK_LIMIT, "the mask leaves out %.2f%% of the %dx%d monitor, more than %.1f%%" % (
-                100 * share, m.width, m.height, 100 * MASK_LIMIT)
+            assert share < mask_limit(m), "the mask leaves out %.2f%% of the %dx%d monitor, more than %.2f%%" % (
+                100 * share, m.width, m.height, 100 * mask_limit(m))
     deadline = time.monotonic() + PATTERN_TIMEOUT
     while True:
         shots = capture_monitors(session, windows)
@@ -259,9 +268,165 @@ def click_on_monitor(index):
     return close
 
 
+# ---------------------------------------------------------------------------
+# Display changes, made by a second Wine process in the prefix the way a user
+# makes them in the display settings: Wine then sends WM_DISPLAYCHANGE to
+# every top-level window. A change made with xrandr outside Wine sends the
+# program nothing under Wine 8, and Wine has no way to plug a monitor in or
+# out, so those changes are left to the unit tests' simulated desktop.
+
+# Xvfb lists its screen's own size only; these are added before the program
+# starts, and the screen can then be set to any of them.
+XVFB_MODES = {
+    "1280x720": "74.25 1280 1390 1430 1650 720 725 730 750 +hsync +vsync",
+    "1024x768": "65.00 1024 1048 1184 1344 768 771 777 806 -hsync -vsync",
+}
+CHANGE_TIMEOUT = 120  # s for the change tool to make its changes
+STORM_CHANGES = 25  # five rounds of the cycle, ending where it starts
+# Resident memory after the storm, against before it.
+STORM_MEMORY_GROWTH = 0.10
+
+
+class TurnableArrangement(Arrangement):
+    """One monitor on a Xephyr that can change its size and turn (RandR on,
+    -resizeable), inside an Xvfb as large as Xephyr lets the screen get."""
+
+    HOST = (1600, 1200)
+
+    def start(self, work_dir, numbers=None):
+        m = self.monitors[0]
+        host_w, host_h = self.HOST
+        servers = [xwine.start_x_server(
+            lambda d: ["Xvfb", d, "-screen", "0", "%dx%dx%d" % (host_w, host_h, self.depth), "-nolisten", "tcp"],
+            os.path.join(work_dir, "xvfb-host.log"), numbers=numbers)]
+        try:
+            env = dict(os.environ, DISPLAY=servers[0].display)
+            servers.append(xwine.start_x_server(
+                lambda d: ["Xephyr", d, "-resizeable", "-screen", "%dx%d" % (m.width, m.height), "-nolisten", "tcp"],
+                os.path.join(work_dir, "xephyr.log"), env=env, numbers=numbers))
+        except BaseException:
+            xwine.stop_servers(servers)
+            raise
+        return servers
+
+
+TURNABLE = TurnableArrangement("turnable monitor", [(0, 0, 1024, 768)], depth=24)
+
+
+def add_xvfb_modes(session):
+    """Xvfb forgets the modes added to it whenever its mode is set, so they
+    are added again before each change."""
+    env = dict(os.environ, DISPLAY=session.display)
+    listed = xwine.run(["xrandr"], env=env).stdout.decode()
+    for name, timings in XVFB_MODES.items():
+        if re.search(r"^\s+%s\s" % re.escape(name), listed, re.M):
+            continue
+        xwine.run(["xrandr", "--newmode", name] + timings.split(), env=env)
+        xwine.run(["xrandr", "--addmode", "screen", name], env=env)
+    session.before_change = add_xvfb_modes
+
+
+def change_displays(session, modes):
+    """Makes the changes one after another from a second process, which
+    ends once the last is made."""
+    if not session.change_tool or not os.path.isfile(session.change_tool):
+        raise xwine.HarnessError("the change tool %s does not exist: build the win64 preset first" %
+                                 session.change_tool)
+    started = time.monotonic()
+    if getattr(session, "before_change", None):
+        session.before_change(session)
+    changer = session.wine.start(session.change_tool, session.path("change-display.log"), cwd=session.work_dir,
+                                 args=modes)
+    try:
+        code = xwine.wait_for_exit(changer, CHANGE_TIMEOUT)
+    finally:
+        xwine.stop_process(changer)
+    assert code == 0, "changing the display to %s failed (exit %s):\n%s" % (
+        " then ".join(modes), code, xwine.tail(session.path("change-display.log")))
+    log("display changed to %s in %.1f s" % (" then ".join(modes), time.monotonic() - started))
+
+
+def one_monitor(size):
+    width, height = (int(n) for n in size.split("@")[0].split("x"))
+    return Arrangement("%dx%d" % (width, height), [(0, 0, width, height)], depth=24)
+
+
+def follow(*modes):
+    """The program follows each change to its mode: afterwards its one
+    window covers the screen at its new size, showing that size's pattern,
+    and it is still the same window."""
+
+    def meanwhile(session):
+        before = xwine.pelcor_windows(session.display)
+        for mode in modes:
+            change_displays(session, [mode])
+            session.arrangement = one_monitor(mode)
+            windows = check_windows(session)
+            assert sorted(windows) == before, "Pelcor windows %s after the change, %s before" % (
+                sorted(windows), before)
+            check_pattern(session, windows, session.render_tool)
+
+    return meanwhile
+
+
+def x_resources(display, pid):
+    """The windows and pixmaps that the X server holds for the client of
+    process `pid`, as the X-Resource extension counts them."""
+    out = xwine.run(["xrestop", "-b", "-m", "1"], env=dict(os.environ, DISPLAY=display)).stdout.decode()
+    counts = None
+    for block in re.split(r"\n(?=\d+ - )", out):
+        if not re.search(r"\(\s*PID:\s*%d\s*\)" % pid, block.split("\n", 1)[0]):
+            continue
+        assert counts is None, "more than one X client of process %d:\n%s" % (pid, out)
+        counts = {k: int(v) for k, v in re.findall(r"^\s*(windows|pixmaps)\s*:\s*(\d+)", block, re.M)}
+    assert counts is not None, "no X client of process %d:\n%s" % (pid, out)
+    return counts
+
+
+def resident_kib(pid):
+    with open("/proc/%d/status" % pid) as status:
+        for line in status:
+            if line.startswith("VmRSS:"):
+                return int(line.split()[1])
+    raise AssertionError("no resident size for process %d" % pid)
+
+
+def storm(session):
+    """Mode after mode, turns among them, as fast as the change tool makes
+    them; then the same window shows the last mode's pattern exactly, and
+    the program holds no more X windows or pixmaps, and little more memory,
+    than before."""
+    before_windows = xwine.pelcor_windows(session.display)
+    pid = session.program.pid
+    # Twice around first. Wine's heap keeps part of what the largest
+    # pictures took: over the first rounds the resident size rises by about
+    # 4.5 MB, then stays (measured: the same to 24 KiB after each of six
+    # more rounds), whereas a leak would grow with every round.
+    cycle = ["1280x1024", "800x600", "768x1024@90", "1600x1200", "1024x768"]
+    change_displays(session, cycle + cycle)
+    check_pattern(session, check_windows(session), session.render_tool)
+    resources_before = x_resources(session.display, pid)
+    memory_before = resident_kib(pid)
+    modes = [cycle[i % len(cycle)] for i in range(STORM_CHANGES)]
+    change_displays(session, modes)
+    session.arrangement = one_monitor(modes[-1])
+    windows = check_windows(session)
+    check_pattern(session, windows, session.render_tool)
+    assert sorted(windows) == before_windows, "Pelcor windows %s after the storm, %s before" % (
+        sorted(windows), before_windows)
+    resources_after = x_resources(session.display, pid)
+    memory_after = resident_kib(pid)
+    log("after %d changes: X resources %s (before %s), resident %d KiB (before %d KiB)" % (
+        len(modes), resources_after, resources_before, memory_after, memory_before))
+    assert resources_after == resources_before, "X resources %s after the storm, %s before" % (
+        resources_after, resources_before)
+    assert memory_after <= memory_before * (1 + STORM_MEMORY_GROWTH), (
+        "resident memory grew from %d KiB to %d KiB over the storm" % (memory_before, memory_after))
+
+
 # release: the 32-bit release exe, which runs emulated here; each of its
 # starts costs about a minute, so its scenarios check several things a run.
-Scenario = namedtuple("Scenario", "arrangement compare close meanwhile release")
+Scenario = namedtuple("Scenario", "arrangement compare close meanwhile release prepare", defaults=(None,))
 
 SCENARIOS = {
     "one-monitor": Scenario(ONE_MONITOR, True, press("Escape"), None, False),
@@ -272,6 +437,12 @@ SCENARIOS = {
     "release-one-monitor": Scenario(ONE_MONITOR, True, press("Escape"), second_copy_exits_at_once, True),
     "release-two-monitors": Scenario(TWO_MONITORS, True, click_on_monitor(1), None, True),
     "release-alt-f4": Scenario(TWO_MONITORS, False, press("alt+F4", 1), None, True),
+    "mode-change": Scenario(ONE_MONITOR, True, press("Escape"), follow("1280x720", "1920x1080"), False,
+                            add_xvfb_modes),
+    # Xephyr crashes when a client leaves while the screen is turned: each
+    # of these ends with the screen upright.
+    "turned": Scenario(TURNABLE, True, click_on_monitor(0), follow("768x1024@90", "1280x1024", "1024x768"), False),
+    "display-storm": Scenario(TURNABLE, True, press("Escape"), storm, False),
 }
 
 
@@ -304,14 +475,21 @@ def check_canvas(probe, render_tool, work):
                                                palette.differing))
 
 
-def run_scenario(name, exes, render_tool, work):
-    """exes: the win64 exe and the release exe."""
+def run_scenario(name, exes, render_tool, work, change_tool=None):
+    """exes: the win64 exe and the release exe. change_tool: the exe that
+    changes the display mode, for the scenarios that change it."""
     scenario = SCENARIOS[name]
     if scenario.compare and not os.path.isfile(render_tool):
         raise xwine.HarnessError("%s does not exist: build the host preset first (make build)" % render_tool)
     work_dir = os.path.join(work, name)
     exe = exes[1] if scenario.release else exes[0]
-    with running_program(scenario.arrangement, exe, work_dir, os.path.join(work, "prefix"), scenario.release) as session:
+    with display_with_wine(scenario.arrangement, exe, work_dir, os.path.join(work, "prefix"),
+                           scenario.release) as session:
+        session.render_tool = render_tool
+        session.change_tool = os.path.abspath(change_tool) if change_tool else None
+        if scenario.prepare:
+            scenario.prepare(session)
+        session.program = session.start_copy("program.log")
         try:
             play(scenario, session, render_tool)
         except AssertionError:
@@ -486,6 +664,7 @@ def main(argv):
     run_p.add_argument("--release-exe", required=True, help="the 32-bit release exe")
     run_p.add_argument("--render", required=True)
     run_p.add_argument("--work", required=True)
+    run_p.add_argument("--change-display", help="change_display.exe, for the scenarios that change the mode")
     run_p.add_argument("scenario", choices=sorted(SCENARIOS))
     soak_p = sub.add_parser("soak", help="start and end the program again and again, every way in turn")
     soak_p.add_argument("--cycles", type=positive, default=30, help="runs of the program (default 30)")
@@ -524,7 +703,7 @@ def main(argv):
         elif args.command == "run":
             name = args.scenario
             work_dir = os.path.join(work, args.scenario)
-            run_scenario(args.scenario, (args.exe, args.release_exe), args.render, work)
+            run_scenario(args.scenario, (args.exe, args.release_exe), args.render, work, args.change_display)
     except (AssertionError, xwine.HarnessError) as error:
         kind = "FAILED" if isinstance(error, AssertionError) else "could not run"
         print("%s: %s" % (kind, error), flush=True)

@@ -114,6 +114,24 @@ BOOL WINAPI GetMessageA(LPMSG msg, HWND, UINT, UINT) {
   }
 }
 
+// Looks at the posted messages only: paints and scripted input come through
+// GetMessageA.
+BOOL WINAPI PeekMessageA(LPMSG msg, HWND hwnd, UINT filterMin, UINT filterMax, UINT removeMessage) {
+  Log("PeekMessageA");
+  MessageQueue& queue = QueueOf(std::this_thread::get_id());
+  for (auto it = queue.posted.begin(); it != queue.posted.end(); ++it) {
+    const bool anyMessage = filterMin == 0 && filterMax == 0;
+    if ((hwnd != nullptr && it->hwnd != hwnd) ||
+        (!anyMessage && (it->message < filterMin || it->message > filterMax))) {
+      continue;
+    }
+    *msg = *it;
+    if (removeMessage & PM_REMOVE) queue.posted.erase(it);
+    return TRUE;
+  }
+  return FALSE;
+}
+
 BOOL WINAPI TranslateMessage(const MSG*) {
   return FALSE;
 }

@@ -86,6 +86,32 @@ int DepthAt(int x, int y) {
   return config.bitsPerPixel;
 }
 
+void ChangeDisplays(const std::vector<RECT>& monitors, int primary, int bitsPerPixel) {
+  Log("ChangeDisplays");
+  MachineConfig& config = TheMachine().config;
+  config.monitors = monitors;
+  config.primary = primary;
+  config.bitsPerPixel = bitsPerPixel;
+  config.monitorBitsPerPixel.clear();
+  std::vector<HWND> notified;
+  for (const auto& entry : TheProcess().windows) {
+    Window& window = *entry.second;
+    window.surface.bitsPerPixel = DepthAt(window.rect.left, window.rect.top);
+    notified.push_back(window.handle);
+  }
+  const RECT& screen = monitors[static_cast<std::size_t>(primary)];
+  const LPARAM size = static_cast<LPARAM>((screen.right - screen.left) & 0xFFFF) |
+                      (static_cast<LPARAM>((screen.bottom - screen.top) & 0xFFFF) << 16);
+  for (HWND hwnd : notified) {
+    SendMessageA(hwnd, WM_DISPLAYCHANGE, static_cast<WPARAM>(bitsPerPixel), size);
+  }
+}
+
+InputEvent ChangeDisplaysDuringLoop(std::vector<RECT> monitors, int primary, int bitsPerPixel) {
+  return RunDuringLoop(
+      [monitors, primary, bitsPerPixel] { ChangeDisplays(monitors, primary, bitsPerPixel); });
+}
+
 }  // namespace desktop
 
 using namespace desktop;

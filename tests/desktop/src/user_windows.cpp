@@ -168,6 +168,9 @@ BOOL WINAPI ShowWindow(HWND hwnd, int command) {
   }
   const BOOL wasVisible = window->visible ? TRUE : FALSE;
   window->visible = command != SW_HIDE;
+  if (command == SW_RESTORE) {
+    window->maximized = false;
+  }
   if (command == SW_SHOWMAXIMIZED) {
     // A maximised window without a caption covers its whole monitor.
     window->maximized = true;

@@ -73,6 +73,13 @@ InputEvent CloseWithAltF4(int monitor);
 InputEvent Repaint(int monitor);
 InputEvent RunDuringLoop(std::function<void()> call);
 void QueueInput(const std::vector<InputEvent>& events);
+// What a mode change, a turn or a monitor plugged in or out does: the
+// machine's monitors and depth become these, and every top-level window of
+// the process is sent WM_DISPLAYCHANGE, as Windows sends it, in creation
+// order. The windows stay where they were; placing them is the program's
+// business.
+void ChangeDisplays(const std::vector<RECT>& monitors, int primary, int bitsPerPixel);
+InputEvent ChangeDisplaysDuringLoop(std::vector<RECT> monitors, int primary = 0, int bitsPerPixel = 32);
 // The exit code GetMessageA reports when its queue is empty and no scripted
 // input is left, since a simulated loop cannot wait for the user.
 const int kStarvedLoopExitCode = 0x5EED;
