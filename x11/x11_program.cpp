@@ -193,11 +193,15 @@ void CreateMonitorWindow(const Screen& s, MonitorWindow* w) {
 
 // A window manager that lists _NET_WM_FULLSCREEN_MONITORS is told each
 // window's monitor, which it numbers as Xinerama lists them; a monitor that
-// Xinerama does not list is left to the window's position. Asked again only
-// when the number changed, as a monitor added before it shifts it.
-void AskFullscreenHead(const Screen& s, const std::vector<MonitorRect>& heads, MonitorWindow* w) {
+// Xinerama does not list is left to the window's position. Asked again when
+// the number changed, as a monitor added before it shifts it, and when the
+// monitor did: a manager holds a fullscreen window to the monitor's old
+// rectangle, whatever size the window asks for, until it is asked anew.
+void AskFullscreenHead(const Screen& s, const std::vector<MonitorRect>& heads, bool monitorChanged,
+                       MonitorWindow* w) {
   const long head = s.wm.fullscreenMonitors ? XineramaIndex(heads, w->rect) : -1;
-  if (head >= 0 && head != w->head) AskFullscreenMonitor(s.display, s.screen, w->window, head);
+  if (head >= 0 && (head != w->head || monitorChanged))
+    AskFullscreenMonitor(s.display, s.screen, w->window, head);
   w->head = head;
 }
 
@@ -205,17 +209,17 @@ void AskFullscreenHead(const Screen& s, const std::vector<MonitorRect>& heads, M
 // them in one pass: every picture that is needed is drawn before any window
 // is shown, moved or resized, so that no window shows a half-made picture.
 // At start-up there are no records and every monitor is new.
-void FollowMonitors(Screen* s, std::vector<MonitorWindow>* windows) {
+std::vector<MonitorWindow> FollowMonitors(Screen* s, std::vector<MonitorWindow> windows) {
   const MonitorChoice choice = QueryMonitors(s->display, s->screen);
-  std::vector<MonitorRect> old;
-  for (const MonitorWindow& w : *windows) old.push_back(w.rect);
+  std::vector<MonitorRect> old(windows.size());
+  std::transform(windows.begin(), windows.end(), old.begin(), [](const MonitorWindow& w) { return w.rect; });
   const MonitorPlan plan = PlanMonitors(old, choice.monitors);
 
   std::vector<MonitorWindow> next(choice.monitors.size());
   std::vector<bool> redrawn(choice.monitors.size(), false);
   std::vector<bool> changed(choice.monitors.size(), false);
-  for (std::size_t i = 0; i < windows->size(); ++i) {
-    MonitorWindow& w = (*windows)[i];
+  for (std::size_t i = 0; i < windows.size(); ++i) {
+    MonitorWindow& w = windows[i];
     const WindowFate& fate = plan.windows[i];
     if (fate.step == WindowStep::Destroy) {
       // Gone first, so that its memory is free for the pictures below.
@@ -262,16 +266,16 @@ void FollowMonitors(Screen* s, std::vector<MonitorWindow>* windows) {
                         static_cast<unsigned>(w.rect.height));
       SetWindowProperties(s->display, w.window, w.rect, s->wm.running);
     }
-    AskFullscreenHead(*s, heads, &w);
+    AskFullscreenHead(*s, heads, changed[m], &w);
   }
   // With no window manager nobody else installs the 8-bit colormap, or
   // gives our windows the keyboard should another client hold it, or ours
   // that had it have gone.
-  if (!s->wm.running && !next.empty() && (created || next.size() < windows->size())) {
+  if (!s->wm.running && !next.empty() && (created || next.size() < windows.size())) {
     if (s->colors.colormap != None) XInstallColormap(s->display, s->colors.colormap);
     XSetInputFocus(s->display, next.front().window, RevertToPointerRoot, CurrentTime);
   }
-  *windows = std::move(next);
+  return next;
 }
 
 // A burst of change events (one xrandr command gives several, within a
@@ -315,7 +319,7 @@ void RunEventLoop(Screen* s, std::vector<MonitorWindow>* windows, int randrEvent
                          MillisecondsUntil(firstChange + std::chrono::milliseconds(kLongestWaitMs)));
       if (timeout == 0) {
         changing = false;
-        FollowMonitors(s, windows);
+        *windows = FollowMonitors(s, std::move(*windows));
         XFlush(s->display);
         continue;
       }
@@ -353,8 +357,7 @@ int RunOnX11(int endingSignalFd) {
     s.colors.colormap = XCreateColormap(display, s.root, s.visual, AllocAll);
   }
   s.gc = XCreateGC(display, s.root, 0, nullptr);
-  std::vector<MonitorWindow> windows;
-  FollowMonitors(&s, &windows);
+  std::vector<MonitorWindow> windows = FollowMonitors(&s, {});
   XFlush(display);
 
   RunEventLoop(&s, &windows, randrEventBase, endingSignalFd);

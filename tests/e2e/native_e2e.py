@@ -662,7 +662,8 @@ def follows(session, program, monitors, timeout=FOLLOW_LIMIT):
         except xwine.HarnessError:
             # A window the program destroyed after it was listed.
             rects = None
-        stray = set(xwine.visible_windows(session.display)) - set(windows)
+        # A window manager's frames are the top-level windows it shows.
+        stray = set() if session.managed else set(xwine.visible_windows(session.display)) - set(windows)
         if rects == wanted and not stray:
             break
         assert time.monotonic() < deadline, "windows at %s and others %s after %.0f s; monitors at %s" % (
@@ -692,13 +693,22 @@ def mode_change(session):
 
 
 def eight_bit_mode_change(session):
-    """The same on an 8-bit display: the new picture's colours are in the
-    colormap, which stays installed."""
+    """The same on an 8-bit display, then the monitor split in two and
+    whole again: every picture shown has its colours in the one colormap,
+    which stays installed."""
+    full = session.arrangement.monitors[0]
     add_mode(session, 800, 600)
     program, windows = started(session)
     check_pattern(session, windows)
     xrandr(session, "--output", "screen", "--mode", "800x600")
-    windows = follows(session, program, [(0, 0, 800, 600)])
+    follows(session, program, [(0, 0, 800, 600)])
+    set_monitor(session, "left", (0, 0, 400, 600), "screen")
+    set_monitor(session, "right", (400, 0, 400, 600))
+    follows(session, program, [(0, 0, 400, 600), (400, 0, 400, 600)])
+    xrandr(session, "--delmonitor", "right")
+    xrandr(session, "--delmonitor", "left")
+    xrandr(session, "--output", "screen", "--mode", "%dx%d" % (full.width, full.height))
+    windows = follows(session, program, [full])
     end_with_close_request(session, program, windows)
     check_clean_exit(session, program)
 
@@ -754,6 +764,51 @@ def no_monitor_for_a_while(session):
     windows = follows(session, program, [(0, 0, 1280, 720)])
     end_with_sigint(session, program, windows)
     check_clean_exit(session, program)
+
+
+def monitors_added_under_window_manager(session):
+    """Under IceWM, which lists _NET_WM_FULLSCREEN_MONITORS: a mode change,
+    the output's monitor split in two halves, the halves gone, the mode
+    back. Each window is fullscreen at its monitor, and the last monitor it
+    asked for is its monitor's place in Xinerama's list as it is now. IceWM
+    reads the monitors again on a mode change, or when a window is mapped,
+    but not on a monitor set by hand alone: the halves come in one step."""
+    full = session.arrangement.monitors[0]
+    mode = (0, 0, 1280, 720)
+    left, right = (0, 0, 640, 720), (640, 0, 640, 720)
+    add_mode(session, 1280, 720)
+    supported = session.start_window_manager(ICEWM)
+    assert "_NET_WM_FULLSCREEN_MONITORS" in supported, supported
+    root_messages = session.record_root_messages()
+    program, windows = started(session)
+    check_pattern(session, windows)
+    steps = [
+        ([mode], [["--output", "screen", "--mode", "1280x720"]]),
+        ([left, right], [["--setmonitor", "left", "640/170x720/190+0+0", "screen"],
+                         ["--setmonitor", "right", "640/170x720/190+640+0", "none"]]),
+        ([mode], [["--delmonitor", "right"], ["--delmonitor", "left"]]),
+        ([full], [["--output", "screen", "--mode", "%dx%d" % (full.width, full.height)]]),
+    ]
+    for monitors, commands in steps:
+        for command in commands:
+            xrandr(session, *command)
+        windows = follows(session, program, monitors)
+        check_last_fullscreen_monitors(windows, root_messages)
+    end_with_escape(session, program, windows)
+    check_clean_exit(session, program)
+
+
+def check_last_fullscreen_monitors(windows, root_messages):
+    """The last _NET_WM_FULLSCREEN_MONITORS each window asked for names, on
+    all four edges, its monitor's place in Xinerama's list, which here is
+    the order `windows` come in."""
+    asked = {}
+    for window, kind, data in root_messages():
+        if kind == "_NET_WM_FULLSCREEN_MONITORS":
+            asked[window] = data
+    for index, window in enumerate(windows):
+        assert asked.get(window) == [index] * 4 + [1], "window %d on monitor %d last asked %s" % (
+            window, index + 1, asked.get(window))
 
 
 def storm_changes(full):
@@ -862,6 +917,7 @@ SCENARIOS = {
     "follow-rotation": (RESIZEABLE, rotation),
     "follow-no-monitor": (ONE_MONITOR, no_monitor_for_a_while),
     "follow-storm": (ONE_MONITOR, storm),
+    "follow-icewm-monitors-added": (ONE_MONITOR, monitors_added_under_window_manager),
 }
 
 
