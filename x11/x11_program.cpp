@@ -265,6 +265,10 @@ std::vector<MonitorWindow> FollowMonitors(Screen* s, std::vector<MonitorWindow> 
       XMoveResizeWindow(s->display, w.window, w.rect.x, w.rect.y, static_cast<unsigned>(w.rect.width),
                         static_cast<unsigned>(w.rect.height));
       SetWindowProperties(s->display, w.window, w.rect, s->wm.running);
+      // A window manager may have given the window its new size already,
+      // as it follows the monitors too: then nothing is resized here, and
+      // the new picture is drawn by an Expose of our own.
+      if (redrawn[m] && s->wm.running) XClearArea(s->display, w.window, 0, 0, 0, 0, True);
     }
     AskFullscreenHead(*s, heads, changed[m], &w);
   }

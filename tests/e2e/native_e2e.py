@@ -877,6 +877,16 @@ def storm(session):
     for change in storm_changes(full):
         xrandr(session, *change)
     log("%d changes in %.1f s" % (STORM_CHANGES, time.monotonic() - began))
+    # The storm passes through its last layout many times. A layout it never
+    # shows, once followed, says that the program has caught up with it;
+    # then the last layout again.
+    split = full.width // 2 + 40
+    caught_up = [(0, 0, split, full.height), (split, 0, full.width - split, full.height)]
+    set_monitor(session, "left", caught_up[0], "screen")
+    set_monitor(session, "right", caught_up[1])
+    follows(session, program, caught_up)
+    xrandr(session, "--delmonitor", "left")
+    xrandr(session, "--delmonitor", "right")
     windows = follows(session, program, [full])
     after = server_resources(session, windows[0])
     left_segments = shm_segments(program.pid)
