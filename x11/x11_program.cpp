@@ -282,11 +282,16 @@ std::vector<MonitorWindow> FollowMonitors(Screen* s, std::vector<MonitorWindow> 
   return next;
 }
 
-// A burst of change events (one xrandr command gives several, within a
-// request or two of each other) is followed once the server has been quiet
-// for kQuietMs: far longer than the gaps inside a burst, and short beside a
-// start-up, which a follow-up is not to outlast. A stream of changes that
-// never goes quiet is followed every kLongestWaitMs all the same.
+// A burst of change events is followed once the server has been quiet for
+// kQuietMs. On Xvfb the events of one xrandr request come within a
+// millisecond of each other (four to six of them), far inside that. A mode
+// change that shrinks the screen comes as two such bursts some 50 ms apart,
+// while xrandr works between its requests: those are followed as two
+// changes, the first of which already gives the monitor its new mode (the
+// screen shrinks after), so the second finds nothing to do. Waiting out
+// that gap would make every follow-up slower than a start-up of the program
+// (some 65 ms on this layout). A stream of changes that never goes quiet is
+// followed every kLongestWaitMs all the same.
 constexpr int kQuietMs = 20;
 constexpr int kLongestWaitMs = 250;
 
