@@ -287,8 +287,9 @@ std::vector<MonitorWindow> FollowMonitors(Screen* s, std::vector<MonitorWindow> 
 // millisecond of each other (four to six of them), far inside that. A mode
 // change that shrinks the screen comes as two such bursts some 50 ms apart,
 // while xrandr works between its requests: those are followed as two
-// changes, the first of which already gives the monitor its new mode (the
-// screen shrinks after), so the second finds nothing to do. Waiting out
+// changes, each bringing the windows in line with what the server lists
+// at that moment, and a record whose monitor did not change in between is
+// left untouched by the second. Waiting out
 // that gap would make every follow-up slower than a start-up of the program
 // (some 65 ms on this layout). A stream of changes that never goes quiet is
 // followed every kLongestWaitMs all the same.
