@@ -289,10 +289,10 @@ std::vector<MonitorWindow> FollowMonitors(Screen* s, std::vector<MonitorWindow> 
 // while xrandr works between its requests: those are followed as two
 // changes, each bringing the windows in line with what the server lists
 // at that moment, and a record whose monitor did not change in between is
-// left untouched by the second. Waiting out
-// that gap would make every follow-up slower than a start-up of the program
-// (some 65 ms on this layout). A stream of changes that never goes quiet is
-// followed every kLongestWaitMs all the same.
+// left untouched by the second. Waiting out that gap would make every
+// follow-up slower than a start-up of the program (some 65 ms on this
+// layout). A stream of changes that never goes quiet is followed every
+// kLongestWaitMs all the same.
 constexpr int kQuietMs = 20;
 constexpr int kLongestWaitMs = 250;
 
