@@ -988,10 +988,120 @@ def report_web(data, repeats):
 
 
 # ---------------------------------------------------------------------------
+# The native X11 program following a change of its display
+
+
+def bench_x11_follow(repeats):
+    """How long the X11 program takes to follow a mode change (1920x1080 to
+    1280x720 on Xvfb's RandR, the xrandr command as in the tests), against
+    its own start-up on the 1280x720 layout, in alternate rounds. A window
+    counts as shown with its new picture when the server reports it at its
+    new rectangle (ConfigureNotify) or mapped (MapNotify), as for the
+    start-up figure: the program draws every picture before it resizes or
+    maps a window. The change is timed from xrandr's return; the start-up
+    from the launch. Returns the times, and a function that prints their
+    table and gives the goal line."""
+    require(PELCOR_NATIVE, "build it with 'make build-host'")
+    configure_notify = 22
+    full, changed = (1920, 1080), (1280, 720)
+    modeline = "74.25 1280 1390 1430 1650 720 725 730 750 +hsync +vsync".split()
+    times = {"follow-up": [], "start-up": []}
+    with x_display([(0, 0) + full], "x11-follow") as display:
+        env = dict(os.environ, DISPLAY=display)
+        env.pop("WAYLAND_DISPLAY", None)
+
+        def xrandr(*args):
+            run(["xrandr"] + list(args), env=env, timeout=30)
+
+        def set_mode(size):
+            xrandr("--output", "screen", "--mode", "%dx%d" % size)
+
+        xrandr("--newmode", "%dx%d" % changed, *modeline)
+        xrandr("--addmode", "screen", "%dx%d" % changed)
+        watcher = MapWatcher(display)
+        event = watcher._Event()
+        ints = ctypes.cast(ctypes.byref(event), ctypes.POINTER(ctypes.c_int))
+
+        def wait_resized(window, size, proc):
+            """The time.monotonic() of the ConfigureNotify that gives
+            `window` the size `size`."""
+            deadline = time.monotonic() + 30
+            while True:
+                while watcher.x.XPending(watcher.dpy):
+                    watcher.x.XNextEvent(watcher.dpy, ctypes.byref(event))
+                    # XConfigureEvent: its window at the sixth long, its
+                    # width and height at the 15th and 16th ints.
+                    if (event.longs[0] & 0xFFFFFFFF == configure_notify and event.longs[5] == window
+                            and (ints[14], ints[15]) == size):
+                        return time.monotonic()
+                if proc.poll() is not None or time.monotonic() > deadline:
+                    raise BenchError("the window was not resized to %dx%d" % size)
+                select.select([watcher.fd], [], [], 0.05)
+
+        def launch(label):
+            if watcher.count(PELCOR_TITLE) != 0:
+                raise BenchError("Pelcor windows are still on the display")
+            start = time.monotonic()
+            proc = spawn([PELCOR_NATIVE], env=env, log_path=os.path.join(WORK, "x11-follow-%s.log" % label))
+            try:
+                shown = watcher.wait(PELCOR_TITLE, 1, 60, proc)
+            except BaseException:
+                stop_process(proc, grace=5)
+                raise
+            return proc, shown - start
+
+        def end(proc):
+            terminate("pelcor", PELCOR_NATIVE, proc)
+            watcher.wait(PELCOR_TITLE, 0, 30, at_least=False)
+
+        try:
+            log("X11 follow-up of a mode change against a start-up, %d of each" % repeats)
+            for r, name in alternating(repeats):
+                if name == "pelcor":
+                    proc, _ = launch("follow-up")
+                    window = next(w for w, t in watcher.mapped.items() if t == PELCOR_TITLE)
+                    # What the change does to the other clients is not timed.
+                    time.sleep(0.3)
+                    set_mode(changed)
+                    returned = time.monotonic()
+                    seconds = wait_resized(window, changed, proc) - returned
+                    kind = "follow-up"
+                else:
+                    set_mode(changed)
+                    time.sleep(0.3)
+                    proc, seconds = launch("start-up")
+                    kind = "start-up"
+                end(proc)
+                set_mode(full)
+                if r >= 0:
+                    times[kind].append(seconds)
+                time.sleep(0.2)
+        finally:
+            watcher.close()
+
+    def p90(values):
+        return statistics.quantiles(values, n=10, method="inclusive")[-1]
+
+    def report():
+        f, s = median(times["follow-up"]), median(times["start-up"])
+        print()
+        print("X11 follow-up: from xrandr's return after a mode change (%dx%d to %dx%d) until the window is at its"
+          % (full + changed))
+        print("   new size with its new picture, against the program's start-up on %dx%d (%d of each; ms)"
+              % (changed + (repeats,)))
+        print_table(["build/host/pelcor", "median", "90th percentile", "range"],
+                    [[kind, "%.1f" % (median(v) * 1e3), "%.1f" % (p90(v) * 1e3), spread(v, 1e3)]
+                     for kind, v in times.items()] + [["ratio of medians", "%.2fx" % (f / s), "", ""]])
+        return ("X11 follow-up <= %.1fx its start-up" % 1.0, f / s, "%.2fx" % (f / s), f / s <= 1.0)
+
+    return times, report
+
+
+# ---------------------------------------------------------------------------
 
 
 BENCHMARKS = ["paint", "startup", "memory", "host", "native-startup", "native-memory", "wayland-startup",
-              "wayland-memory", "web"]
+              "wayland-memory", "web", "x11-follow"]
 
 
 def main():
@@ -1062,6 +1172,8 @@ def main():
             results["wayland-memory"] = bench_wayland_memory(wayland_floor, memory_repeats)
         if "web" in only:
             results["web"] = bench_web(web_repeats)
+        if "x11-follow" in only:
+            results["x11-follow"], x11_follow_report = bench_x11_follow(native_startup_repeats)
     except (BenchError, HarnessError, subprocess.SubprocessError) as error:
         print("bench: %s" % error, file=sys.stderr)
         return 1
@@ -1090,6 +1202,8 @@ def main():
         goals.append(report_wayland_memory(results["wayland-memory"], memory_repeats))
     if "web" in results:
         goals.append(report_web(results["web"], web_repeats))
+    if "x11-follow" in only:
+        goals.append(x11_follow_report())
     if goals:
         print()
         print("Goals")

@@ -17,6 +17,9 @@ PACKAGES=(
   dpkg-dev lintian desktop-file-utils man-db
   # end-to-end tests: the exe under Wine on virtual X displays
   wine wine64 xvfb xserver-xephyr xdotool imagemagick x11-utils procps python3
+  # the native program following display changes: xrandr, and the X
+  # server's count of its resources after a storm of changes
+  x11-xserver-utils xrestop
   # the native program under window managers
   openbox icewm
   # the Wayland front end's end-to-end tests: headless compositors,

@@ -3,6 +3,7 @@
 #include <sys/ipc.h>
 #include <sys/shm.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -157,6 +158,11 @@ void MonitorImage::StoreColormap() const {
 
 void MonitorImage::Put(Window window, GC gc, int x, int y, int width, int height) const {
   if (image_ == nullptr) return;
+  // A window manager may have made the window larger than the picture
+  // before the program has followed the change; the rest stays black.
+  width = std::min(width, image_->width - x);
+  height = std::min(height, image_->height - y);
+  if (width <= 0 || height <= 0) return;
   if (shared_) {
     XShmPutImage(display_, window, gc, image_, x, y, x, y, width, height, False);
   } else {

@@ -7,7 +7,9 @@
 #include <poll.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -16,6 +18,7 @@
 #include <vector>
 
 #include "x11/monitor_image.h"
+#include "x11/monitor_plan.h"
 #include "x11/x_display.h"
 
 namespace x11 {
@@ -45,10 +48,26 @@ bool TakeInstanceSelection(Display* display, int screen, Window owner) {
   return ours;
 }
 
+// One record a monitor: its rectangle, its window and its picture.
 struct MonitorWindow {
-  Window window = None;
   MonitorRect rect;
+  Window window = None;
   std::unique_ptr<MonitorImage> image;
+  // The monitor's place in Xinerama's list last asked of the window
+  // manager, or -1.
+  long head = -1;
+};
+
+// What every window of the program shares.
+struct Screen {
+  Display* display = nullptr;
+  int screen = 0;
+  Window root = None;
+  Visual* visual = nullptr;
+  int depth = 0;
+  WindowManager wm;
+  SharedColormap colors;
+  GC gc = nullptr;
 };
 
 void SetWindowProperties(Display* display, Window window, const MonitorRect& rect, bool managed) {
@@ -139,75 +158,184 @@ Display* OpenDisplay() {
   return display;
 }
 
-// One picture a monitor, before any window shows: a monitor whose picture
-// cannot be made stays black.
-std::vector<MonitorWindow> DrawMonitors(Display* display, const MonitorChoice& monitors, Visual* visual,
-                                        int depth, SharedColormap* colors) {
-  std::vector<MonitorWindow> windows;
-  for (const MonitorRect& rect : monitors.monitors) {
-    MonitorWindow w;
-    w.rect = rect;
-    w.image = std::make_unique<MonitorImage>(display, visual, depth, colors);
-    if (!w.image->Build(rect.width, rect.height)) {
-      std::fprintf(stderr, "pelcor: no picture for the %dx%d monitor at %d,%d; it stays black\n", rect.width,
-                   rect.height, rect.x, rect.y);
-      w.image.reset();
-    }
-    windows.push_back(std::move(w));
-  }
-  return windows;
+// The picture for the record's rectangle, in place of the one it had; false
+// when it cannot be made, and the window then stays black.
+bool DrawPicture(Screen* s, MonitorWindow* w) {
+  if (!w->image) w->image = std::make_unique<MonitorImage>(s->display, s->visual, s->depth, &s->colors);
+  if (w->image->Build(w->rect.width, w->rect.height)) return true;
+  w->image.reset();
+  return false;
 }
 
-void ShowWindows(Display* display, int screen, const WindowManager& wm, const SharedColormap& colors,
-                 std::vector<MonitorWindow>* windows) {
-  const Window root = RootWindow(display, screen);
-  Visual* visual = DefaultVisual(display, screen);
-  const int depth = DefaultDepth(display, screen);
+void SayBlack(const MonitorWindow& w) {
+  std::fprintf(stderr, "pelcor: no picture for the %dx%d monitor at %d,%d; it stays black\n", w.rect.width,
+               w.rect.height, w.rect.x, w.rect.y);
+}
+
+void CreateMonitorWindow(const Screen& s, MonitorWindow* w) {
   XSetWindowAttributes attributes = {};
   unsigned long mask = CWBackPixel | CWBorderPixel | CWEventMask | CWOverrideRedirect;
   // Black is the first entry of our own colormap (the red ramp's start).
-  attributes.background_pixel = colors.colormap != None ? 0 : BlackPixel(display, screen);
+  attributes.background_pixel = s.colors.colormap != None ? 0 : BlackPixel(s.display, s.screen);
   attributes.border_pixel = attributes.background_pixel;
   attributes.event_mask = ExposureMask | KeyPressMask | ButtonPressMask | StructureNotifyMask;
-  attributes.override_redirect = wm.running ? False : True;
-  if (colors.colormap != None) {
-    attributes.colormap = colors.colormap;
+  attributes.override_redirect = s.wm.running ? False : True;
+  if (s.colors.colormap != None) {
+    attributes.colormap = s.colors.colormap;
     mask |= CWColormap;
   }
-  // A window manager that lists _NET_WM_FULLSCREEN_MONITORS is also told
-  // each window's monitor, which it numbers as Xinerama lists them.
-  const std::vector<MonitorRect> heads =
-      wm.fullscreenMonitors ? XineramaScreens(display) : std::vector<MonitorRect>();
-  for (MonitorWindow& w : *windows) {
-    w.window =
-        XCreateWindow(display, root, w.rect.x, w.rect.y, static_cast<unsigned>(w.rect.width),
-                      static_cast<unsigned>(w.rect.height), 0, depth, InputOutput, visual, mask, &attributes);
-    SetWindowProperties(display, w.window, w.rect, wm.running);
-    XMapRaised(display, w.window);
-    // A monitor that Xinerama does not list is left to the window's position.
-    const long head = XineramaIndex(heads, w.rect);
-    if (head >= 0) AskFullscreenMonitor(display, screen, w.window, head);
-  }
-  // With no window manager nobody else installs the 8-bit colormap, or
-  // gives our windows the keyboard should another client hold it.
-  if (!wm.running && !windows->empty()) {
-    if (colors.colormap != None) XInstallColormap(display, colors.colormap);
-    XSetInputFocus(display, windows->front().window, RevertToPointerRoot, CurrentTime);
-  }
+  w->window = XCreateWindow(s.display, s.root, w->rect.x, w->rect.y, static_cast<unsigned>(w->rect.width),
+                            static_cast<unsigned>(w->rect.height), 0, s.depth, InputOutput, s.visual, mask,
+                            &attributes);
+  SetWindowProperties(s.display, w->window, w->rect, s.wm.running);
+  XMapRaised(s.display, w->window);
 }
 
-// Until Esc, a left click, a close request or a signal.
-void RunEventLoop(Display* display, const std::vector<MonitorWindow>& windows, GC gc, int endingSignalFd) {
+// A window manager that lists _NET_WM_FULLSCREEN_MONITORS is told each
+// window's monitor, which it numbers as Xinerama lists them; a monitor that
+// Xinerama does not list is left to the window's position. Asked again when
+// the number changed, as a monitor added before it shifts it, and when the
+// monitor did: a manager holds a fullscreen window to the monitor's old
+// rectangle, whatever size the window asks for, until it is asked anew.
+void AskFullscreenHead(const Screen& s, const std::vector<MonitorRect>& heads, bool monitorChanged,
+                       MonitorWindow* w) {
+  const long head = s.wm.fullscreenMonitors ? XineramaIndex(heads, w->rect) : -1;
+  if (head >= 0 && (head != w->head || monitorChanged))
+    AskFullscreenMonitor(s.display, s.screen, w->window, head);
+  w->head = head;
+}
+
+// Reads the monitors as at start-up and brings the records in line with
+// them in one pass: every picture that is needed is drawn before any window
+// is shown, moved or resized, so that no window shows a half-made picture.
+// At start-up there are no records and every monitor is new.
+std::vector<MonitorWindow> FollowMonitors(Screen* s, std::vector<MonitorWindow> windows) {
+  const MonitorChoice choice = QueryMonitors(s->display, s->screen);
+  std::vector<MonitorRect> old(windows.size());
+  std::transform(windows.begin(), windows.end(), old.begin(), [](const MonitorWindow& w) { return w.rect; });
+  const MonitorPlan plan = PlanMonitors(old, choice.monitors);
+
+  std::vector<MonitorWindow> next(choice.monitors.size());
+  std::vector<bool> redrawn(choice.monitors.size(), false);
+  std::vector<bool> changed(choice.monitors.size(), false);
+  for (std::size_t i = 0; i < windows.size(); ++i) {
+    MonitorWindow& w = windows[i];
+    const WindowFate& fate = plan.windows[i];
+    if (fate.step == WindowStep::Destroy) {
+      // Gone first, so that its memory is free for the pictures below.
+      w.image.reset();
+      XDestroyWindow(s->display, w.window);
+      continue;
+    }
+    changed[fate.monitor] = fate.step != WindowStep::Keep;
+    redrawn[fate.monitor] = fate.step == WindowStep::Reshape;
+    next[fate.monitor] = std::move(w);
+  }
+  for (std::size_t m : plan.created) redrawn[m] = true;
+
+  bool allDrawn = true;
+  for (std::size_t m = 0; m < next.size(); ++m) {
+    next[m].rect = choice.monitors[m];
+    if (redrawn[m]) allDrawn = DrawPicture(s, &next[m]) && allDrawn;
+  }
+  // An 8-bit display's colormap holds the colours of every picture drawn
+  // so far; when a new one's no longer fit, it starts again from the
+  // pictures shown now, and every window is drawn anew.
+  if (!allDrawn && s->colors.colormap != None && !s->colors.colors.entries.empty()) {
+    s->colors.colors.entries.clear();
+    for (std::size_t m = 0; m < next.size(); ++m) {
+      DrawPicture(s, &next[m]);
+      redrawn[m] = true;
+      if (next[m].window != None) XClearArea(s->display, next[m].window, 0, 0, 0, 0, True);
+    }
+  }
+
+  const std::vector<MonitorRect> heads =
+      s->wm.fullscreenMonitors ? XineramaScreens(s->display) : std::vector<MonitorRect>();
+  bool created = false;
+  for (std::size_t m = 0; m < next.size(); ++m) {
+    MonitorWindow& w = next[m];
+    if (redrawn[m] && !w.image) SayBlack(w);
+    if (w.window == None) {
+      CreateMonitorWindow(*s, &w);
+      created = true;
+    } else if (changed[m]) {
+      // Resizing forgets the window's contents and exposes all of it, and
+      // the Expose events draw the new picture.
+      XMoveResizeWindow(s->display, w.window, w.rect.x, w.rect.y, static_cast<unsigned>(w.rect.width),
+                        static_cast<unsigned>(w.rect.height));
+      SetWindowProperties(s->display, w.window, w.rect, s->wm.running);
+      // A window manager may have given the window its new size already,
+      // as it follows the monitors too: then nothing is resized here, and
+      // the new picture is drawn by an Expose of our own.
+      if (redrawn[m] && s->wm.running) XClearArea(s->display, w.window, 0, 0, 0, 0, True);
+    }
+    AskFullscreenHead(*s, heads, changed[m], &w);
+  }
+  // With no window manager nobody else installs the 8-bit colormap, or
+  // gives our windows the keyboard should another client hold it, or ours
+  // that had it have gone.
+  if (!s->wm.running && !next.empty() && (created || next.size() < windows.size())) {
+    if (s->colors.colormap != None) XInstallColormap(s->display, s->colors.colormap);
+    XSetInputFocus(s->display, next.front().window, RevertToPointerRoot, CurrentTime);
+  }
+  return next;
+}
+
+// A burst of change events is followed once the server has been quiet for
+// kQuietMs. On Xvfb the events of one xrandr request come within a
+// millisecond of each other (four to six of them), far inside that. A mode
+// change that shrinks the screen comes as two such bursts some 50 ms apart,
+// while xrandr works between its requests: those are followed as two
+// changes, each bringing the windows in line with what the server lists
+// at that moment, and a record whose monitor did not change in between is
+// left untouched by the second. Waiting out that gap would make every
+// follow-up slower than a start-up of the program (some 65 ms on this
+// layout). A stream of changes that never goes quiet is followed every
+// kLongestWaitMs all the same.
+constexpr int kQuietMs = 20;
+constexpr int kLongestWaitMs = 250;
+
+using Clock = std::chrono::steady_clock;
+
+int MillisecondsUntil(Clock::time_point when) {
+  const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(when - Clock::now()).count();
+  return left > 0 ? static_cast<int>(left) : 0;
+}
+
+// Until Esc, a left click, a close request or a signal, following every
+// change of the monitors on the way.
+void RunEventLoop(Screen* s, std::vector<MonitorWindow>* windows, int randrEventBase, int endingSignalFd) {
   bool done = false;
+  bool changing = false;
+  Clock::time_point firstChange;
+  Clock::time_point lastChange;
   while (!done) {
-    while (!done && XPending(display) > 0) {
+    while (!done && XPending(s->display) > 0) {
       XEvent event;
-      XNextEvent(display, &event);
-      done = Handle(display, event, windows, gc);
+      XNextEvent(s->display, &event);
+      if (IsDisplayChange(s->display, s->screen, randrEventBase, &event)) {
+        lastChange = Clock::now();
+        if (!changing) firstChange = lastChange;
+        changing = true;
+      } else {
+        done = Handle(s->display, event, *windows, s->gc);
+      }
     }
     if (done) break;
-    pollfd fds[2] = {{ConnectionNumber(display), POLLIN, 0}, {endingSignalFd, POLLIN, 0}};
-    if (poll(fds, 2, -1) < 0 && errno != EINTR) break;
+    int timeout = -1;
+    if (changing) {
+      timeout = std::min(MillisecondsUntil(lastChange + std::chrono::milliseconds(kQuietMs)),
+                         MillisecondsUntil(firstChange + std::chrono::milliseconds(kLongestWaitMs)));
+      if (timeout == 0) {
+        changing = false;
+        *windows = FollowMonitors(s, std::move(*windows));
+        XFlush(s->display);
+        continue;
+      }
+    }
+    pollfd fds[2] = {{ConnectionNumber(s->display), POLLIN, 0}, {endingSignalFd, POLLIN, 0}};
+    if (poll(fds, 2, timeout) < 0 && errno != EINTR) break;
     if ((fds[1].revents & POLLIN) != 0) done = true;
   }
 }
@@ -217,37 +345,39 @@ void RunEventLoop(Display* display, const std::vector<MonitorWindow>& windows, G
 int RunOnX11(int endingSignalFd) {
   Display* display = OpenDisplay();
   if (display == nullptr) return 1;
-  const int screen = DefaultScreen(display);
-  const Window root = RootWindow(display, screen);
+  Screen s;
+  s.display = display;
+  s.screen = DefaultScreen(display);
+  s.root = RootWindow(display, s.screen);
   const Window owner =
-      XCreateWindow(display, root, -1, -1, 1, 1, 0, CopyFromParent, InputOnly, CopyFromParent, 0, nullptr);
-  if (!TakeInstanceSelection(display, screen, owner)) {
+      XCreateWindow(display, s.root, -1, -1, 1, 1, 0, CopyFromParent, InputOnly, CopyFromParent, 0, nullptr);
+  if (!TakeInstanceSelection(display, s.screen, owner)) {
     XDestroyWindow(display, owner);
     XCloseDisplay(display);
     return 0;
   }
 
-  const MonitorChoice monitors = QueryMonitors(display, screen);
-  const WindowManager wm = QueryWindowManager(display, screen);
-  Visual* visual = DefaultVisual(display, screen);
-  const int depth = DefaultDepth(display, screen);
-  SharedColormap colors;
-  if (visual->c_class == PseudoColor && depth == 8) {
-    colors.colormap = XCreateColormap(display, root, visual, AllocAll);
+  // Watched before the monitors are read, so that no change made between
+  // the two goes unseen.
+  const int randrEventBase = WatchDisplayChanges(display, s.screen);
+  s.wm = QueryWindowManager(display, s.screen);
+  s.visual = DefaultVisual(display, s.screen);
+  s.depth = DefaultDepth(display, s.screen);
+  if (s.visual->c_class == PseudoColor && s.depth == 8) {
+    s.colors.colormap = XCreateColormap(display, s.root, s.visual, AllocAll);
   }
-  std::vector<MonitorWindow> windows = DrawMonitors(display, monitors, visual, depth, &colors);
-  ShowWindows(display, screen, wm, colors, &windows);
-  GC gc = XCreateGC(display, root, 0, nullptr);
+  s.gc = XCreateGC(display, s.root, 0, nullptr);
+  std::vector<MonitorWindow> windows = FollowMonitors(&s, {});
   XFlush(display);
 
-  RunEventLoop(display, windows, gc, endingSignalFd);
+  RunEventLoop(&s, &windows, randrEventBase, endingSignalFd);
 
-  XFreeGC(display, gc);
+  XFreeGC(display, s.gc);
   for (MonitorWindow& w : windows) {
     w.image.reset();
     XDestroyWindow(display, w.window);
   }
-  if (colors.colormap != None) XFreeColormap(display, colors.colormap);
+  if (s.colors.colormap != None) XFreeColormap(display, s.colors.colormap);
   XDestroyWindow(display, owner);
   XCloseDisplay(display);
   return 0;

@@ -96,4 +96,30 @@ WindowManager QueryWindowManager(Display* display, int screen) {
   return wm;
 }
 
+int WatchDisplayChanges(Display* display, int screen) {
+  const Window root = RootWindow(display, screen);
+  XSelectInput(display, root, StructureNotifyMask);
+  int eventBase = 0;
+  int errorBase = 0;
+  int major = 0;
+  int minor = 0;
+  if (!XRRQueryExtension(display, &eventBase, &errorBase) || !XRRQueryVersion(display, &major, &minor)) {
+    return -1;
+  }
+  int mask = RRScreenChangeNotifyMask;
+  if (major * 100 + minor >= 102) mask |= RRCrtcChangeNotifyMask | RROutputChangeNotifyMask;
+  XRRSelectInput(display, root, mask);
+  return eventBase;
+}
+
+bool IsDisplayChange(Display* display, int screen, int randrEventBase, XEvent* event) {
+  const bool rootConfigured =
+      event->type == ConfigureNotify && event->xconfigure.window == RootWindow(display, screen);
+  const bool randr = randrEventBase >= 0 && (event->type == randrEventBase + RRScreenChangeNotify ||
+                                             event->type == randrEventBase + RRNotify);
+  if (!rootConfigured && !randr) return false;
+  XRRUpdateConfiguration(event);
+  return true;
+}
+
 }  // namespace x11

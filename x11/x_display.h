@@ -21,6 +21,16 @@ struct WindowManager {
 };
 WindowManager QueryWindowManager(Display* display, int screen);
 
+// Asks for the events that tell of a change of the monitors: RandR's screen
+// change (and its CRTC and output changes where it has them) and the root's
+// ConfigureNotify, which is all that a monitor set or deleted by hand gives.
+// Returns RandR's first event number, or -1 where there is no RandR.
+int WatchDisplayChanges(Display* display, int screen);
+
+// Whether `event` tells of a change of the monitors; Xlib's idea of the
+// screen's size is brought up to date on the way.
+bool IsDisplayChange(Display* display, int screen, int randrEventBase, XEvent* event);
+
 }  // namespace x11
 
 #endif

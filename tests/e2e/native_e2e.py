@@ -203,9 +203,10 @@ def shm_segments(pid):
             and f[2] == str(pid)]
 
 
-def check_windows(session, program):
-    """One window a monitor, each at exactly its monitor's rectangle."""
-    monitors = session.arrangement.monitors
+def check_windows(session, program, monitors=None):
+    """One window a monitor, each at exactly its monitor's rectangle
+    (the arrangement's monitors unless given)."""
+    monitors = [xwine.Monitor(*m) for m in (session.arrangement.monitors if monitors is None else monitors)]
     windows = xwine.wait_for_windows(session.display, len(monitors), program)
     rects = sorted(tuple(xwine.window_rect(session.display, w)) for w in windows)
     assert rects == sorted(tuple(m) for m in monitors), "windows at %s, monitors at %s" % (rects, monitors)
@@ -324,11 +325,13 @@ def at_display_precision(image, depth):
     return xwine.Image(image.width, image.height, pixels)
 
 
-def check_pattern(session, windows):
-    """Each monitor shows exactly pelcor-render's picture for its size and
-    depth, with nothing left out. On an 8-bit display each window is taken
-    alone, so that its colormap is applied."""
-    for i, (monitor, window) in enumerate(zip(session.arrangement.monitors, windows)):
+def check_pattern(session, windows, monitors=None):
+    """Each monitor (the arrangement's unless given) shows exactly
+    pelcor-render's picture for its size and depth, with nothing left out.
+    On an 8-bit display each window is taken alone, so that its colormap is
+    applied."""
+    monitors = [xwine.Monitor(*m) for m in (session.arrangement.monitors if monitors is None else monitors)]
+    for i, (monitor, window) in enumerate(zip(monitors, windows)):
         if session.arrangement.depth == 8:
             got = xwine.settled_screenshot(session.display, session.path("window-%d.ppm" % (i + 1)), window)
         else:
@@ -362,9 +365,9 @@ def check_clean_exit(session, program):
     assert not shm_segments(program.pid), "shared memory left: %s" % shm_segments(program.pid)
 
 
-def started(session):
+def started(session, monitors=None):
     program = session.start()
-    windows = check_windows(session, program)
+    windows = check_windows(session, program, monitors)
     return program, windows
 
 
@@ -571,6 +574,336 @@ def server_killed(session):
     assert not shm_segments(program.pid), "shared memory left: %s" % shm_segments(program.pid)
 
 
+# ---------------------------------------------------------------------------
+# Following changes of the displays while the program runs. Xvfb has RandR
+# with one output, "screen", whose largest mode is the one it starts with.
+
+# Modes to switch to, as `xrandr --newmode` takes them (Xvfb heeds only the
+# size): 1280x720 as measured on Xvfb, and VESA's 800x600 at 60 Hz.
+MODELINES = {
+    (1280, 720): "74.25 1280 1390 1430 1650 720 725 730 750 +hsync +vsync",
+    (800, 600): "40.00 800 840 968 1056 600 601 605 628 +hsync +vsync",
+}
+# How long the program may take to follow a change, a bound for the test to
+# give up by (the benchmark measures how long it takes).
+FOLLOW_LIMIT = 30.0
+# The rotation: Xephyr that lets RandR resize its screen up to its size at
+# start-up, inside an Xvfb of that size.
+RESIZEABLE_SIZE = (1600, 1200)
+# The storm: its number of changes, and how far resident memory may end
+# from where it was before it.
+STORM_CHANGES = 50
+STORM_MEMORY_SLACK = 0.10
+
+
+class ResizeableXephyr(Arrangement):
+    """One monitor that RandR can resize and rotate: Xephyr -resizeable,
+    which Xvfb cannot do."""
+
+    def __init__(self):
+        super().__init__("a resizeable Xephyr", [(0, 0) + RESIZEABLE_SIZE], depth=24)
+
+    def start(self, work_dir, numbers=None):
+        width, height = RESIZEABLE_SIZE
+        host = xwine.start_x_server(
+            lambda d: ["Xvfb", d, "-screen", "0", "%dx%dx24" % (width, height), "-nolisten", "tcp"],
+            os.path.join(work_dir, "xvfb-host.log"), numbers=numbers)
+        servers = [host]
+        try:
+            servers.append(xwine.start_x_server(
+                lambda d: ["Xephyr", d, "-resizeable", "-screen", "%dx%d" % (width, height), "-nolisten", "tcp"],
+                os.path.join(work_dir, "xephyr.log"), env=dict(os.environ, DISPLAY=host.display), numbers=numbers))
+        except BaseException:
+            xwine.stop_servers(servers)
+            raise
+        return servers
+
+
+RESIZEABLE = ResizeableXephyr()
+
+
+def xrandr(session, *args, check=True):
+    return xwine.run(["xrandr"] + list(args), env=session.env(), check=check)
+
+
+def add_mode(session, width, height, output="screen"):
+    name = "%dx%d" % (width, height)
+    xrandr(session, "--newmode", name, *MODELINES[(width, height)].split())
+    xrandr(session, "--addmode", output, name)
+
+
+def set_monitor(session, name, rect, output="none"):
+    """A RandR monitor by hand; on `output` it stands for that output's own."""
+    x, y, width, height = rect
+    # A size in mm that gives about 96 dpi; the program heeds only pixels.
+    xrandr(session, "--setmonitor", name, "%d/%dx%d/%d+%d+%d" % (width, width * 254 // 960, height,
+                                                                height * 254 // 960, x, y), output)
+
+
+def listed_monitors(session):
+    out = xrandr(session, "--listmonitors").stdout.decode()
+    return out.splitlines()[1:]
+
+
+def follows(session, program, monitors, timeout=FOLLOW_LIMIT):
+    """Waits until the program's windows are exactly one a monitor, at its
+    rectangle, and no other window shows; then checks each window's
+    properties and each monitor's picture. Returns the windows, in the
+    monitors' order."""
+    monitors = [xwine.Monitor(*m) for m in monitors]
+    wanted = sorted(tuple(m) for m in monitors)
+    deadline = time.monotonic() + timeout
+    while True:
+        assert program.poll() is None, "the program ended with %s: %s" % (
+            program.returncode, xwine.tail(session.path("pelcor.log")))
+        windows = xwine.pelcor_windows(session.display)
+        try:
+            rects = sorted(tuple(xwine.window_rect(session.display, w)) for w in windows)
+        except xwine.HarnessError:
+            # A window the program destroyed after it was listed.
+            rects = None
+        # A window manager's frames are the top-level windows it shows.
+        stray = set() if session.managed else set(xwine.visible_windows(session.display)) - set(windows)
+        if rects == wanted and not stray:
+            break
+        assert time.monotonic() < deadline, "windows at %s and others %s after %.0f s; monitors at %s" % (
+            rects, sorted(stray), timeout, wanted)
+        time.sleep(0.2)
+    windows = check_windows(session, program, monitors)
+    check_pattern(session, windows, monitors)
+    if session.arrangement.depth == 8:
+        check_colormap_installed(session, windows)
+    log("followed: %s" % ", ".join("%dx%d+%d+%d" % (m.width, m.height, m.x, m.y) for m in monitors))
+    return windows
+
+
+def mode_change(session):
+    """A mode change and back: the window follows the monitor's size each
+    time, with the picture for it."""
+    full = session.arrangement.monitors[0]
+    add_mode(session, 1280, 720)
+    program, windows = started(session)
+    check_pattern(session, windows)
+    xrandr(session, "--output", "screen", "--mode", "1280x720")
+    follows(session, program, [(0, 0, 1280, 720)])
+    xrandr(session, "--output", "screen", "--mode", "%dx%d" % (full.width, full.height))
+    windows = follows(session, program, [full])
+    end_with_escape(session, program, windows)
+    check_clean_exit(session, program)
+
+
+def eight_bit_mode_change(session):
+    """The same on an 8-bit display, then the monitor split in two and
+    whole again: every picture shown has its colours in the one colormap,
+    which stays installed."""
+    full = session.arrangement.monitors[0]
+    add_mode(session, 800, 600)
+    program, windows = started(session)
+    check_pattern(session, windows)
+    xrandr(session, "--output", "screen", "--mode", "800x600")
+    follows(session, program, [(0, 0, 800, 600)])
+    set_monitor(session, "left", (0, 0, 400, 600), "screen")
+    set_monitor(session, "right", (400, 0, 400, 600))
+    follows(session, program, [(0, 0, 400, 600), (400, 0, 400, 600)])
+    xrandr(session, "--delmonitor", "right")
+    xrandr(session, "--delmonitor", "left")
+    xrandr(session, "--output", "screen", "--mode", "%dx%d" % (full.width, full.height))
+    windows = follows(session, program, [full])
+    end_with_close_request(session, program, windows)
+    check_clean_exit(session, program)
+
+
+def monitors_added_and_removed(session):
+    """Monitors set and deleted by hand, which the server tells only by a
+    ConfigureNotify of the root: the output's monitor made the left half,
+    one added beside it, that one deleted, then the output's own again.
+    Closing the window of a monitor that went does not end the program."""
+    full = session.arrangement.monitors[0]
+    left = (0, 0, full.width // 2, full.height)
+    right = (full.width // 2, 0, full.width - full.width // 2, full.height)
+    program, windows = started(session)
+    check_pattern(session, windows)
+    set_monitor(session, "left", left, "screen")
+    follows(session, program, [left])
+    set_monitor(session, "right", right)
+    follows(session, program, [left, right])
+    xrandr(session, "--delmonitor", "right")
+    follows(session, program, [left])
+    xrandr(session, "--delmonitor", "left")
+    windows = follows(session, program, [full])
+    end_with_click(session, program, windows)
+    check_clean_exit(session, program)
+
+
+def rotation(session):
+    """Xephyr's screen made smaller, then turned a quarter to portrait."""
+    program, windows = started(session)
+    check_pattern(session, windows)
+    xrandr(session, "-s", "1024x768")
+    follows(session, program, [(0, 0, 1024, 768)])
+    xrandr(session, "--output", "default", "--rotate", "left")
+    windows = follows(session, program, [(0, 0, 768, 1024)])
+    end_with_escape(session, program, windows)
+    check_clean_exit(session, program)
+
+
+def no_monitor_for_a_while(session):
+    """The output turned off leaves RandR with no monitor and Xinerama
+    inactive: the program covers the whole screen, and the output's monitor
+    again once it is back on. SIGINT still ends it with 0."""
+    full = session.arrangement.monitors[0]
+    add_mode(session, 1280, 720)
+    xrandr(session, "--output", "screen", "--mode", "1280x720")
+    program, windows = started(session, [(0, 0, 1280, 720)])
+    check_pattern(session, windows, [(0, 0, 1280, 720)])
+    # Without --fb xrandr would ask for a screen of no size, which fails.
+    xrandr(session, "--output", "screen", "--off", "--fb", "%dx%d" % (full.width, full.height))
+    assert not listed_monitors(session), "RandR still lists %s" % listed_monitors(session)
+    follows(session, program, [full])
+    xrandr(session, "--output", "screen", "--mode", "1280x720")
+    windows = follows(session, program, [(0, 0, 1280, 720)])
+    end_with_sigint(session, program, windows)
+    check_clean_exit(session, program)
+
+
+def monitors_added_under_window_manager(session):
+    """Under IceWM, which lists _NET_WM_FULLSCREEN_MONITORS: a mode change,
+    the output's monitor split in two halves, the halves gone, the mode
+    back. Each window is fullscreen at its monitor, and the last monitor it
+    asked for is its monitor's place in Xinerama's list as it is now. IceWM
+    reads the monitors again on a mode change, or when a window is mapped,
+    but not on a monitor set by hand alone: the halves come in one step."""
+    full = session.arrangement.monitors[0]
+    mode = (0, 0, 1280, 720)
+    left, right = (0, 0, 640, 720), (640, 0, 640, 720)
+    add_mode(session, 1280, 720)
+    supported = session.start_window_manager(ICEWM)
+    assert "_NET_WM_FULLSCREEN_MONITORS" in supported, supported
+    root_messages = session.record_root_messages()
+    program, windows = started(session)
+    check_pattern(session, windows)
+    steps = [
+        ([mode], [["--output", "screen", "--mode", "1280x720"]]),
+        ([left, right], [["--setmonitor", "left", "640/170x720/190+0+0", "screen"],
+                         ["--setmonitor", "right", "640/170x720/190+640+0", "none"]]),
+        ([mode], [["--delmonitor", "right"], ["--delmonitor", "left"]]),
+        ([full], [["--output", "screen", "--mode", "%dx%d" % (full.width, full.height)]]),
+    ]
+    for monitors, commands in steps:
+        for command in commands:
+            xrandr(session, *command)
+        windows = follows(session, program, monitors)
+        check_last_fullscreen_monitors(windows, root_messages)
+    end_with_escape(session, program, windows)
+    check_clean_exit(session, program)
+
+
+def check_last_fullscreen_monitors(windows, root_messages):
+    """The last _NET_WM_FULLSCREEN_MONITORS each window asked for names, on
+    all four edges, its monitor's place in Xinerama's list, which here is
+    the order `windows` come in."""
+    asked = {}
+    for window, kind, data in root_messages():
+        if kind == "_NET_WM_FULLSCREEN_MONITORS":
+            asked[window] = data
+    for index, window in enumerate(windows):
+        assert asked.get(window) == [index] * 4 + [1], "window %d on monitor %d last asked %s" % (
+            window, index + 1, asked.get(window))
+
+
+def storm_changes(full):
+    """STORM_CHANGES xrandr command lines, monitors set and deleted, mode
+    flips and the output turned off and on, ending where they began."""
+    half = full.width // 2
+    cycle = [
+        ["--output", "screen", "--mode", "1280x720"],
+        ["--output", "screen", "--mode", "%dx%d" % (full.width, full.height)],
+        ["--setmonitor", "left", "%d/250x%d/280+0+0" % (half, full.height), "screen"],
+        ["--setmonitor", "right", "%d/250x%d/280+%d+0" % (full.width - half, full.height, half), "none"],
+        ["--delmonitor", "left"],
+        ["--delmonitor", "right"],
+        ["--setmonitor", "top", "%d/500x%d/140+0+0" % (full.width, full.height // 2), "none"],
+        ["--delmonitor", "top"],
+        ["--output", "screen", "--off", "--fb", "%dx%d" % (full.width, full.height)],
+        ["--output", "screen", "--mode", "%dx%d" % (full.width, full.height)],
+    ]
+    assert STORM_CHANGES % len(cycle) == 0
+    return cycle * (STORM_CHANGES // len(cycle))
+
+
+def resident_kb(pid):
+    with open("/proc/%d/status" % pid) as f:
+        return int(re.search(r"^VmRSS:\s+(\d+) kB", f.read(), re.M).group(1))
+
+
+def server_resources(session, window):
+    """What the server holds for the connection that made `window`, as the
+    X-Resource extension counts it (xrestop), by name. The connection is
+    known by its resource ids, as the server may not know its PID."""
+    out = xwine.run(["xrestop", "-b", "-m", "1"], env=session.env()).stdout.decode()
+    for block in re.split(r"\n(?=\d+ - )", out):
+        fields = {name: value for name, value in re.findall(r"^\s+([A-Za-z][A-Za-z_ ]*?)\s*:\s*(\S+)", block, re.M)}
+        if "res_base" in fields and window & ~int(fields["res_mask"], 16) == int(fields["res_base"], 16):
+            return fields
+    raise AssertionError("xrestop lists no client that owns window %d:\n%s" % (window, out))
+
+
+def settled_resident_kb(pid, settle=1.0, timeout=30):
+    """VmRSS once it has stayed the same for `settle` seconds."""
+    deadline = time.monotonic() + timeout
+    last = resident_kb(pid)
+    while True:
+        time.sleep(settle)
+        now = resident_kb(pid)
+        if now == last or time.monotonic() > deadline:
+            return now
+        last = now
+
+
+def storm(session):
+    """STORM_CHANGES changes as fast as xrandr makes them: the program
+    survives, shows the last layout exactly, and holds no window, pixmap or
+    shared memory more than before, nor much more memory."""
+    full = session.arrangement.monitors[0]
+    add_mode(session, 1280, 720)
+    program, windows = started(session)
+    check_pattern(session, windows)
+    resources = server_resources(session, windows[0])
+    segments = shm_segments(program.pid)
+    resident = settled_resident_kb(program.pid)
+    log("before the storm: %s windows, %s pixmaps, %d shm segment(s), VmRSS %d kB"
+        % (resources["windows"], resources["pixmaps"], len(segments), resident))
+    began = time.monotonic()
+    for change in storm_changes(full):
+        xrandr(session, *change)
+    log("%d changes in %.1f s" % (STORM_CHANGES, time.monotonic() - began))
+    # The storm passes through its last layout many times. A layout it never
+    # shows, once followed, says that the program has caught up with it;
+    # then the last layout again.
+    split = full.width // 2 + 40
+    caught_up = [(0, 0, split, full.height), (split, 0, full.width - split, full.height)]
+    set_monitor(session, "left", caught_up[0], "screen")
+    set_monitor(session, "right", caught_up[1])
+    follows(session, program, caught_up)
+    xrandr(session, "--delmonitor", "left")
+    xrandr(session, "--delmonitor", "right")
+    windows = follows(session, program, [full])
+    after = server_resources(session, windows[0])
+    left_segments = shm_segments(program.pid)
+    resident_after = settled_resident_kb(program.pid)
+    log("after the storm: %s windows, %s pixmaps, %d shm segment(s), VmRSS %d kB"
+        % (after["windows"], after["pixmaps"], len(left_segments), resident_after))
+    for name in ("windows", "pixmaps", "GCs", "colormaps"):
+        assert after[name] == resources[name], "%s: %s before the storm, %s after" % (
+            name, resources[name], after[name])
+    assert len(left_segments) == len(segments) == len(windows), "shm segments %s before, %s after" % (
+        segments, left_segments)
+    assert abs(resident_after - resident) <= STORM_MEMORY_SLACK * resident, \
+        "VmRSS %d kB before the storm, %d kB after" % (resident, resident_after)
+    end_with_sigterm(session, program, windows)
+    check_clean_exit(session, program)
+
+
 SCENARIOS = {
     "one-monitor-escape": pattern_then(ONE_MONITOR, end_with_escape),
     "two-monitors-click": pattern_then(TWO_MONITORS, end_with_click),
@@ -588,6 +921,13 @@ SCENARIOS = {
     "openbox-close": under_window_manager(OPENBOX, end_with_window_manager_close, other_activated=True),
     "icewm-escape": under_window_manager(ICEWM, end_with_escape, other_activated=False),
     "icewm-close": under_window_manager(ICEWM, end_with_window_manager_close, other_activated=True),
+    "follow-mode-change": (ONE_MONITOR, mode_change),
+    "follow-eight-bit-mode-change": (EIGHT_BIT, eight_bit_mode_change),
+    "follow-monitors-added-removed": (ONE_MONITOR, monitors_added_and_removed),
+    "follow-rotation": (RESIZEABLE, rotation),
+    "follow-no-monitor": (ONE_MONITOR, no_monitor_for_a_while),
+    "follow-storm": (ONE_MONITOR, storm),
+    "follow-icewm-monitors-added": (ONE_MONITOR, monitors_added_under_window_manager),
 }
 
 
