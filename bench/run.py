@@ -1001,11 +1001,12 @@ def bench_wayland_follow(repeats):
     new buffer (its view geometry stays as it was), so both are read from
     the program's own protocol log (WAYLAND_DEBUG, the same few lines in
     both). sway may answer the command only after the pictures are shown
-    (it sets the outputs' modes one after the other): the time from its
-    last event of the change to the pictures is shown too. The first timed round also checks the followed pictures against
-    pelcor-render. Goal: the follow-up at most 1.0x the start-up, median
-    and 90th percentile. Returns the times, and what prints their table and
-    gives the goal line."""
+    (it sets the outputs' modes one after the other), which counts as no
+    time; the time from its last event of the change to the pictures is
+    shown too. The first timed round also checks the followed pictures
+    against pelcor-render. Goal: the follow-up at most 1.0x the start-up,
+    median and 90th percentile. Returns the times, and what prints their
+    table and gives the goal line."""
     goal = 1.0
     modes = {"big": (1920, 1080), "small": (1280, 720)}
     # Device sizes: the second output is turned a quarter.
