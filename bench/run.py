@@ -1098,10 +1098,172 @@ def bench_x11_follow(repeats):
 
 
 # ---------------------------------------------------------------------------
+# 10. The Wayland front end following a change
+
+
+def bench_wayland_follow(repeats):
+    """Both outputs of a headless sway (those of wayland-startup) switch
+    mode, 1920x1080 to 1280x720 and back in turns, by one swaymsg command.
+    The follow-up: from the command's return until every window of the
+    running program has committed the picture of its output's new size.
+    Against it, the program's own start-up on the same new layout: from its
+    launch until the same. sway says nothing when a mapped window takes a
+    new buffer (its view geometry stays as it was), so both are read from
+    the program's own protocol log (WAYLAND_DEBUG, the same few lines in
+    both). sway may answer the command only after the pictures are shown
+    (it sets the outputs' modes one after the other), which counts as no
+    time; the time from its last event of the change to the pictures is
+    shown too. The first timed round also checks the followed pictures
+    against pelcor-render. Goal: the follow-up at most 1.0x the start-up,
+    median and 90th percentile. Returns the times, and what prints their
+    table and gives the goal line."""
+    goal = 1.0
+    modes = {"big": (1920, 1080), "small": (1280, 720)}
+    # Device sizes: the second output is turned a quarter.
+    sizes = {name: sorted([(w, h), (h, w)]) for name, (w, h) in modes.items()}
+    stamp_mod = 1 << 32
+
+    def now_stamp():
+        # libwayland stamps its log in microseconds of the real-time clock,
+        # modulo 2^32.
+        return (time.time_ns() // 1000) % stamp_mod
+
+    def seconds(later, earlier):
+        return ((later - earlier + stamp_mod // 2) % stamp_mod - stamp_mod // 2) / 1e6
+
+    def log_lines(log_path):
+        with open(log_path, errors="replace") as f:
+            return f.readlines()
+
+    def shown_at(log_path, wanted, first_line=0, timeout=30):
+        """The stamp of the first commit after the log's `first_line` from
+        which the live surfaces show pictures of exactly the `wanted` sizes,
+        and that of the last wl_output event before it (the compositor's
+        last word of the change)."""
+        deadline = time.monotonic() + timeout
+        while True:
+            buffers, pending, shown = {}, {}, {}
+            told = None
+            for number, line in enumerate(log_lines(log_path)):
+                if not line.startswith("["):
+                    continue
+                stamp = int(round(float(line[1:line.index("]")]) * 1000))
+                if " -> " not in line:
+                    if number >= first_line and "wl_output@" in line:
+                        told = stamp
+                    continue
+                call = line.split(" -> ", 1)[1].strip()
+                target, _, rest = call.partition(".")
+                request, _, arguments = rest.partition("(")
+                arguments = [a.strip() for a in arguments.rstrip(")").split(",")]
+                if request == "create_buffer":
+                    buffers[arguments[0].split()[-1]] = (int(arguments[2]), int(arguments[3]))
+                elif request == "attach" and target.startswith("wl_surface@"):
+                    pending[target] = buffers.get(arguments[0])
+                elif request == "commit" and target in pending:
+                    shown[target] = pending[target]
+                    if number >= first_line and sorted(shown.values()) == wanted:
+                        return stamp, told
+                elif request == "destroy" and target.startswith("wl_surface@"):
+                    pending.pop(target, None)
+                    shown.pop(target, None)
+            if time.monotonic() > deadline:
+                raise BenchError("no pictures of %s in %s after %d s" % (wanted, log_path, timeout))
+            time.sleep(0.005)
+
+    work_dir = os.path.join(WORK, "wayland-follow")
+    os.makedirs(work_dir, exist_ok=True)
+    sway = wlrig.Sway(work_dir, WAYLAND_OUTPUTS)
+    env = dict(sway.client_env(), WAYLAND_DEBUG="client")
+    times = {"follow": [], "told": [], "startup": []}
+    logs = []
+
+    def launch(layout):
+        logs.append(os.path.join(work_dir, "pelcor-%d.log" % len(logs)))
+        # A log of an earlier run would be appended to.
+        if os.path.exists(logs[-1]):
+            os.remove(logs[-1])
+        since = now_stamp()
+        proc = spawn([PELCOR_NATIVE], env=env, log_path=logs[-1], cwd=WORK)
+        try:
+            return proc, seconds(shown_at(logs[-1], sizes[layout])[0], since)
+        except BaseException:
+            stop_process(proc, grace=5)
+            raise
+
+    def end(proc):
+        terminate("pelcor", PELCOR_NATIVE, proc)
+        deadline = time.monotonic() + 30
+        while sway.windows():
+            if time.monotonic() > deadline:
+                raise BenchError("windows of pelcor still there 30 s after it ended")
+            time.sleep(0.05)
+
+    def check_exact(layout):
+        for name, o in sway.outputs().items():
+            render_path = os.path.join(work_dir, "render-%dx%d.ppm" % (o.device_width, o.device_height))
+            run([PELCOR_RENDER, "--size", "%dx%d" % (o.device_width, o.device_height), "--out", render_path])
+            if sway.settled_capture(name, os.path.join(work_dir, "capture.ppm")) != xwine.read_ppm(render_path):
+                raise BenchError("%s does not show the pattern for its %s layout" % (name, layout))
+
+    proc = None
+    try:
+        log("Wayland follow-up of a mode change on two outputs, %d of each" % repeats)
+        layout = "big"
+        proc, _ = launch(layout)
+        for r in range(-1, repeats):
+            layout = "small" if layout == "big" else "big"
+            first_line = len(log_lines(logs[-1]))
+            sway.command(", ".join("output %s mode %dx%d" % ((o.name,) + modes[layout]) for o in WAYLAND_OUTPUTS))
+            returned = now_stamp()
+            shown, told = shown_at(logs[-1], sizes[layout], first_line)
+            # sway may answer only after the program has shown both
+            # pictures: no time after the return, then.
+            follow = max(0.0, seconds(shown, returned))
+            if r == 0:
+                check_exact(layout)
+            end(proc)
+            proc = None
+            time.sleep(0.2)
+            proc, startup = launch(layout)
+            if r >= 0:
+                times["follow"].append(follow)
+                times["told"].append(seconds(shown, told))
+                times["startup"].append(startup)
+    finally:
+        if proc is not None:
+            stop_process(proc, grace=5)
+        sway.stop()
+
+    def report():
+        print()
+        print("10. The Wayland front end following a mode change of both outputs (headless sway), against its")
+        print("    start-up on the new layout, until every new picture is committed (%d of each, ms)" % repeats)
+        rows, figures = [], []
+        for label, key in (("follow-up after the command", "follow"), ("start-up", "startup"),
+                           ("follow-up after sway's last event", "told")):
+            values = sorted(times[key])
+            p90 = values[min(len(values) - 1, int(0.9 * len(values)))]
+            rows.append([label, "%.0f" % (median(values) * 1e3), "%.0f" % (p90 * 1e3),
+                         spread(values, 1e3, "%.0f")])
+            figures.append((median(values), p90))
+        median_ratio, p90_ratio = figures[0][0] / figures[1][0], figures[0][1] / figures[1][1]
+        rows.append(["ratio after the command", "%.2fx" % median_ratio, "%.2fx" % p90_ratio, ""])
+        rows.append(["ratio after the last event", "%.2fx" % (figures[2][0] / figures[1][0]),
+                     "%.2fx" % (figures[2][1] / figures[1][1]), ""])
+        print_table(["", "median", "p90", "range"], rows)
+        worse = max(median_ratio, p90_ratio)
+        return ("Wayland follow-up <= %.1fx the start-up (median, p90)" % goal, worse,
+                "%.2fx, %.2fx" % (median_ratio, p90_ratio), worse <= goal)
+
+    return times, report
+
+
+# ---------------------------------------------------------------------------
 
 
 BENCHMARKS = ["paint", "startup", "memory", "host", "native-startup", "native-memory", "wayland-startup",
-              "wayland-memory", "web", "x11-follow"]
+              "wayland-memory", "web", "x11-follow", "wayland-follow"]
 
 
 def main():
@@ -1174,6 +1336,10 @@ def main():
             results["web"] = bench_web(web_repeats)
         if "x11-follow" in only:
             results["x11-follow"], x11_follow_report = bench_x11_follow(native_startup_repeats)
+        if "wayland-follow" in only:
+            require(PELCOR_NATIVE, "build it with 'make build-host'")
+            require(PELCOR_RENDER, "build it with 'make build-host'")
+            results["wayland-follow"], report_wayland_follow = bench_wayland_follow(native_startup_repeats)
     except (BenchError, HarnessError, subprocess.SubprocessError) as error:
         print("bench: %s" % error, file=sys.stderr)
         return 1
@@ -1204,6 +1370,8 @@ def main():
         goals.append(report_web(results["web"], web_repeats))
     if "x11-follow" in only:
         goals.append(x11_follow_report())
+    if "wayland-follow" in results:
+        goals.append(report_wayland_follow())
     if goals:
         print()
         print("Goals")

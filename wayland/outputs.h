@@ -1,5 +1,5 @@
-// The compositor's outputs as it describes them: each wl_output with its
-// xdg-output, gathered until the compositor says the description is done.
+// One of the compositor's outputs as it describes it: the wl_output with
+// its xdg-output, gathered until the description of a change is whole.
 #ifndef PELCOR_WAYLAND_OUTPUTS_H
 #define PELCOR_WAYLAND_OUTPUTS_H
 
@@ -8,42 +8,35 @@
 #include <cstdint>
 #include <string>
 
+#include "wayland/output_description.h"
 #include "wayland/output_plan.h"
 #include "xdg-output-unstable-v1-client-protocol.h"
 
 namespace wayland {
 
-class Output;
-
-// Told each time an output's description is complete, the first time and
-// after every change.
-class OutputWatcher {
- public:
-  virtual void OutputDescribed(Output& output) = 0;
-
- protected:
-  ~OutputWatcher() = default;
-};
-
 class Output {
  public:
-  // Takes the bound wl_output; the xdg-output manager may be null.
+  // Takes the bound wl_output, the registry's `globalName` for it; the
+  // xdg-output manager may be null. The display is for the syncs that
+  // close an older xdg-output's changes.
   Output(std::uint32_t globalName, wl_output* output, zxdg_output_manager_v1* xdgOutputs,
-         OutputWatcher* watcher);
+         wl_display* display);
   ~Output();
   Output(const Output&) = delete;
   Output& operator=(const Output&) = delete;
 
-  std::uint32_t GlobalName() const { return globalName_; }
   wl_output* Handle() const { return output_; }
   // As the compositor names it; a made-up name where it gives none.
   const std::string& Name() const { return name_; }
   const OutputReport& Report() const { return report_; }
-  bool Described() const { return described_; }
+  // Whether the compositor has described the output whole, the first time
+  // or after a change, since this was last asked.
+  bool TakeChange();
 
  private:
   static const wl_output_listener kOutputListener;
   static const zxdg_output_v1_listener kXdgOutputListener;
+  static const wl_callback_listener kSyncListener;
   static void OnGeometry(void* data, wl_output*, int32_t, int32_t, int32_t, int32_t, int32_t, const char*,
                          const char*, int32_t transform);
   static void OnMode(void* data, wl_output*, uint32_t flags, int32_t width, int32_t height, int32_t);
@@ -56,14 +49,18 @@ class Output {
   static void OnXdgDone(void* data, zxdg_output_v1*);
   static void OnXdgName(void* data, zxdg_output_v1*, const char* name);
   static void OnXdgDescription(void*, zxdg_output_v1*, const char*) {}
+  static void OnSynced(void* data, wl_callback*, uint32_t);
 
-  std::uint32_t globalName_;
+  void Take(DescriptionEvent event);
+
+  wl_display* display_;
   wl_output* output_;
   zxdg_output_v1* xdgOutput_ = nullptr;
-  OutputWatcher* watcher_;
+  wl_callback* sync_ = nullptr;
   std::string name_;
   OutputReport report_;
-  bool described_ = false;
+  DescriptionState progress_;
+  bool changed_ = false;
 };
 
 }  // namespace wayland

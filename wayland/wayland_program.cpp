@@ -30,10 +30,28 @@ constexpr uint32_t kOutputVersion = 4;      // the output's name
 constexpr uint32_t kSeatVersion = 5;
 constexpr uint32_t kXdgOutputVersion = 3;
 
-class Program : public OutputWatcher {
+// One output the compositor lists: what it says of the output, and the
+// window that covers it. The window is declared after the output, so that
+// it goes first: it refers to the output.
+struct OutputRecord {
+  uint32_t globalName = 0;
+  uint32_t version = 0;
+  // Null until bound: outputs are bound once every global is known, so
+  // that each gets its xdg-output whatever order they are listed in.
+  std::unique_ptr<Output> output;
+  std::unique_ptr<PatternWindow> window;
+  // The compositor has taken the output back.
+  bool gone = false;
+};
+
+struct XkbContextRelease {
+  void operator()(xkb_context* context) const { xkb_context_unref(context); }
+};
+
+class Program {
  public:
   explicit Program(wl_display* display);
-  ~Program();
+  ~Program() { wl_registry_destroy(registry_); }
   Program(const Program&) = delete;
   Program& operator=(const Program&) = delete;
 
@@ -41,8 +59,6 @@ class Program : public OutputWatcher {
   bool BindGlobals();
   // Until an ending; the exit status.
   int Run(int endingSignalFd);
-
-  void OutputDescribed(Output& output) override;
 
  private:
   static const wl_registry_listener kRegistryListener;
@@ -52,24 +68,22 @@ class Program : public OutputWatcher {
   static void OnGlobalRemove(void* data, wl_registry*, uint32_t name);
   static void OnPing(void*, xdg_wm_base* wmBase, uint32_t serial) { xdg_wm_base_pong(wmBase, serial); }
 
-  void AddOutput(uint32_t name, uint32_t version);
-  void RemoveOutput(uint32_t name);
+  void BindOutputs();
+  // One pass over the records after the compositor's news: the outputs
+  // it lists are bound, each one described gets a window or is redrawn if
+  // it changed, and those it took back go with their windows.
+  void BringInLine();
   bool Ending() const { return ended_ || closed_; }
   // The connection failed: say how, once.
   int ConnectionLost() const;
 
   wl_display* display_;
   wl_registry* registry_ = nullptr;
+  // Declared before what uses them, so that they are released after.
   Globals globals_;
-  xkb_context* keys_ = nullptr;
-  std::vector<std::unique_ptr<Output>> outputs_;
+  std::unique_ptr<xkb_context, XkbContextRelease> keys_;
+  std::vector<OutputRecord> outputs_;
   std::vector<std::unique_ptr<SeatInput>> seats_;
-  std::vector<std::unique_ptr<PatternWindow>> windows_;
-  // Outputs listed before every global was known, bound after.
-  std::vector<std::pair<uint32_t, uint32_t>> unboundOutputs_;
-  bool listed_ = false;
-  // Windows are made as outputs are described, once the first ones are.
-  bool showing_ = false;
   bool ended_ = false;
   bool closed_ = false;
 };
@@ -83,25 +97,9 @@ T* Bind(wl_registry* registry, uint32_t name, const wl_interface* interface, uin
   return static_cast<T*>(wl_registry_bind(registry, name, interface, std::min(offered, wanted)));
 }
 
-Program::Program(wl_display* display) : display_(display) {
-  keys_ = xkb_context_new(XKB_CONTEXT_NO_FLAGS);
+Program::Program(wl_display* display) : display_(display), keys_(xkb_context_new(XKB_CONTEXT_NO_FLAGS)) {
   registry_ = wl_display_get_registry(display_);
   wl_registry_add_listener(registry_, &kRegistryListener, this);
-}
-
-Program::~Program() {
-  // Windows first: they use the outputs and the globals.
-  windows_.clear();
-  seats_.clear();
-  outputs_.clear();
-  if (globals_.fractionalScales != nullptr) wp_fractional_scale_manager_v1_destroy(globals_.fractionalScales);
-  if (globals_.viewporter != nullptr) wp_viewporter_destroy(globals_.viewporter);
-  if (globals_.xdgOutputs != nullptr) zxdg_output_manager_v1_destroy(globals_.xdgOutputs);
-  if (globals_.wmBase != nullptr) xdg_wm_base_destroy(globals_.wmBase);
-  if (globals_.shm != nullptr) wl_shm_destroy(globals_.shm);
-  if (globals_.compositor != nullptr) wl_compositor_destroy(globals_.compositor);
-  wl_registry_destroy(registry_);
-  if (keys_ != nullptr) xkb_context_unref(keys_);
 }
 
 void Program::OnGlobal(void* data, wl_registry* registry, uint32_t name, const char* interface,
@@ -125,69 +123,64 @@ void Program::OnGlobal(void* data, wl_registry* registry, uint32_t name, const c
     g.fractionalScales = Bind<wp_fractional_scale_manager_v1>(
         registry, name, &wp_fractional_scale_manager_v1_interface, version, 1);
   } else if (which == wl_output_interface.name) {
-    if (self->listed_) {
-      self->AddOutput(name, version);
-    } else {
-      self->unboundOutputs_.emplace_back(name, version);
-    }
+    OutputRecord record;
+    record.globalName = name;
+    record.version = version;
+    self->outputs_.push_back(std::move(record));
   } else if (which == wl_seat_interface.name) {
     wl_seat* seat = Bind<wl_seat>(registry, name, &wl_seat_interface, version, kSeatVersion);
-    self->seats_.push_back(std::make_unique<SeatInput>(name, seat, self->keys_, &self->ended_));
+    self->seats_.push_back(std::make_unique<SeatInput>(name, seat, self->keys_.get(), &self->ended_));
   }
 }
 
 void Program::OnGlobalRemove(void* data, wl_registry*, uint32_t name) {
   Program* self = static_cast<Program*>(data);
-  self->RemoveOutput(name);
+  for (OutputRecord& record : self->outputs_) {
+    if (record.globalName == name) record.gone = true;
+  }
   auto& seats = self->seats_;
   seats.erase(std::remove_if(seats.begin(), seats.end(),
                              [name](const std::unique_ptr<SeatInput>& s) { return s->GlobalName() == name; }),
               seats.end());
 }
 
-void Program::AddOutput(uint32_t name, uint32_t version) {
-  // The output's names need xdg-output before wl_output version 4; its
-  // logical size needs xdg-output in any case.
-  wl_output* output = Bind<wl_output>(registry_, name, &wl_output_interface, version, kOutputVersion);
-  outputs_.push_back(std::make_unique<Output>(name, output, globals_.xdgOutputs, this));
+void Program::BindOutputs() {
+  for (OutputRecord& record : outputs_) {
+    if (record.output != nullptr || record.gone) continue;
+    // The output's names need xdg-output before wl_output version 4; its
+    // logical size needs xdg-output in any case.
+    wl_output* output =
+        Bind<wl_output>(registry_, record.globalName, &wl_output_interface, record.version, kOutputVersion);
+    record.output = std::make_unique<Output>(record.globalName, output, globals_.xdgOutputs, display_);
+  }
 }
 
-void Program::RemoveOutput(uint32_t name) {
-  unboundOutputs_.erase(
-      std::remove_if(unboundOutputs_.begin(), unboundOutputs_.end(),
-                     [name](const std::pair<uint32_t, uint32_t>& o) { return o.first == name; }),
-      unboundOutputs_.end());
+void Program::BringInLine() {
   // A window whose output has gone goes with it; the compositor would
   // otherwise move it onto another output, over that one's own window.
-  const std::size_t windowsBefore = windows_.size();
-  windows_.erase(std::remove_if(windows_.begin(), windows_.end(),
-                                [name](const std::unique_ptr<PatternWindow>& w) {
-                                  return w->ForOutput().GlobalName() == name;
-                                }),
-                 windows_.end());
-  outputs_.erase(std::remove_if(outputs_.begin(), outputs_.end(),
-                                [name](const std::unique_ptr<Output>& o) { return o->GlobalName() == name; }),
-                 outputs_.end());
+  const auto kept = std::stable_partition(outputs_.begin(), outputs_.end(),
+                                          [](const OutputRecord& record) { return !record.gone; });
+  const bool windowWent =
+      std::any_of(kept, outputs_.end(), [](const OutputRecord& record) { return record.window != nullptr; });
+  outputs_.erase(kept, outputs_.end());
+  BindOutputs();
+  for (OutputRecord& record : outputs_) {
+    if (record.output == nullptr || !record.output->TakeChange()) continue;
+    if (record.window != nullptr) {
+      // A new mode, scale or turn: the pattern for the new pixels.
+      record.window->Refresh();
+    } else if (record.output->Report().modeWidth > 0 && record.output->Report().modeHeight > 0) {
+      record.window = std::make_unique<PatternWindow>(globals_, record.output.get(), &closed_);
+    }
+  }
   // A compositor moves what the gone output showed onto another one (sway
   // brings its workspace, in front and focused), which would hide that
   // output's own window and leave the keyboard to nobody: each window asks
   // again for its output.
-  if (windows_.size() != windowsBefore) {
-    for (const std::unique_ptr<PatternWindow>& window : windows_) window->AskFullscreenAgain();
-  }
-}
-
-void Program::OutputDescribed(Output& output) {
-  if (!showing_) return;
-  const auto shown = std::find_if(windows_.begin(), windows_.end(),
-                                  [&output](const auto& window) { return &window->ForOutput() == &output; });
-  if (shown != windows_.end()) {
-    // A new mode, scale or turn: the pattern for the new pixels.
-    (*shown)->Refresh();
-    return;
-  }
-  if (output.Report().modeWidth > 0 && output.Report().modeHeight > 0) {
-    windows_.push_back(std::make_unique<PatternWindow>(globals_, &output, &closed_));
+  if (windowWent) {
+    for (OutputRecord& record : outputs_) {
+      if (record.window != nullptr) record.window->AskFullscreenAgain();
+    }
   }
 }
 
@@ -202,11 +195,7 @@ bool Program::BindGlobals() {
     std::fputs("pelcor: the Wayland compositor offers no xdg-shell windows\n", stderr);
     return false;
   }
-  // Outputs are bound once every global is known, so that each gets its
-  // xdg-output whatever order the compositor lists them in.
-  listed_ = true;
-  for (const auto& [name, version] : unboundOutputs_) AddOutput(name, version);
-  unboundOutputs_.clear();
+  BindOutputs();
   if (wl_display_roundtrip(display_) < 0) {
     std::fputs("pelcor: the Wayland display closed the connection\n", stderr);
     return false;
@@ -225,13 +214,11 @@ int Program::ConnectionLost() const {
 }
 
 int Program::Run(int endingSignalFd) {
-  showing_ = true;
-  for (const std::unique_ptr<Output>& output : outputs_) {
-    if (output->Described()) OutputDescribed(*output);
-  }
+  BringInLine();
   while (!Ending()) {
     while (wl_display_prepare_read(display_) != 0) {
       if (wl_display_dispatch_pending(display_) < 0) return ConnectionLost();
+      BringInLine();
     }
     if (wl_display_flush(display_) < 0 && errno != EAGAIN) {
       wl_display_cancel_read(display_);
@@ -249,6 +236,7 @@ int Program::Run(int endingSignalFd) {
       wl_display_cancel_read(display_);
     }
     if (wl_display_dispatch_pending(display_) < 0) return ConnectionLost();
+    BringInLine();
     if ((fds[1].revents & POLLIN) != 0) ended_ = true;
   }
   return 0;

@@ -435,6 +435,126 @@ def output_removed(session):
     check_clean_end(session, sway, program)
 
 
+# Changes made while the program runs, each followed by every output
+# exact: (outputs, sway commands one after another).
+FOLLOWED = {
+    "follow-mode": (TWO, ["output HEADLESS-1 mode 800x600", "output HEADLESS-2 mode 1280x1024"]),
+    # 2400x1500 divides evenly at 2 and at 1.5, so both are shown exactly.
+    "follow-scale": ([output("HEADLESS-1", 2400, 1500), output("HEADLESS-2", 1024, 768, 2400, 0)],
+                     ["output HEADLESS-1 scale 2", "output HEADLESS-1 scale 1.5", "output HEADLESS-1 scale 1"]),
+    "follow-transform": (TWO, ["output HEADLESS-2 transform 90", "output HEADLESS-1 transform 270"]),
+}
+
+
+def followed(outputs, commands):
+    """After each change, one window on each output, at its new rectangle,
+    showing the pattern for its new device size, and nothing said."""
+    def scenario(session):
+        sway = session.sway(outputs)
+        program, windows = started(session, sway)
+        check_pattern(session, sway, sorted(windows))
+        for command in commands:
+            sway.command(command)
+            log(command)
+            windows = wait_for_windows(sway, program, list(sway.outputs()))
+            check_pattern(session, sway, sorted(windows))
+        assert session.error_lines() == [], "error output: %r" % session.error_lines()
+        end_with_escape(session, sway, program)
+        check_clean_end(session, sway, program)
+
+    return scenario
+
+
+def no_output_for_a_while(session):
+    """The compositor lists no output at all for a while (its only one
+    removed): the program runs on with no window, covers the output that
+    comes next, and SIGINT still ends it with 0."""
+    parent = session.sway(NESTED_PARENT, label="parent", extra_config=NESTED_PARENT_CONFIG)
+    sway = session.sway([], label="nested", parent=parent, nested_outputs=1)
+    program, windows = started(session, sway)
+    only, = windows
+    parent.command('[title="wlroots - %s"] kill' % only)
+    wait_until(lambda: not sway.outputs(), "no output", 10)
+    wait_until(lambda: not sway.windows(), "the window gone with its output", 10, program)
+    # A while with nothing to cover, then an output again.
+    time.sleep(1)
+    assert program.poll() is None, "the program ended with %s" % program.returncode
+    sway.command("create_output")
+    windows = wait_for_windows(sway, program, list(wait_until(sway.outputs, "an output again", 10)))
+    log("no output for a while, then %s" % sorted(windows))
+    check_pattern(session, sway, sorted(windows))
+    assert session.error_lines() == [], "error output: %r" % session.error_lines()
+    end_with_sigint(session, sway, program)
+    check_clean_end(session, sway, program)
+
+
+STORM_CHANGES = 50
+# The nested outputs' own mode, and another.
+STORM_MODES = ("1024x768", "1280x720")
+
+
+def shared_pictures(pid):
+    """The program's shared-memory pictures: its mappings of memfd memory
+    (the descriptors are closed once the compositor has them)."""
+    with open("/proc/%d/maps" % pid) as f:
+        return sum(1 for line in f if "/memfd:pelcor" in line)
+
+
+def resident_kib(pid):
+    with open("/proc/%d/status" % pid) as f:
+        return next(int(line.split()[1]) for line in f if line.startswith("VmRSS:"))
+
+
+def storm(session):
+    """50 changes in a row as fast as sway makes them (outputs added and
+    removed, modes flipped), on a nested sway so that outputs can go. Then
+    the layout is the one before: no crash, one window an output and no
+    other, as many shared pictures and about as much resident memory as
+    before, and every output exact."""
+    parent = session.sway(NESTED_PARENT, label="parent", extra_config=NESTED_PARENT_CONFIG)
+    sway = session.sway([], label="nested", parent=parent, nested_outputs=2)
+    program, windows = started(session, sway)
+    check_pattern(session, sway, sorted(windows))
+    pictures, resident = shared_pictures(program.pid), resident_kib(program.pid)
+    log("before: %d windows, %d shared pictures, VmRSS %d KiB" % (len(windows), pictures, resident))
+    # Cycles of an output added, a mode flipped, that output removed and
+    # the mode flipped back; the last cycle cut short after the removal,
+    # so that the storm ends with the layout it began with.
+    cycles, rest = divmod(STORM_CHANGES, 4)
+    assert rest == 2, "the storm would not end where it began"
+    changes = ["add", "flip", "remove", "flip"] * cycles + ["add", "remove"]
+    flipped = sorted(windows)[0]
+    mode = STORM_MODES[1]
+    added = None
+    for change in changes:
+        if change == "add":
+            before = set(sway.outputs())
+            sway.command("create_output")
+            added, = wait_until(lambda: set(sway.outputs()) - before, "the added output", 10)
+        elif change == "remove":
+            # The parent lists the output's window once the nested sway has
+            # drawn into it.
+            title = "wlroots - %s" % added
+            wait_until(lambda: any(w.title == title for w in parent.windows("wlroots")), title, 10)
+            parent.command('[title="%s"] kill' % title)
+        else:
+            mode = STORM_MODES[STORM_MODES.index(mode) ^ 1]
+            sway.command("output %s mode %s" % (flipped, mode))
+    wait_until(lambda: set(sway.outputs()) == set(windows), "the first outputs alone", 10)
+    assert program.poll() is None, "the program ended with %s" % program.returncode
+    windows = wait_for_windows(sway, program, list(sway.outputs()))
+    check_pattern(session, sway, sorted(windows))
+    after_pictures, after_resident = shared_pictures(program.pid), resident_kib(program.pid)
+    log("after %d changes: %d windows, %d shared pictures, VmRSS %d KiB"
+        % (len(changes), len(windows), after_pictures, after_resident))
+    assert after_pictures == pictures, "%d shared pictures after the storm, %d before" % (after_pictures, pictures)
+    assert abs(after_resident - resident) <= resident // 10, \
+        "VmRSS %d KiB after the storm, %d KiB before" % (after_resident, resident)
+    assert session.error_lines() == [], "error output: %r" % session.error_lines()
+    end_with_escape(session, sway, program)
+    check_clean_end(session, sway, program)
+
+
 def weston_scale_2(session):
     """weston 10 headless, a second compositor: its one output at scale 2
     exact; it has no seat, so SIGTERM ends the program."""
@@ -503,7 +623,8 @@ ENDINGS = {
     "sigterm": (ONE, end_with_sigterm, True),
 }
 
-SCENARIOS = dict({name: pattern_then(*case) for name, case in ENDINGS.items()}, **{
+SCENARIOS = dict({name: pattern_then(*case) for name, case in ENDINGS.items()},
+                 **{name: followed(*case) for name, case in FOLLOWED.items()}, **{
     "compositor-killed": compositor_killed,
     "second-copy": second_copy,
     "copies-started-together": copies_started_together,
@@ -514,6 +635,8 @@ SCENARIOS = dict({name: pattern_then(*case) for name, case in ENDINGS.items()}, 
     "inexact-output": inexact_output,
     "output-added": output_added,
     "output-removed": output_removed,
+    "no-output-for-a-while": no_output_for_a_while,
+    "storm": storm,
     "weston-scale-2": weston_scale_2,
     "rig-catches-faults": rig_catches_faults,
 })
