@@ -388,6 +388,21 @@ def follow_removed(session):
     draws_stay(page, draws, "removing a screen")
 
 
+def follow_own_screen_removed(session):
+    """When the screen of the window that covered every screen goes, the
+    browser moves that window to another screen, whose own window then
+    closes, and the page's window is not ended: one window a screen, each exact for its device size. (Headless
+    Chromium keeps the moved window at its CSS size, so its picture is the
+    window's, not the screen's.) The primary screen cannot be removed, so
+    another is made primary first."""
+    page = cover_every_screen(session, FOLLOW_START + [ADDED])
+    ids = screen_ids(session)
+    session.browser.send("Emulation.setPrimaryScreen", {"screenId": ids[(1600, 0)]})
+    session.browser.send("Emulation.removeScreen", {"screenId": ids[(0, 0)]})
+    # Which screen the browser moves it to is the browser's choice.
+    check_covered(session, page, None, "moved", ratios=[2, 1.25])
+
+
 def follow_updated(session):
     """A screen's new ratio draws its window's picture again for the
     window's new device size, exactly, and no window comes or goes.
@@ -479,6 +494,7 @@ SCENARIOS["chromium-every-screen-click"] = partial(every_screen, "click")
 SCENARIOS["chromium-every-screen-popups-blocked"] = every_screen_blocked
 SCENARIOS["chromium-every-screen-follow-added"] = follow_added
 SCENARIOS["chromium-every-screen-follow-removed"] = follow_removed
+SCENARIOS["chromium-every-screen-follow-own-screen-removed"] = follow_own_screen_removed
 SCENARIOS["chromium-every-screen-follow-updated"] = follow_updated
 SCENARIOS["chromium-every-screen-follow-storm"] = follow_storm
 # At 1.25 Firefox's screenshot cuts the viewport's last, fractional CSS
