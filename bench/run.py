@@ -2,7 +2,8 @@
 """`make bench`: Pelcor's speed and memory, each against a floor measured
 side by side in the same run, printed as tables.
 
-  bench/run.py [--only paint,startup,memory,host,native-startup,native-memory,wayland-startup,wayland-memory,web]
+  bench/run.py [--only paint,startup,memory,host,native-startup,native-memory,wayland-startup,wayland-memory,web,
+                      x11-follow,wayland-follow,web-follow]
                [--quick]
 
 1. paint    The first paint of a pattern window under Wine's GDI against the
@@ -60,6 +61,10 @@ side by side in the same run, printed as tables.
             3840x2160 screen at device pixel ratio 2, the page's viewport
             filling it. The first round also checks that the page shows the
             pattern exactly. Goal: at most 1.2x the floor.
+10. web-follow
+            The web page covering every screen when a screen is added,
+            against covering every screen of the new layout afresh
+            (bench_web_follow says how). Goal: at most 1.0x.
 The native sections need only the host build (make build-host), and no
 Wine; the Wayland ones also sway (tools/wlrig.py starts it); the web
 section needs the web preset and Chromium.
@@ -987,6 +992,128 @@ def report_web(data, repeats):
     return ("web page's first picture <= %.1fx the floor" % WEB_GOAL, p / f, "%.2fx" % (p / f), p / f <= WEB_GOAL)
 
 
+# 10. The web page following a change of the screens
+
+
+def bench_web_follow(repeats):
+    """The web page covering every screen of headless Chromium (1600x900 at
+    ratio 1 and 1200x1920 at 2) when a 1920x1080 screen at 1.25 is added
+    through Emulation.addScreen: the ms from the call's return until every
+    window shows its exact picture (the new window's first frame of the new
+    screen's size), against the page's own covering of every screen on that
+    same three-screen layout, from its A key until the last window's first
+    frame. A new browser each run: headless Chromium lets a window opened
+    for a second added screen of one page go full screen only every other
+    time. The first round also checks the new window's picture exactly.
+    Goal: at most 1.0x."""
+    before = [(0, 0, 1600, 900, 1), (1600, 0, 1200, 1920, 2)]
+    added = (0, 900, 1920, 1080, 1.25)
+    # Each window's frames after a picture was put on its canvas, by the
+    # picture's size, on this page's clock; windows the page opens too.
+    hook = """(() => {
+  window.shownAt = {};
+  const watch = (win) => {
+    const proto = win.CanvasRenderingContext2D.prototype, put = proto.putImageData;
+    proto.putImageData = function (image, ...rest) {
+      put.call(this, image, ...rest);
+      const key = image.width + "x" + image.height;
+      win.requestAnimationFrame(() => { window.shownAt[key] = performance.now(); });
+    };
+  };
+  watch(window);
+  const open = window.open;
+  window.open = function (...args) { const win = open.apply(this, args); if (win) watch(win); return win; };
+})();"""
+
+    def cover(screens):
+        info = "--screen-info=" + "".join("{%d,%d %dx%d devicePixelRatio=%s}" % s for s in screens)
+        browser = chromium.Chromium(WORK, [info, "--window-size=800,600", "--disable-popup-blocking"])
+        browser.grant(["windowManagement", "automaticFullscreen"])
+        page = browser.new_page()
+        page.send("Page.addScriptToEvaluateOnNewDocument", {"source": hook})
+        page.navigate("file://" + PELCOR_PAGE)
+        wait_shown(page, [], time.monotonic())
+        return browser, page
+
+    def page_clock(page):
+        # monotonic() minus the page's performance.now(), in seconds.
+        start = time.monotonic()
+        now = page.evaluate("performance.now()")
+        return (start + time.monotonic()) / 2 - now / 1000.0
+
+    def wait_shown(page, sizes, since, timeout=60):
+        deadline = time.monotonic() + timeout
+        while True:
+            shown = page.evaluate("window.shownAt")
+            if shown and all(size in shown for size in sizes):
+                return max(shown[size] for size in sizes or shown)
+            if time.monotonic() > deadline:
+                raise BenchError("the web page showed %s, not %s, in %d s" % (sorted(shown), sizes, timeout))
+            time.sleep(0.01)
+
+    sizes = ["%dx%d" % s[2:4] for s in before + [added]]
+    times = {"follow": [], "start": []}
+    log("web page following an added screen, %d of each" % repeats)
+    for r, name in alternating(repeats):
+        browser, page = cover(before + [added] if name == "floor" else before)
+        try:
+            if name == "pelcor":
+                chromium.press(page, "a")
+                wait_shown(page, sizes[:2], time.monotonic())
+                page.settle()
+                page.evaluate("window.shownAt = {}")
+                clock = page_clock(page)
+                browser.send("Emulation.addScreen", {"left": added[0], "top": added[1], "width": added[2],
+                                                     "height": added[3], "devicePixelRatio": added[4]})
+                begun = (time.monotonic() - clock) * 1000.0
+                took = wait_shown(page, sizes[2:], begun) - begun
+                if r < 0:
+                    new = [t for t in browser.pages() if t["url"] == "about:blank"
+                           and browser.attach(t["targetId"]).evaluate("innerWidth") == 1536]
+                    if len(new) != 1:
+                        raise BenchError("the added screen has %d windows" % len(new))
+                    view = browser.attach(new[0]["targetId"])
+                    view.settle()
+                    shot = view.screenshot(os.path.join(WORK, "web-follow.png"))
+                    expected_path = os.path.join(WORK, "web-follow-expected.ppm")
+                    run([PELCOR_RENDER, "--size", "%dx%d" % added[2:4], "--out", expected_path])
+                    comparison, _ = xwine.compare_images(xwine.read_ppm(expected_path), shot)
+                    if comparison.differing:
+                        raise BenchError("the added screen's picture is not the pattern: %d pixels differ"
+                                         % comparison.differing)
+            else:
+                page.evaluate("window.shownAt = {}")
+                clock = page_clock(page)
+                chromium.press(page, "a")
+                begun = (time.monotonic() - clock) * 1000.0
+                took = wait_shown(page, sizes, begun) - begun
+        finally:
+            browser.close()
+        if r >= 0:
+            times["follow" if name == "pelcor" else "start"].append(took)
+    return {"times": times, "browser": chromium.browser_version()}
+
+
+def report_web_follow(data, repeats):
+    times = data["times"]
+
+    def p90(values):
+        return statistics.quantiles(values, n=10, method="inclusive")[-1]
+
+    f, s = median(times["follow"]), median(times["start"])
+    print()
+    print("10. The web page on every screen (1600x900@1, 1200x1920@2), a 1920x1080@1.25 screen added, until every")
+    print("    window shows its exact picture, against covering every screen of that layout afresh from the A key")
+    print("   (%s, headless; %d of each, alternating; ms)" % (data["browser"], repeats))
+    print_table(["run", "median", "90th percentile", "range"],
+                [["follow the added screen", "%.0f" % f, "%.0f" % p90(times["follow"]),
+                  spread(times["follow"], 1, "%.0f")],
+                 ["cover every screen afresh", "%.0f" % s, "%.0f" % p90(times["start"]),
+                  spread(times["start"], 1, "%.0f")],
+                 ["ratio", "%.2fx" % (f / s), "%.2fx" % (p90(times["follow"]) / p90(times["start"])), ""]])
+    return ("web page following a screen <= 1.0x covering afresh", f / s, "%.2fx" % (f / s), f / s <= 1.0)
+
+
 # ---------------------------------------------------------------------------
 # The native X11 program following a change of its display
 
@@ -1263,7 +1390,8 @@ def bench_wayland_follow(repeats):
 
 
 BENCHMARKS = ["paint", "startup", "memory", "host", "native-startup", "native-memory", "wayland-startup",
-              "wayland-memory", "web", "x11-follow", "wayland-follow"]
+              "wayland-memory", "web", "x11-follow", "wayland-follow",
+              "web-follow"]
 
 
 def main():
@@ -1309,7 +1437,7 @@ def main():
         if only & {"wayland-startup", "wayland-memory"}:
             require(PELCOR_NATIVE, "build it with 'make build-host'")
             wayland_floor = bench_program("host", "wayland_floor")
-        if "web" in only:
+        if only & {"web", "web-follow"}:
             require(PELCOR_PAGE, "build it with 'make web'")
             require(WEB_FLOOR, "build it with 'make web'")
             require(PELCOR_RENDER, "build it with 'make build-host'")
@@ -1340,6 +1468,8 @@ def main():
             require(PELCOR_NATIVE, "build it with 'make build-host'")
             require(PELCOR_RENDER, "build it with 'make build-host'")
             results["wayland-follow"], report_wayland_follow = bench_wayland_follow(native_startup_repeats)
+        if "web-follow" in only:
+            results["web-follow"] = bench_web_follow(web_repeats)
     except (BenchError, HarnessError, subprocess.SubprocessError) as error:
         print("bench: %s" % error, file=sys.stderr)
         return 1
@@ -1372,6 +1502,8 @@ def main():
         goals.append(x11_follow_report())
     if "wayland-follow" in results:
         goals.append(report_wayland_follow())
+    if "web-follow" in results:
+        goals.append(report_web_follow(results["web-follow"], web_repeats))
     if goals:
         print()
         print("Goals")

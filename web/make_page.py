@@ -12,6 +12,7 @@ import gzip
 import os
 import sys
 
+MAXIMUM_BYTES = 100 * 1024
 
 def main(argv):
     parser = argparse.ArgumentParser(description=__doc__.split("\n")[0])
@@ -32,6 +33,10 @@ def main(argv):
             sys.exit("make_page: %s must appear once in %s" % (placeholder, args.shell))
     page = page.replace("{{{ MODULE_GZIP_BASE64 }}}", packed)
     page = page.replace("{{{ SCRIPT }}}", "<script>\n%s\n</script>" % script.strip())
+    # One small file that loads at once from anywhere: a size past this
+    # says that something large came in by mistake.
+    if len(page.encode("utf-8")) > MAXIMUM_BYTES:
+        sys.exit("make_page: the page is %d bytes, more than %d" % (len(page.encode("utf-8")), MAXIMUM_BYTES))
     # Written whole or not at all.
     with open(args.out + ".tmp", "w", encoding="utf-8") as f:
         f.write(page)

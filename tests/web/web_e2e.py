@@ -286,6 +286,174 @@ def every_screen_blocked(session):
 
 
 # ---------------------------------------------------------------------------
+# Every screen, following the screens as they change. Headless Chromium adds,
+# changes and removes screens through its DevTools protocol
+# (Emulation.addScreen, updateScreen, removeScreen; sizes in device pixels).
+
+# Counts the pictures put on this window's canvas, to show that a screen
+# change that leaves this window's screen as it was draws nothing again.
+COUNT_DRAWS = """(() => {
+  const put = CanvasRenderingContext2D.prototype.putImageData;
+  window.draws = 0;
+  CanvasRenderingContext2D.prototype.putImageData = function (...args) {
+    ++window.draws;
+    return put.apply(this, args);
+  };
+})();"""
+
+
+def cover_every_screen(session, screens):
+    """The page covering every screen of a browser started with `screens`;
+    returns the page."""
+    session.start_chromium(screen_info(screens), "--window-size=%d,%d" % WINDOW, "--disable-popup-blocking")
+    session.browser.grant(["windowManagement", "automaticFullscreen"])
+    page = session.browser.new_page()
+    page.send("Page.addScriptToEvaluateOnNewDocument", {"source": COUNT_DRAWS})
+    page.navigate(session.url)
+    shown(page)
+    chromium.press(page, "a")
+    check_covered(session, page, [(s.width, s.height) for s in screens], "start")
+    return page
+
+
+def screen_ids(session):
+    """The browser's screens' ids, by position."""
+    infos = session.browser.send("Emulation.getScreenInfos")["screenInfos"]
+    return {(i["left"], i["top"]): i["id"] for i in infos}
+
+
+def check_covered(session, page, sizes, label, ratios=None):
+    """Exactly one full-screen window a screen, `sizes` in device pixels
+    (or, when given instead, `ratios`), each showing exactly the pattern
+    for its size, and no other window."""
+    def covering():
+        others = companion_pages(session, page)
+        if len(others) != len(ratios or sizes) - 1:
+            return None
+        try:
+            views = [page] + [session.browser.attach(t["targetId"]) for t in others]
+            states = [s for s in map(state, views) if s["fullscreen"]]
+        except chromium.CommandError:
+            # A window closed between the list and the question.
+            return None
+        if ratios is not None:
+            return views if sorted(s["ratio"] for s in states) == sorted(ratios) else None
+        return views if sorted((s["width"], s["height"]) for s in states) == sorted(sizes) else None
+    views = wait_until("%s: a full-screen window at each of %s" % (label, sorted(sizes) if ratios is None else
+                                                                  "ratios %s" % sorted(ratios)), covering)
+    for i, view in enumerate(views):
+        s = state(view)
+        check_exact(session, view, "%s-%d" % (label, i), size=(s["width"], s["height"]), fullscreen=True)
+    # Nothing came or went while the pictures were compared.
+    screens = len(ratios or sizes)
+    if len(companion_pages(session, page)) != screens - 1:
+        raise AssertionError("%s: %d other windows for %d screens" % (label, len(companion_pages(session, page)),
+                                                                      screens))
+    return views
+
+
+def draws_stay(page, before, what):
+    page.settle()
+    after = page.evaluate("window.draws")
+    if after != before:
+        raise AssertionError("%s drew this window's unchanged picture again (%d times)" % (what, after - before))
+
+
+FOLLOW_START = [Screen(0, 0, 1600, 900, 1), Screen(1600, 0, 1200, 1920, 2)]
+ADDED = Screen(0, 900, 1920, 1080, 1.25)
+
+
+def add_screen(session, screen):
+    return session.browser.send("Emulation.addScreen", {
+        "left": screen.left, "top": screen.top, "width": screen.width, "height": screen.height,
+        "devicePixelRatio": screen.ratio})["screenInfo"]["id"]
+
+
+def follow_added(session):
+    """A screen added while every screen is covered gets its window and its
+    picture; the other windows are not drawn again."""
+    page = cover_every_screen(session, FOLLOW_START)
+    draws = page.evaluate("window.draws")
+    add_screen(session, ADDED)
+    check_covered(session, page, [(s.width, s.height) for s in FOLLOW_START + [ADDED]], "added")
+    draws_stay(page, draws, "adding a screen")
+
+
+def follow_removed(session):
+    """A removed screen's window closes, and the others stay as they were."""
+    page = cover_every_screen(session, FOLLOW_START + [ADDED])
+    draws = page.evaluate("window.draws")
+    session.browser.send("Emulation.removeScreen", {"screenId": screen_ids(session)[(1600, 0)]})
+    check_covered(session, page, [(1600, 900), (1920, 1080)], "removed")
+    draws_stay(page, draws, "removing a screen")
+
+
+def follow_own_screen_removed(session):
+    """When the screen of the window that covered every screen goes, the
+    browser moves that window to another screen, whose own window then
+    closes, and the page's window is not ended: one window a screen, each exact for its device size. (Headless
+    Chromium keeps the moved window at its CSS size, so its picture is the
+    window's, not the screen's.) The primary screen cannot be removed, so
+    another is made primary first."""
+    page = cover_every_screen(session, FOLLOW_START + [ADDED])
+    ids = screen_ids(session)
+    session.browser.send("Emulation.setPrimaryScreen", {"screenId": ids[(1600, 0)]})
+    session.browser.send("Emulation.removeScreen", {"screenId": ids[(0, 0)]})
+    # Which screen the browser moves it to is the browser's choice.
+    check_covered(session, page, None, "moved", ratios=[2, 1.25])
+
+
+def follow_updated(session):
+    """A screen's new ratio draws its window's picture again for the
+    window's new device size, exactly, and no window comes or goes.
+    Headless Chromium keeps a full-screen window at its CSS size when its
+    screen changes, and refuses a new request for full screen without the
+    user's action outside a change of the list of screens: the window
+    stays at its old CSS size, so only the picture at the window's own
+    device size can be checked here, not the screen's."""
+    page = cover_every_screen(session, FOLLOW_START)
+    draws = page.evaluate("window.draws")
+    ids = screen_ids(session)
+    # 1200x1920 at ratio 2 becomes 1800x1200 at 1.5.
+    session.browser.send("Emulation.updateScreen", {"screenId": ids[(1600, 0)], "width": 1800, "height": 1200,
+                                                    "devicePixelRatio": 1.5})
+    views = check_covered(session, page, None, "ratio", ratios=[1, 1.5])
+    draws_stay(page, draws, "changing another screen")
+    sizes = [(s["width"], s["height"]) for s in map(state, views)]
+    if sizes[1] == (1200, 1920):
+        raise AssertionError("the window on the changed screen kept its picture of 1200x1920 at ratio 1.5")
+    # A new size for this window's screen, at the same ratio: the window
+    # keeps its size, and every window stays exact.
+    session.browser.send("Emulation.updateScreen", {"screenId": ids[(0, 0)], "width": 1280, "height": 720})
+    page.settle()
+    check_covered(session, page, sizes, "size")
+
+
+def follow_storm(session):
+    """A storm of 24 changes of a screen's size and ratio, as fast as the
+    browser takes them, then a screen added: every window ends exact at its
+    device size, with one window a screen and no other, and the window on
+    the unchanged screen is not drawn again."""
+    page = cover_every_screen(session, FOLLOW_START)
+    draws = page.evaluate("window.draws")
+    second = screen_ids(session)[(1600, 0)]
+    sizes = [(1200, 1920), (1800, 1200), (2400, 1600), (1600, 900)]
+    ratios = [2, 1.5, 1.25, 1]
+    changes = 24
+    for i in range(changes):
+        width, height = sizes[i % len(sizes)]
+        session.browser.send("Emulation.updateScreen", {"screenId": second, "width": width, "height": height,
+                                                        "devicePixelRatio": ratios[i % len(ratios)]})
+    add_screen(session, ADDED)
+    log("storm: %d changes of a screen, then one screen added" % changes)
+    # The last change left the second screen at ratio 1.
+    views = check_covered(session, page, None, "storm", ratios=[1, 1, 1.25])
+    draws_stay(page, draws, "a storm on other screens")
+    if sorted((s["width"], s["height"]) for s in map(state, views) if s["ratio"] == 1.25) != [(1920, 1080)]:
+        raise AssertionError("the added screen's window is not at its size: %s" % [state(v) for v in views])
+
+
+# ---------------------------------------------------------------------------
 # Firefox: one screen only. It has no getScreenDetails, and headless it
 # refuses every request for full screen.
 
@@ -324,6 +492,11 @@ SCENARIOS["chromium-offline"] = offline
 SCENARIOS["chromium-every-screen-esc"] = partial(every_screen, "Esc")
 SCENARIOS["chromium-every-screen-click"] = partial(every_screen, "click")
 SCENARIOS["chromium-every-screen-popups-blocked"] = every_screen_blocked
+SCENARIOS["chromium-every-screen-follow-added"] = follow_added
+SCENARIOS["chromium-every-screen-follow-removed"] = follow_removed
+SCENARIOS["chromium-every-screen-follow-own-screen-removed"] = follow_own_screen_removed
+SCENARIOS["chromium-every-screen-follow-updated"] = follow_updated
+SCENARIOS["chromium-every-screen-follow-storm"] = follow_storm
 # At 1.25 Firefox's screenshot cuts the viewport's last, fractional CSS
 # pixel (514.4 CSS pixels tall, 643 device pixels, captured as 642): the
 # canvas is exact there too, but the capture cannot show all of it.
