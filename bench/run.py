@@ -3,7 +3,7 @@
 side by side in the same run, printed as tables.
 
   bench/run.py [--only paint,startup,memory,host,native-startup,native-memory,wayland-startup,wayland-memory,web,
-                      x11-follow,wayland-follow,web-follow]
+                      x11-follow,wayland-follow,web-follow,wine-follow]
                [--quick]
 
 1. paint    The first paint of a pattern window under Wine's GDI against the
@@ -65,6 +65,18 @@ side by side in the same run, printed as tables.
             The web page covering every screen when a screen is added,
             against covering every screen of the new layout afresh
             (bench_web_follow says how). Goal: at most 1.0x.
+11. x11-follow
+            The native program on X11 following a mode change, against its
+            own start-up on the new layout (bench_x11_follow says how).
+            Goal: at most 1.0x.
+12. wayland-follow
+            The native program on Wayland following a mode change of both
+            outputs, against its own start-up on the new layout
+            (bench_wayland_follow says how). Goal: at most 1.0x.
+13. wine-follow
+            pelcor.exe under Wine following a mode change, against its own
+            start-up on the new layout, both until the screen shows the new
+            picture (bench_wine_follow says how). Goal: at most 1.0x.
 The native sections need only the host build (make build-host), and no
 Wine; the Wayland ones also sway (tools/wlrig.py starts it); the web
 section needs the web preset and Chromium.
@@ -1115,7 +1127,7 @@ def report_web_follow(data, repeats):
 
 
 # ---------------------------------------------------------------------------
-# The native X11 program following a change of its display
+# 11. The native X11 program following a change of its display
 
 
 def bench_x11_follow(repeats):
@@ -1225,7 +1237,7 @@ def bench_x11_follow(repeats):
 
 
 # ---------------------------------------------------------------------------
-# 10. The Wayland front end following a change
+# 12. The Wayland front end following a change
 
 
 def bench_wayland_follow(repeats):
@@ -1387,11 +1399,186 @@ def bench_wayland_follow(repeats):
 
 
 # ---------------------------------------------------------------------------
+# 13. The Windows program following a mode change under Wine
+
+
+class PictureProbe:
+    """Tells, by reading a few pixels of the screen through Xlib, when it
+    shows a given picture: the pixels where that picture differs from black
+    and from the picture shown before. Reading them takes well under a
+    millisecond, so the moment is known to within the polling."""
+
+    POINTS = 24
+
+    class _Image(ctypes.Structure):
+        _fields_ = [("width", ctypes.c_int), ("height", ctypes.c_int), ("xoffset", ctypes.c_int),
+                    ("format", ctypes.c_int), ("data", ctypes.c_void_p)]
+
+    def __init__(self, display):
+        x = self.x = ctypes.CDLL("libX11.so.6")
+        x.XOpenDisplay.restype = ctypes.c_void_p
+        x.XOpenDisplay.argtypes = [ctypes.c_char_p]
+        x.XDefaultRootWindow.restype = ctypes.c_ulong
+        x.XDefaultRootWindow.argtypes = [ctypes.c_void_p]
+        x.XGetImage.restype = ctypes.POINTER(self._Image)
+        x.XGetImage.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_int, ctypes.c_int, ctypes.c_uint,
+                                ctypes.c_uint, ctypes.c_ulong, ctypes.c_int]
+        x.XGetPixel.restype = ctypes.c_ulong
+        x.XGetPixel.argtypes = [ctypes.POINTER(self._Image), ctypes.c_int, ctypes.c_int]
+        x.XDestroyImage.argtypes = [ctypes.POINTER(self._Image)]
+        x.XCloseDisplay.argtypes = [ctypes.c_void_p]
+        handler_type = ctypes.CFUNCTYPE(ctypes.c_int, ctypes.c_void_p, ctypes.c_void_p)
+        # A point outside a screen that has just shrunk is an error, not an end.
+        self._handler = handler_type(lambda _display, _error: 0)
+        x.XSetErrorHandler.argtypes = [handler_type]
+        x.XSetErrorHandler(self._handler)
+        self.dpy = x.XOpenDisplay(display.encode())
+        if not self.dpy:
+            raise BenchError("cannot open X display %s" % display)
+        self.root = x.XDefaultRootWindow(self.dpy)
+
+    def close(self):
+        self.x.XCloseDisplay(self.dpy)
+
+    def pixel(self, px, py):
+        image = self.x.XGetImage(self.dpy, self.root, px, py, 1, 1, 0xFFFFFFFF, 2)  # ZPixmap
+        if not image:
+            return None
+        try:
+            value = self.x.XGetPixel(image, 0, 0)
+        finally:
+            self.x.XDestroyImage(image)
+        return ((value >> 16) & 0xFF, (value >> 8) & 0xFF, value & 0xFF)
+
+    @classmethod
+    def points(cls, picture, before):
+        """Points spread over `picture` (an xwine.Image) where it is neither
+        black nor what `before` shows there."""
+        chosen = []
+        step = max(1, picture.width * picture.height // (cls.POINTS * 40))
+        for i in range(0, picture.width * picture.height, step):
+            px, py = i % picture.width, i // picture.width
+            want = picture.pixel(px, py)
+            if want == (0, 0, 0):
+                continue
+            if before is not None and px < before.width and py < before.height and before.pixel(px, py) == want:
+                continue
+            chosen.append((px, py, want))
+        if len(chosen) < cls.POINTS:
+            raise BenchError("too few telling pixels in the %dx%d picture" % (picture.width, picture.height))
+        return chosen[:: len(chosen) // cls.POINTS][: cls.POINTS]
+
+    def wait(self, points, timeout, proc=None):
+        """The time.monotonic() at which every point first showed its
+        colour."""
+        deadline = time.monotonic() + timeout
+        while True:
+            if all(self.pixel(px, py) == want for px, py, want in points):
+                return time.monotonic()
+            if proc is not None and proc.poll() is not None:
+                raise BenchError("the program exited with %s before showing its picture" % proc.returncode)
+            if time.monotonic() > deadline:
+                raise BenchError("the picture did not show within %d s" % timeout)
+            time.sleep(0.001)
+
+
+def bench_wine_follow(wine, repeats):
+    """How long pelcor.exe under Wine takes to show its new picture after a
+    mode change (1920x1080 to 1280x720 on Xvfb, made by change_display.exe
+    in the same prefix, as in the tests), against its own start-up on
+    1280x720, in alternate rounds; both until the screen shows the new
+    picture (PictureProbe). The follow-up is timed from the change tool's
+    exit, the start-up from the launch. The first round checks the followed
+    picture pixel for pixel. Returns the times, and a function that prints
+    their table and gives the goal line."""
+    require(PELCOR_EXE, "build it with 'make build-win64'")
+    require(PELCOR_RENDER, "build it with 'make build-host'")
+    change_tool = require(os.path.join(BUILD, "win64", "change_display.exe"), "build it with 'make build-win64'")
+    full, changed = (1920, 1080), (1280, 720)
+    modeline = "74.25 1280 1390 1430 1650 720 725 730 750 +hsync +vsync".split()
+    work_dir = os.path.join(WORK, "wine-follow")
+    os.makedirs(work_dir, exist_ok=True)
+    pictures = {}
+    for size in (full, changed):
+        base = os.path.join(work_dir, "render-%dx%d" % size)
+        run([PELCOR_RENDER, "--size", "%dx%d" % size, "--out", base + ".ppm", "--mask", base + "-mask.ppm"])
+        pictures[size] = (xwine.read_ppm(base + ".ppm"), xwine.read_ppm(base + "-mask.ppm"))
+    follow_points = PictureProbe.points(pictures[changed][0], pictures[full][0])
+    start_points = PictureProbe.points(pictures[changed][0], None)
+    full_points = PictureProbe.points(pictures[full][0], None)
+    times = {"follow-up": [], "start-up": []}
+    with x_display([(0, 0) + full], "wine-follow") as display, wine.server(display):
+        env = dict(os.environ, DISPLAY=display)
+
+        def xrandr(*args):
+            run(["xrandr"] + list(args), env=env, timeout=30)
+
+        def add_mode():
+            # Xvfb forgets a mode it was given once its mode is set again.
+            if ("%dx%d" % changed) not in run(["xrandr"], env=env, timeout=30).stdout.decode():
+                xrandr("--newmode", "%dx%d" % changed, *modeline)
+                xrandr("--addmode", "screen", "%dx%d" % changed)
+
+        probe = PictureProbe(display)
+        try:
+            log("Wine follow-up of a mode change against a start-up, %d of each" % repeats)
+            for r, name in alternating(repeats):
+                add_mode()
+                if name == "pelcor":
+                    kind = "follow-up"
+                    proc = wine.start(PELCOR_EXE, os.path.join(WORK, "wine-follow-program.log"))
+                    probe.wait(full_points, 60, proc)
+                    time.sleep(0.3)
+                    changer = wine.start(change_tool, os.path.join(WORK, "wine-follow-change.log"),
+                                         args=["%dx%d" % changed])
+                    if changer.wait(60) != 0:
+                        raise BenchError("change_display.exe failed:\n%s"
+                                         % tail(os.path.join(WORK, "wine-follow-change.log")))
+                    returned = time.monotonic()
+                    seconds = probe.wait(follow_points, 30, proc) - returned
+                    if r < 0:
+                        shot = xwine.settled_screenshot(display, os.path.join(work_dir, "followed.ppm"))
+                        want, mask = pictures[changed]
+                        xwine.assert_same_image(want, shot, work_dir, "followed", mask=mask)
+                else:
+                    kind = "start-up"
+                    xrandr("--output", "screen", "--mode", "%dx%d" % changed)
+                    time.sleep(0.3)
+                    started = time.monotonic()
+                    proc = wine.start(PELCOR_EXE, os.path.join(WORK, "wine-follow-program.log"))
+                    seconds = probe.wait(start_points, 60, proc) - started
+                stop_process(proc, grace=5)
+                xrandr("--output", "screen", "--mode", "%dx%d" % full)
+                if r >= 0:
+                    times[kind].append(seconds)
+                time.sleep(0.3)
+        finally:
+            probe.close()
+
+    def p90(values):
+        return statistics.quantiles(values, n=10, method="inclusive")[-1]
+
+    def report():
+        f, s = median(times["follow-up"]), median(times["start-up"])
+        print()
+        print("Wine follow-up: from the change tool's exit after a mode change (%dx%d to %dx%d) until the screen"
+              % (full + changed))
+        print("   shows the new picture, against pelcor.exe's start-up on %dx%d (%d of each; ms)"
+              % (changed + (repeats,)))
+        print_table(["build/win64/pelcor.exe", "median", "90th percentile", "range"],
+                    [[kind, "%.1f" % (median(v) * 1e3), "%.1f" % (p90(v) * 1e3), spread(v, 1e3)]
+                     for kind, v in times.items()] + [["ratio of medians", "%.2fx" % (f / s), "", ""]])
+        return ("Wine follow-up <= %.1fx its start-up" % 1.0, f / s, "%.2fx" % (f / s), f / s <= 1.0)
+
+    return times, report
+
+
+# ---------------------------------------------------------------------------
 
 
 BENCHMARKS = ["paint", "startup", "memory", "host", "native-startup", "native-memory", "wayland-startup",
               "wayland-memory", "web", "x11-follow", "wayland-follow",
-              "web-follow"]
+              "web-follow", "wine-follow"]
 
 
 def main():
@@ -1441,7 +1628,7 @@ def main():
             require(PELCOR_PAGE, "build it with 'make web'")
             require(WEB_FLOOR, "build it with 'make web'")
             require(PELCOR_RENDER, "build it with 'make build-host'")
-        if windows_side:
+        if windows_side or "wine-follow" in only:
             wine.lock()
             results["wine"] = wine.version()
         if "paint" in only:
@@ -1470,6 +1657,8 @@ def main():
             results["wayland-follow"], report_wayland_follow = bench_wayland_follow(native_startup_repeats)
         if "web-follow" in only:
             results["web-follow"] = bench_web_follow(web_repeats)
+        if "wine-follow" in only:
+            results["wine-follow"], wine_follow_report = bench_wine_follow(wine, native_startup_repeats)
     except (BenchError, HarnessError, subprocess.SubprocessError) as error:
         print("bench: %s" % error, file=sys.stderr)
         return 1
@@ -1504,6 +1693,8 @@ def main():
         goals.append(report_wayland_follow())
     if "web-follow" in results:
         goals.append(report_web_follow(results["web-follow"], web_repeats))
+    if "wine-follow" in results:
+        goals.append(wine_follow_report())
     if goals:
         print()
         print("Goals")
