@@ -59,9 +59,9 @@ void PatternWindow::Show() {
   UpdateWindow(hwnd_);
 }
 
+// The canvas goes in WM_DESTROY, as it does when the user closes the window.
 void PatternWindow::Destroy() {
   if (hwnd_ != nullptr && IsWindow(hwnd_)) {
-    canvas_.Release();
     DestroyWindow(hwnd_);
   }
 }

@@ -46,7 +46,7 @@ class PatternWindow {
   // Shows it over the whole monitor and paints it at once, so the pattern
   // is up before the caller goes on.
   void Show();
-  // Releases the canvas and destroys the window, if it still exists.
+  // Destroys the window, and with it the canvas, if it still exists.
   void Destroy();
   // Covers the monitor at its rectangle now, and paints at once: a window
   // whose monitor changed size draws its pattern anew for the new size, and
