@@ -287,10 +287,13 @@ Monitor = namedtuple("Monitor", "x y width height")
 class Arrangement:
     """A set of monitors, and how to build a display that has them."""
 
-    def __init__(self, name, monitors, depth):
+    def __init__(self, name, monitors, depth, server_args=()):
+        """server_args: more arguments for the server the program runs on,
+        such as ["-extension", "MIT-SHM"] to go without one."""
         self.name = name
         self.monitors = [Monitor(*m) for m in monitors]
         self.depth = depth
+        self.server_args = list(server_args)
 
     @property
     def width(self):
@@ -304,12 +307,14 @@ class Arrangement:
         """Returns the list of X servers started; the last one is the display
         the program runs on. `numbers`: the display numbers to pick from, as
         for start_x_server."""
-        def xvfb(width, height):
-            return lambda d: ["Xvfb", d, "-screen", "0", "%dx%dx%d" % (width, height, self.depth), "-nolisten", "tcp"]
+        def xvfb(width, height, extra=()):
+            return lambda d: ["Xvfb", d, "-screen", "0", "%dx%dx%d" % (width, height, self.depth), "-nolisten",
+                              "tcp"] + list(extra)
 
         if len(self.monitors) == 1:
             m = self.monitors[0]
-            return [start_x_server(xvfb(m.width, m.height), os.path.join(work_dir, "xvfb.log"), numbers=numbers)]
+            return [start_x_server(xvfb(m.width, m.height, self.server_args), os.path.join(work_dir, "xvfb.log"),
+                                   numbers=numbers)]
         # Several monitors: Xephyr with one screen per monitor, joined by
         # Xinerama, shown inside an Xvfb large enough for all of them.
         servers = [start_x_server(xvfb(self.width, self.height), os.path.join(work_dir, "xvfb-host.log"), numbers=numbers)]
@@ -320,7 +325,8 @@ class Arrangement:
             env = dict(os.environ, DISPLAY=servers[0].display)
             servers.append(
                 start_x_server(
-                    lambda d: ["Xephyr", d, "+xinerama", "-extension", "RANDR", "-nolisten", "tcp"] + screens,
+                    lambda d: ["Xephyr", d, "+xinerama", "-extension", "RANDR", "-nolisten", "tcp"] + screens
+                    + self.server_args,
                     os.path.join(work_dir, "xephyr.log"),
                     env=env,
                     numbers=numbers,

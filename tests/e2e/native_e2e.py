@@ -37,6 +37,15 @@ SIXTEEN_BIT = Arrangement("16-bit display", [(0, 0, 1024, 768)], depth=16)
 # cannot be had under MEMORY_LIMIT, beside one whose picture can.
 HUGE_MONITOR = Arrangement("a 5000x5000 monitor", [(0, 0, 640, 480), (640, 0, 5000, 5000)], depth=24)
 MEMORY_LIMIT = 100 * 1024 * 1024
+# The same without shared memory, so that the picture is an X image in the
+# program's own heap: for the sanitizer build, whose allocator stands in for
+# prlimit (which AddressSanitizer's shadow memory cannot run under) and
+# whose leak checker then sees what the way out of memory gives back.
+# One screen, on Xvfb: Xephyr is told to go without RandR, and libXrandr then
+# keeps 32 bytes that no client can give back.
+HUGE_SCREEN_WITHOUT_SHM = Arrangement("a 5000x5000 screen without MIT-SHM", [(0, 0, 5000, 5000)], depth=24,
+                                      server_args=["-extension", "MIT-SHM"])
+SANITIZED_MEMORY_LIMIT = "detect_leaks=1:allocator_may_return_null=1:max_allocation_size_mb=64"
 # A monitor too small for the pattern, which shows black, beside a usual one.
 TINY_MONITOR = Arrangement("a 9x9 monitor", [(0, 0, 640, 480), (640, 0, 9, 9)], depth=24)
 # Display numbers of our own, apart from the Wine tests' 90-140.
@@ -108,10 +117,12 @@ class Session:
         self.programs.append(process)
         return process
 
-    def start(self, display="inherit", label="pelcor", wrapper=(), delays=None):
+    def start(self, display="inherit", label="pelcor", wrapper=(), delays=None, environment=None):
         """The program, with its error output in LABEL.log. `delays`: the
-        x_delays pauses to preload it with, as {variable: ms}."""
+        x_delays pauses to preload it with, as {variable: ms}; `environment`:
+        more variables for it."""
         env = self.env(display)
+        env.update(environment or {})
         if delays:
             if not self.args.delays:
                 raise xwine.HarnessError("this scenario needs --delays")
@@ -473,14 +484,21 @@ def check_fullscreen_monitors(windows, root_messages, listed):
 
 def picture_too_large(session):
     """The monitor whose picture does not fit stays black; the other shows
-    the pattern, and the program still ends as usual."""
-    program = session.start(wrapper=["prlimit", "--as=%d" % MEMORY_LIMIT])
+    the pattern, and the program still ends as usual. With --sanitized the
+    program is the sanitizer build, and its exit status 0 also says that
+    nothing leaked."""
+    if session.args.sanitized:
+        program = session.start(environment={"ASAN_OPTIONS": SANITIZED_MEMORY_LIMIT})
+    else:
+        program = session.start(wrapper=["prlimit", "--as=%d" % MEMORY_LIMIT])
     windows = check_windows(session, program)
-    small, huge = session.arrangement.monitors
     root = xwine.settled_screenshot(session.display, session.path("root.ppm"))
-    xwine.assert_same_image(render(session, small), root.crop(small), session.work_dir, "monitor-1")
-    black = xwine.Image(huge.width, huge.height, bytes(3 * huge.width * huge.height))
-    xwine.assert_same_image(black, root.crop(huge), session.work_dir, "monitor-2")
+    for i, m in enumerate(session.arrangement.monitors):
+        if (m.width, m.height) == (5000, 5000):
+            want = xwine.Image(m.width, m.height, bytes(3 * m.width * m.height))
+        else:
+            want = render(session, m)
+        xwine.assert_same_image(want, root.crop(m), session.work_dir, "monitor-%d" % (i + 1))
     assert "5000x5000" in error_line(session, "pelcor")
     end_with_escape(session, program, windows)
     check_clean_exit(session, program)
@@ -542,9 +560,16 @@ def focus_taken_escape(session):
     check_clean_exit(session, program)
 
 
+# What the sanitizer's allocator says when it answers null, as it is told to
+# in place of prlimit.
+SANITIZER_REFUSAL = re.compile(r"^==\d+==WARNING: AddressSanitizer failed to allocate ")
+
+
 def error_line(session, label):
     with open(session.path(label + ".log"), "rb") as f:
         lines = f.read().decode(errors="replace").splitlines()
+    if session.args.sanitized:
+        lines = [line for line in lines if not SANITIZER_REFUSAL.match(line)]
     assert len(lines) == 1 and lines[0].startswith("pelcor: "), "error output: %r" % lines
     return lines[0]
 
@@ -911,6 +936,7 @@ SCENARIOS = {
     "sixteen-bit-sigterm": pattern_then(SIXTEEN_BIT, end_with_sigterm),
     "tiny-monitor-escape": pattern_then(TINY_MONITOR, end_with_escape),
     "picture-too-large": (HUGE_MONITOR, picture_too_large),
+    "picture-too-large-without-shm": (HUGE_SCREEN_WITHOUT_SHM, picture_too_large),
     "second-copy": (ONE_MONITOR, second_copy),
     "copies-started-together": (ONE_MONITOR, copies_started_together),
     "copies-started-together-slowed": (ONE_MONITOR, copies_started_together_slowed),
@@ -972,6 +998,8 @@ def main(argv):
     run_p.add_argument("--close-request", required=True)
     run_p.add_argument("--root-messages")
     run_p.add_argument("--delays")
+    run_p.add_argument("--sanitized", action="store_true",
+                       help="PELCOR is the sanitizer build: its allocator limits the memory instead of prlimit")
     run_p.add_argument("--work", required=True)
     run_p.add_argument("scenario", choices=sorted(SCENARIOS))
     cap_p = sub.add_parser("capture")
