@@ -70,7 +70,7 @@ OutputPlan PatternWindow::CurrentPlan() const {
 
 void PatternWindow::Refresh() {
   const OutputPlan plan = CurrentPlan();
-  const bool drawn = shown_picture_ != nullptr || next_picture_ != nullptr;
+  const bool drawn = shownPicture_ != nullptr || nextPicture_ != nullptr;
   if (drawn && SameShowing(plan, plan_)) return;
   plan_ = plan;
   if (!plan_.exact && plan_.why != warned_) {
@@ -78,12 +78,12 @@ void PatternWindow::Refresh() {
                  plan_.why.c_str());
     warned_ = plan_.why;
   }
-  next_picture_ = ShmPicture::Draw(globals_.shm, plan_.deviceWidth, plan_.deviceHeight);
+  nextPicture_ = ShmPicture::Draw(globals_.shm, plan_.deviceWidth, plan_.deviceHeight);
   if (configured_) Show();
 }
 
 void PatternWindow::Show() {
-  if (next_picture_ == nullptr) {
+  if (nextPicture_ == nullptr) {
     wl_surface_commit(surface_);
     return;
   }
@@ -95,18 +95,18 @@ void PatternWindow::Show() {
     wp_viewport_set_destination(viewport_, plan_.useViewport ? plan_.viewportWidth : -1,
                                 plan_.useViewport ? plan_.viewportHeight : -1);
   }
-  wl_surface_attach(surface_, next_picture_->Buffer(), 0, 0);
+  wl_surface_attach(surface_, nextPicture_->Buffer(), 0, 0);
   // The damage is the picture's exact size: some compositors overflow on
   // the customary "everything" of INT32_MAX and repaint nothing.
-  const int width = next_picture_->Width();
-  const int height = next_picture_->Height();
+  const int width = nextPicture_->Width();
+  const int height = nextPicture_->Height();
   if (wl_surface_get_version(surface_) >= WL_SURFACE_DAMAGE_BUFFER_SINCE_VERSION) {
     wl_surface_damage_buffer(surface_, 0, 0, width, height);
   } else {
     wl_surface_damage(surface_, 0, 0, width, height);
   }
   wl_surface_commit(surface_);
-  shown_picture_ = std::move(next_picture_);
+  shownPicture_ = std::move(nextPicture_);
 }
 
 void PatternWindow::OnSurfaceConfigure(void* data, xdg_surface* surface, uint32_t serial) {

@@ -60,8 +60,8 @@ class PatternWindow {
   std::string warned_;
   // The picture on the screen, and a newer one until it is shown: the
   // compositor may read a buffer until another has replaced it.
-  std::unique_ptr<ShmPicture> shown_picture_;
-  std::unique_ptr<ShmPicture> next_picture_;
+  std::unique_ptr<ShmPicture> shownPicture_;
+  std::unique_ptr<ShmPicture> nextPicture_;
 };
 
 }  // namespace wayland
