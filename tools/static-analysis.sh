@@ -12,8 +12,14 @@ product=$(ls app/*.cpp window/*.cpp pattern/*.cpp softgdi/src/*.cpp core/*.cpp r
 cppcheck --enable=warning,style,performance,portability --std=c++17 --quiet --error-exitcode=1 \
   --inline-suppr -I softgdi/include -I . $product
 
+# Every header of ours, and nothing under build/ (the generated Wayland
+# protocol headers are not ours): clang-tidy matches the filter against
+# absolute paths, so it is anchored at this checkout's own folder.
+root=$(sed 's/[][\\.*^$+?(){}|]/\\&/g' <<<"$(pwd -P)")
+header_filter="^$root/(app|window|pattern|softgdi|core|render|x11|wayland|native|web)/"
+
 status=0
-tidy=$(clang-tidy -p "$build" --quiet $product 2>&1) || status=$?
+tidy=$(clang-tidy -p "$build" --quiet --header-filter="$header_filter" $product 2>&1) || status=$?
 grep -v "warnings generated" <<<"$tidy" || true
 [ "$status" -eq 0 ]
 

@@ -14,6 +14,7 @@ import os
 import shutil
 import socket
 import struct
+import sys
 import tempfile
 import threading
 import time
@@ -174,13 +175,15 @@ class SwayIpc:
         self.sock.connect(path)
         self.events = []
         self.thread = None
+        self.closing = False
+        self.stopped = None  # why the event reader ended before close()
 
     def _read_exactly(self, count):
         data = b""
         while len(data) < count:
             chunk = self.sock.recv(count - len(data))
             if not chunk:
-                raise EOFError
+                raise EOFError("sway closed the connection")
             data += chunk
         return data
 
@@ -204,14 +207,24 @@ class SwayIpc:
                     container = event.get("container", {})
                     self.events.append(WindowEvent(event.get("change"), container.get("app_id"), container.get("pid"),
                                                    time.monotonic()))
-            except (EOFError, OSError, ValueError):
-                return  # sway or this connection has gone
+            except (EOFError, OSError, ValueError) as error:
+                if not self.closing:
+                    # A check reading no events must not pass for want of
+                    # a reader: the next look at the events fails.
+                    self.stopped = "%s: %s" % (type(error).__name__, error)
+                    print("wlrig: sway's window events stopped: %s" % self.stopped, file=sys.stderr, flush=True)
 
         self.thread = threading.Thread(target=read_events, daemon=True)
         self.thread.start()
-        return lambda: list(self.events)
+        return self.events_so_far
+
+    def events_so_far(self):
+        if self.stopped is not None:
+            raise HarnessError("sway's window events stopped coming (%s): nothing after that was seen" % self.stopped)
+        return list(self.events)
 
     def close(self):
+        self.closing = True
         try:
             self.sock.shutdown(socket.SHUT_RDWR)
         except OSError:

@@ -1,7 +1,8 @@
-// One copy a Wayland display. The guard is a listening socket in the
-// abstract namespace, named after the display's socket: binding it is
-// atomic, so of two copies started together exactly one gets it, and the
-// kernel drops it with the process, however that ends, leaving no file.
+// One copy a Wayland display. The guard is a socket bound (never listening:
+// no one connects to it) to a name in the abstract namespace, after the
+// display's socket: binding it is atomic, so of two copies started together
+// exactly one gets it, and the kernel drops it with the process, however
+// that ends, leaving no file.
 #ifndef PELCOR_WAYLAND_INSTANCE_GUARD_H
 #define PELCOR_WAYLAND_INSTANCE_GUARD_H
 

@@ -254,9 +254,15 @@ std::optional<int> RunOnWayland(int endingSignalFd) {
   }
   InstanceGuard guard;
   const std::string guardName = GuardName(DisplaySocketPath(name, std::getenv("XDG_RUNTIME_DIR")));
-  if (guard.Take(guardName) == InstanceGuard::Result::kHeldByAnother) {
+  const InstanceGuard::Result guarded = guard.Take(guardName);
+  if (guarded == InstanceGuard::Result::kHeldByAnother) {
     wl_display_disconnect(display);
     return 0;
+  }
+  if (guarded == InstanceGuard::Result::kFailed) {
+    // Running is still of use; the user only loses the check for a copy
+    // already on this display.
+    std::fputs("pelcor: cannot tell whether another copy runs on this Wayland display; going on\n", stderr);
   }
   std::optional<int> status;
   {

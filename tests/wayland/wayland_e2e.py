@@ -18,6 +18,7 @@ import argparse
 import os
 import shutil
 import signal
+import socket
 import sys
 import time
 
@@ -35,6 +36,7 @@ GONE_LIMIT = 5.0
 X_NUMBERS = range(560, 600)
 LOST_LINE = "pelcor: lost the connection to the Wayland display"
 UNREACHABLE_LINE = 'pelcor: cannot reach the Wayland display "%s"; trying X11'
+UNGUARDED_LINE = "pelcor: cannot tell whether another copy runs on this Wayland display; going on"
 # Two copies started together, this many times in a row: each round is a
 # fresh chance for both to find the guard free.
 TOGETHER_ROUNDS = 5
@@ -93,9 +95,10 @@ class Session:
         self.x_servers += servers
         return servers[-1].display
 
-    def start(self, env, label="pelcor", argv=None):
+    def start(self, env, label="pelcor", argv=None, pass_fds=()):
         """The program (or argv), its error output in LABEL.log."""
-        program = xwine.spawn(argv or [self.args.pelcor], env=env, log_path=self.path(label + ".log"), cwd=self.cwd)
+        program = xwine.spawn(argv or [self.args.pelcor], env=env, log_path=self.path(label + ".log"), cwd=self.cwd,
+                              pass_fds=pass_fds)
         self.programs.append(program)
         return program
 
@@ -293,6 +296,27 @@ def copies_started_together(session):
         end_with_sigterm(session, sway, running)
         check_clean_end(session, sway, running, label="round-%d-copy-%d" % (round_number, copies.index(running) + 1))
         log("round %d: the copy %d stayed, the other gave way" % (round_number, copies.index(running) + 1))
+
+
+def unguarded(session):
+    """Handed its connection (WAYLAND_SOCKET), with WAYLAND_DISPLAY a bare
+    name and no XDG_RUNTIME_DIR, the program cannot find the display's
+    socket to name its single-copy guard after: it says so on one line and
+    covers the output all the same."""
+    sway = session.sway(ONE)
+    env = sway.client_env(by_name=True)
+    env.pop("XDG_RUNTIME_DIR")
+    with socket.socket(socket.AF_UNIX, socket.SOCK_STREAM) as connection:
+        connection.connect(sway.socket_path)
+        env["WAYLAND_SOCKET"] = str(connection.fileno())
+        program = session.start(env, pass_fds=(connection.fileno(),))
+    # The compositor takes the window for this driver's (it made the
+    # connection), so the window is known by its count, not its process.
+    wait_until(lambda: len(sway.windows()) == 1, "the program's window", 30, program)
+    check_pattern(session, sway, ["HEADLESS-1"])
+    end_with_sigterm(session, sway, program)
+    check_clean_end(session, sway, program)
+    assert session.error_lines() == [UNGUARDED_LINE], "error output: %r" % session.error_lines()
 
 
 def copies_on_two_displays(session):
@@ -629,6 +653,7 @@ SCENARIOS = dict({name: pattern_then(*case) for name, case in ENDINGS.items()},
     "second-copy": second_copy,
     "copies-started-together": copies_started_together,
     "copies-on-two-displays": copies_on_two_displays,
+    "unguarded": unguarded,
     "killed-leaves-nothing": killed_leaves_nothing,
     "fallback-unset": fallback_unset,
     "fallback-unreachable": fallback_unreachable,

@@ -204,27 +204,52 @@ def resized(session):
         raise AssertionError("the canvas kept its size of %dx%d at twice the ratio" % (second["width"], second["height"]))
 
 
+# How long the page is watched for requests after each step: long enough
+# for one made from a timer some while after the step.
+REQUEST_WATCH = 3.0
+
+
+def requests_within(browser, seconds):
+    """The URLs asked for in the next `seconds`, however late in them."""
+    urls = []
+    deadline = time.monotonic() + seconds
+    while time.monotonic() < deadline:
+        try:
+            event = browser.wait_event("Network.requestWillBeSent", timeout=deadline - time.monotonic())
+        except xwine.HarnessError:
+            break
+        urls.append(event["request"]["url"])
+    return urls
+
+
 def offline(session):
     """Opened from the disk with the network off, the page draws the
-    pattern and asks for nothing but itself."""
-    session.start_chromium("--window-size=%d,%d" % WINDOW)
+    pattern and asks for nothing but itself: once loaded, in full screen,
+    and covering every screen."""
+    session.start_chromium(screen_info(EVERY_SCREEN), "--window-size=%d,%d" % WINDOW, "--disable-popup-blocking")
+    session.browser.grant(["windowManagement", "automaticFullscreen"])
     page = session.browser.new_page()
     page.send("Network.enable")
     page.send("Network.emulateNetworkConditions",
               {"offline": True, "latency": 0, "downloadThroughput": -1, "uploadThroughput": -1})
     page.navigate(session.url)
     check_exact(session, page, "offline")
-    requests = []
-    while True:
-        try:
-            event = session.browser.wait_event("Network.requestWillBeSent", session=page.session, timeout=0.5)
-        except xwine.HarnessError:
-            break
-        requests.append(event["request"]["url"])
+    requests = requests_within(session.browser, REQUEST_WATCH)
+    if session.url not in requests:
+        raise AssertionError("the page's own request was not seen: %s" % [url[:80] for url in requests])
+    chromium.press(page, "Enter")
+    check_exact(session, page, "offline-full-screen", size=(EVERY_SCREEN[0].width, EVERY_SCREEN[0].height),
+                fullscreen=True)
+    requests += requests_within(session.browser, REQUEST_WATCH)
+    chromium.press(page, "Escape")
+    shown(page, fullscreen=False)
+    chromium.press(page, "a")
+    wait_until("a window on each other screen", lambda: len(companion_pages(session, page)) == len(EVERY_SCREEN) - 1)
+    requests += requests_within(session.browser, REQUEST_WATCH)
     # The module inlined in the page is read from a data: URL, which stays
     # in the page.
     outside = [url for url in requests if url != session.url and not url.startswith("data:")]
-    if outside or session.url not in requests:
+    if outside:
         raise AssertionError("the page asked for %s; only %s was expected"
                              % ([url[:80] for url in requests], session.url))
 
