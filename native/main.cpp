@@ -3,11 +3,16 @@
 #include <cstdio>
 #include <optional>
 
+#include "native/command_line.h"
 #include "native/ending_signals.h"
 #include "wayland/wayland_program.h"
 #include "x11/x11_program.h"
 
-int main() {
+int main(int argc, char** argv) {
+  // Help and the version are answered before any display is looked for, so
+  // that they work where there is none.
+  const native::Request request = native::ReadCommandLine(argc, argv);
+  if (request != native::Request::kRun) return native::Answer(request);
   const int endingSignalFd = native::InstallEndingSignals();
   if (endingSignalFd < 0) {
     std::perror("pelcor: signals");

@@ -15,6 +15,8 @@ PACKAGES=(
   pkg-config libwayland-dev libwayland-bin wayland-protocols libxkbcommon-dev
   # its Debian package (`make deb`) and the package's checks
   dpkg-dev lintian desktop-file-utils man-db
+  # hardening-check, on the packaged program
+  devscripts
   # end-to-end tests: the exe under Wine on virtual X displays
   wine wine64 xvfb xserver-xephyr xdotool imagemagick x11-utils procps python3
   # the native program following display changes: xrandr, and the X

@@ -2,8 +2,10 @@
 """Builds the Debian package of the native program as `make deb` does and
 checks what a user installs: lintian passes it; it holds exactly the
 program, its manual page, desktop entry, icon, copyright and changelog,
-owned by root with Debian's modes; each of those is well formed; and the
-program, run from the unpacked package, shows the pattern on two monitors.
+owned by root with Debian's modes; each of those is well formed; the program
+is hardened as Debian's own are and answers --help and --version with no
+display; and, run from the unpacked package, it shows the pattern on two
+monitors.
 
 usage: check_deb.py --source DIR --build DIR --version V --render PELCOR_RENDER
                     --close-request TOOL --work DIR
@@ -117,6 +119,30 @@ def check_no_build_paths(root, source, build):
     assert ".debug_" not in sections and ".comment" not in sections, "usr/bin/pelcor is not stripped"
 
 
+# What hardening-check must find in the program: everything dpkg-buildflags
+# gives Debian's own packages, with Debian's gcc's own position-independent
+# executables. Stack-clash and control-flow protection are left out, as
+# Debian's default flags do not turn them on.
+HARDENING_ITEMS = [
+    "Position Independent Executable",
+    "Stack protected",
+    "Fortify Source functions",
+    "Read-only relocations",
+    "Immediate binding",
+]
+
+
+def check_hardening(root):
+    program = os.path.join(root, "usr/bin/pelcor")
+    result = subprocess.run(["hardening-check", program], capture_output=True, text=True)
+    found = {}
+    for line in result.stdout.splitlines()[1:]:
+        item, _, verdict = line.strip().partition(":")
+        found[item] = verdict.strip()
+    weak = {item: found.get(item) for item in HARDENING_ITEMS if not (found.get(item) or "").startswith("yes")}
+    assert not weak, "usr/bin/pelcor is not hardened: %s\n%s" % (weak, result.stdout)
+
+
 def main(argv):
     parser = argparse.ArgumentParser(description=__doc__.split("\n")[0])
     for option in ("--source", "--build", "--version", "--render", "--close-request", "--work"):
@@ -137,6 +163,9 @@ def main(argv):
     check_manual_page(root, args.version)
     check_changelog(root, args.version)
     check_no_build_paths(root, os.path.realpath(args.source), os.path.realpath(args.build))
+    check_hardening(root)
+    subprocess.run([sys.executable, "-B", os.path.join(args.source, "tests/e2e/check_command_line.py"),
+                    "--pelcor", os.path.join(root, "usr/bin/pelcor"), "--version", args.version], check=True)
     # The unpacked program itself, from a folder of its own, on two monitors
     # (one portrait): the same pixels as pelcor-render, and a click ends it.
     subprocess.run([sys.executable, "-B", os.path.join(args.source, "tests/e2e/native_e2e.py"), "run",
