@@ -360,6 +360,25 @@ def ms(us):
     return us / 1000.0
 
 
+def p90(values):
+    return statistics.quantiles(values, n=10, method="inclusive")[-1]
+
+
+def report_follow_up(platform, times, repeats, program, description):
+    """The table of a follow-up figure (times["follow-up"] against
+    times["start-up"], in seconds) and its goal line: at most 1.0x."""
+    f, s = median(times["follow-up"]), median(times["start-up"])
+    print()
+    print("%s follow-up: %s" % (platform, description[0]))
+    for line in description[1:-1]:
+        print("   " + line)
+    print("   %s (%d of each; ms)" % (description[-1], repeats))
+    print_table([program, "median", "90th percentile", "range"],
+                [[kind, "%.1f" % (median(v) * 1e3), "%.1f" % (p90(v) * 1e3), spread(v, 1e3)]
+                 for kind, v in times.items()] + [["ratio of medians", "%.2fx" % (f / s), "", ""]])
+    return ("%s follow-up <= 1.0x its start-up" % platform, f / s, "%.2fx" % (f / s), f / s <= 1.0)
+
+
 def verdict(ok):
     return "met" if ok else "NOT met"
 
@@ -1108,10 +1127,6 @@ def bench_web_follow(repeats):
 
 def report_web_follow(data, repeats):
     times = data["times"]
-
-    def p90(values):
-        return statistics.quantiles(values, n=10, method="inclusive")[-1]
-
     f, s = median(times["follow"]), median(times["start"])
     print()
     print("10. The web page on every screen (1600x900@1, 1200x1920@2), a 1920x1080@1.25 screen added, until every")
@@ -1218,20 +1233,11 @@ def bench_x11_follow(repeats):
         finally:
             watcher.close()
 
-    def p90(values):
-        return statistics.quantiles(values, n=10, method="inclusive")[-1]
-
     def report():
-        f, s = median(times["follow-up"]), median(times["start-up"])
-        print()
-        print("X11 follow-up: from xrandr's return after a mode change (%dx%d to %dx%d) until the window is at its"
-          % (full + changed))
-        print("   new size with its new picture, against the program's start-up on %dx%d (%d of each; ms)"
-              % (changed + (repeats,)))
-        print_table(["build/host/pelcor", "median", "90th percentile", "range"],
-                    [[kind, "%.1f" % (median(v) * 1e3), "%.1f" % (p90(v) * 1e3), spread(v, 1e3)]
-                     for kind, v in times.items()] + [["ratio of medians", "%.2fx" % (f / s), "", ""]])
-        return ("X11 follow-up <= %.1fx its start-up" % 1.0, f / s, "%.2fx" % (f / s), f / s <= 1.0)
+        return report_follow_up(
+            "X11", times, repeats, "build/host/pelcor",
+            ["from xrandr's return after a mode change (%dx%d to %dx%d) until the window is at its" % (full + changed),
+             "new size with its new picture, against the program's start-up on %dx%d" % changed])
 
     return times, report
 
@@ -1555,20 +1561,11 @@ def bench_wine_follow(wine, repeats):
         finally:
             probe.close()
 
-    def p90(values):
-        return statistics.quantiles(values, n=10, method="inclusive")[-1]
-
     def report():
-        f, s = median(times["follow-up"]), median(times["start-up"])
-        print()
-        print("Wine follow-up: from the change tool's exit after a mode change (%dx%d to %dx%d) until the screen"
-              % (full + changed))
-        print("   shows the new picture, against pelcor.exe's start-up on %dx%d (%d of each; ms)"
-              % (changed + (repeats,)))
-        print_table(["build/win64/pelcor.exe", "median", "90th percentile", "range"],
-                    [[kind, "%.1f" % (median(v) * 1e3), "%.1f" % (p90(v) * 1e3), spread(v, 1e3)]
-                     for kind, v in times.items()] + [["ratio of medians", "%.2fx" % (f / s), "", ""]])
-        return ("Wine follow-up <= %.1fx its start-up" % 1.0, f / s, "%.2fx" % (f / s), f / s <= 1.0)
+        return report_follow_up(
+            "Wine", times, repeats, "build/win64/pelcor.exe",
+            ["from the change tool's exit after a mode change (%dx%d to %dx%d) until the screen" % (full + changed),
+             "shows the new picture, against pelcor.exe's start-up on %dx%d" % changed])
 
     return times, report
 

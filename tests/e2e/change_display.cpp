@@ -28,22 +28,9 @@ bool ParseMode(const char* text, Mode* mode) {
   long turn = 0;
   if (*end == '@') turn = std::strtol(end + 1, &end, 10);
   if (*end != '\0' || width <= 0 || height <= 0) return false;
-  switch (turn) {
-    case 0:
-      mode->orientation = DMDO_DEFAULT;
-      break;
-    case 90:
-      mode->orientation = DMDO_90;
-      break;
-    case 180:
-      mode->orientation = DMDO_180;
-      break;
-    case 270:
-      mode->orientation = DMDO_270;
-      break;
-    default:
-      return false;
-  }
+  // DMDO_DEFAULT, DMDO_90, DMDO_180 and DMDO_270 are 0 to 3.
+  if (turn < 0 || turn > 270 || turn % 90 != 0) return false;
+  mode->orientation = static_cast<DWORD>(turn / 90);
   mode->width = static_cast<DWORD>(width);
   mode->height = static_cast<DWORD>(height);
   return true;
