@@ -4,6 +4,7 @@
 
 #include "core/monitor_picture.h"
 #include "core/pixel_layout.h"
+#include "pattern/canvas.h"
 
 namespace pelcor {
 
@@ -48,10 +49,10 @@ bool RenderPattern(const PatternTarget& target, SharedColormap* colormap) {
 }
 
 PatternLayout LayoutOfPattern(int width, int height) {
-  const bool landscape = width >= height;
-  const GridLayout grid = LayoutForCanvas(width, height, landscape);
-  return {grid.columns,     grid.rows,      grid.cellWidth,    grid.cellHeight, grid.marginLeft,
-          grid.marginRight, grid.marginTop, grid.marginBottom, landscape};
+  // The canvas the pattern would be drawn for; its depth and resources
+  // play no part in the grid.
+  const Canvas canvas = DescribeCanvas(width, height, 32, nullptr);
+  return {canvas.grid, canvas.landscape};
 }
 
 }  // namespace pelcor

@@ -2,11 +2,28 @@
 // every native front end draws through. The pattern is drawn by the same
 // code as on Windows, with the software GDI, and handed over in the front
 // end's own pixel layout.
+//
+// One call at a time: the software GDI the pattern is drawn with is the
+// process's one display, so RenderPattern is not to be called from two
+// threads at once. A front end draws its monitors one after another.
+//
+// A 1920x1080 monitor, for a compositor that takes XRGB8888:
+//
+//   std::vector<std::uint32_t> pixels(1920 * 1080);
+//   pelcor::PatternTarget target;
+//   target.width = 1920;
+//   target.height = 1080;
+//   target.pixels = reinterpret_cast<unsigned char*>(pixels.data());
+//   target.bytesPerLine = 4 * 1920;
+//   target.layout = pelcor::kXrgb8888;
+//   if (!pelcor::RenderPattern(target)) { /* show black, say why */ }
 #ifndef PELCOR_CORE_RENDER_PATTERN_H
 #define PELCOR_CORE_RENDER_PATTERN_H
 
 #include <cstdint>
 #include <vector>
+
+#include "pattern/layout.h"
 
 namespace pelcor {
 
@@ -23,6 +40,22 @@ struct PixelLayout {
   // padding that a reader may take for one.
   unsigned long opaqueMask = 0;
 };
+
+// The common layouts. The bytes of a pixel are written in the order that
+// msbFirst gives, whatever this machine's own, so each names bytes in
+// memory.
+//
+// XRGB8888, the format every Wayland compositor takes (wl_shm): a
+// little-endian 32-bit 0xXXRRGGBB. The unused top byte is set, since some
+// readers take it for alpha.
+inline constexpr PixelLayout kXrgb8888 = {32, false, 0x00FF0000UL, 0x0000FF00UL, 0x000000FFUL, 0xFF000000UL};
+// The bytes R, G, B, A, as a web canvas's ImageData holds them; alpha
+// opaque.
+inline constexpr PixelLayout kRgbaBytes = {32, false, 0x000000FFUL, 0x0000FF00UL, 0x00FF0000UL, 0xFF000000UL};
+// The GDI's own COLORREF, 0x00BBGGRR, in a little-endian machine's memory:
+// the bytes R, G, B, 0, for a caller that reads the picture as the GDI's
+// colours.
+inline constexpr PixelLayout kColorref = {32, false, 0x000000FFUL, 0x0000FF00UL, 0x00FF0000UL, 0};
 
 // Where the pattern for one monitor goes.
 struct PatternTarget {
@@ -56,16 +89,11 @@ struct SharedColormap {
 // copy of a picture is ever made.
 bool RenderPattern(const PatternTarget& target, SharedColormap* colormap = nullptr);
 
-// Where the pattern's grid lies on a monitor of that size.
+// Where the pattern's grid lies on a monitor of that size, and whether the
+// pattern is laid out for landscape or turned for portrait. Needs no GDI,
+// so it may be called at any time.
 struct PatternLayout {
-  int columns;
-  int rows;
-  int cellWidth;
-  int cellHeight;
-  int marginLeft;
-  int marginRight;
-  int marginTop;
-  int marginBottom;
+  GridLayout grid;
   bool landscape;
 };
 PatternLayout LayoutOfPattern(int width, int height);

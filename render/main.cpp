@@ -51,7 +51,7 @@ bool Draw(const Options& options, Picture* picture) {
   target.depth = options.bitsPerPixel;
   target.pixels = reinterpret_cast<unsigned char*>(picture->colors.get());
   target.bytesPerLine = 4 * options.width;
-  target.layout = {32, false, 0x0000FF, 0x00FF00, 0xFF0000};
+  target.layout = pelcor::kColorref;
   target.approximate = picture->marks.get();
   return pelcor::RenderPattern(target);
 }
@@ -79,7 +79,8 @@ int WriteImages(const Options& options) {
   return written ? 0 : Report(files.Error(), kFailed);
 }
 
-std::string LayoutJson(const pelcor::PatternLayout& grid) {
+std::string LayoutJson(const pelcor::PatternLayout& layout) {
+  const GridLayout& grid = layout.grid;
   auto field = [](const char* name, int value) {
     return std::string("\"") + name + "\": " + std::to_string(value);
   };
@@ -87,7 +88,7 @@ std::string LayoutJson(const pelcor::PatternLayout& grid) {
          field("cellWidth", grid.cellWidth) + ", " + field("cellHeight", grid.cellHeight) + ", " +
          field("marginLeft", grid.marginLeft) + ", " + field("marginRight", grid.marginRight) + ", " +
          field("marginTop", grid.marginTop) + ", " + field("marginBottom", grid.marginBottom) + ", " +
-         field("landscape", grid.landscape ? 1 : 0) + "}";
+         field("landscape", layout.landscape ? 1 : 0) + "}";
 }
 
 int PrintLayout(const Options& options) {

@@ -13,24 +13,6 @@
 
 namespace wayland {
 
-namespace {
-
-// WL_SHM_FORMAT_XRGB8888, which every compositor takes: a little-endian
-// 32-bit pixel, red in the third byte. The unused top byte is set: weston
-// 10 (pixman) shows a pixel whose top byte is zero as black.
-pelcor::PixelLayout Xrgb8888() {
-  pelcor::PixelLayout layout;
-  layout.bitsPerPixel = 32;
-  layout.msbFirst = false;
-  layout.redMask = 0xff0000;
-  layout.greenMask = 0x00ff00;
-  layout.blueMask = 0x0000ff;
-  layout.opaqueMask = 0xff000000;
-  return layout;
-}
-
-}  // namespace
-
 std::unique_ptr<ShmPicture> ShmPicture::Draw(wl_shm* shm, int width, int height) {
   // wl_shm sizes a pool with a signed 32-bit number.
   const long long bytes = 4LL * width * height;
@@ -64,7 +46,9 @@ std::unique_ptr<ShmPicture> ShmPicture::Draw(wl_shm* shm, int width, int height)
   target.depth = 32;
   target.pixels = static_cast<unsigned char*>(pixels);
   target.bytesPerLine = stride;
-  target.layout = Xrgb8888();
+  // The buffer's format. Its unused top byte is set: weston 10 (pixman)
+  // shows a pixel whose top byte is zero as black.
+  target.layout = pelcor::kXrgb8888;
   bool drawn = false;
   try {
     drawn = pelcor::RenderPattern(target);

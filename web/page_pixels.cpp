@@ -17,21 +17,6 @@ std::vector<std::uint32_t>& PagePixels() {
   return pixels;
 }
 
-// ImageData is R, G, B, A in memory order whatever the machine; WebAssembly
-// is little-endian, so those are these masks of a 32-bit pixel.
-pelcor::PixelLayout ImageDataLayout() {
-  pelcor::PixelLayout layout;
-  layout.bitsPerPixel = 32;
-  layout.msbFirst = false;
-  layout.redMask = 0x000000FFUL;
-  layout.greenMask = 0x0000FF00UL;
-  layout.blueMask = 0x00FF0000UL;
-  // The fourth byte is alpha, which a canvas honours: a transparent pixel
-  // would show what lies under it.
-  layout.opaqueMask = 0xFF000000UL;
-  return layout;
-}
-
 }  // namespace
 
 extern "C" unsigned char* pelcor_page_pixels(int width, int height) {
@@ -46,7 +31,9 @@ extern "C" unsigned char* pelcor_page_pixels(int width, int height) {
   target.depth = 32;
   target.pixels = reinterpret_cast<unsigned char*>(pixels.data());
   target.bytesPerLine = 4 * width;
-  target.layout = ImageDataLayout();
+  // ImageData's own bytes. Its alpha, which a canvas honours, is opaque: a
+  // transparent pixel would show what lies under it.
+  target.layout = pelcor::kRgbaBytes;
   if (!pelcor::RenderPattern(target)) return nullptr;
   return target.pixels;
 }

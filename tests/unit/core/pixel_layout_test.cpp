@@ -50,6 +50,34 @@ TEST(PixelLayout, EachChannelKeepsItsTopBitsAtItsMask) {
   }
 }
 
+// The common layouts go by their bytes in memory, as their readers do: a
+// compositor, a canvas's ImageData, and the GDI's colours read back.
+TEST(PixelLayout, TheNamedLayoutsPutEachChannelInTheByteTheirNameSays) {
+  struct Case {
+    const char* name;
+    PixelLayout format;
+    std::vector<unsigned char> bytes;
+  };
+  const COLORREF color = RGB(0x12, 0x34, 0x56);
+  const Case cases[] = {
+      {"XRGB8888", pelcor::kXrgb8888, {0x56, 0x34, 0x12, 0xFF}},
+      {"RGBA bytes", pelcor::kRgbaBytes, {0x12, 0x34, 0x56, 0xFF}},
+      {"COLORREF", pelcor::kColorref, {0x12, 0x34, 0x56, 0x00}},
+  };
+  const softgdi::PixelView picture = {1, 1, &color, nullptr};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::vector<unsigned char> pixel(4, 0xEE);
+    ASSERT_TRUE(pelcor::ConvertTrueColor(picture, c.format, pixel.data(), 4));
+    EXPECT_EQ(pixel, c.bytes);
+  }
+  // What the GDI reads back as its own colour on this machine.
+  COLORREF readBack = 0;
+  ASSERT_TRUE(
+      pelcor::ConvertTrueColor(picture, pelcor::kColorref, reinterpret_cast<unsigned char*>(&readBack), 4));
+  EXPECT_EQ(readBack, color);
+}
+
 TEST(PixelLayout, StoresEachWidthInTheImagesByteOrder) {
   struct Case {
     int bitsPerPixel;

@@ -37,18 +37,19 @@ TEST(RenderPattern, GivesThePixelsMarksAndGridThatTheWindowShows) {
       target.depth = depth;
       target.pixels = reinterpret_cast<unsigned char*>(pixels.data());
       target.bytesPerLine = 4 * size.width;
-      target.layout = {32, false, 0x0000FF, 0x00FF00, 0xFF0000};
+      target.layout = pelcor::kColorref;
       target.approximate = marks.data();
       ASSERT_TRUE(pelcor::RenderPattern(target));
       EXPECT_EQ(pixels, shown.image.pixels);
       ASSERT_EQ(shown.image.approximate.size(), count);
       EXPECT_TRUE(std::equal(marks.begin(), marks.end(), shown.image.approximate.begin()));
       const pelcor::PatternLayout layout = pelcor::LayoutOfPattern(size.width, size.height);
-      const GridLayout& grid = shown.canvas.grid;
-      const int expected[] = {grid.columns,    grid.rows,        grid.cellWidth, grid.cellHeight,
-                              grid.marginLeft, grid.marginRight, grid.marginTop, grid.marginBottom};
-      const int actual[] = {layout.columns,    layout.rows,        layout.cellWidth, layout.cellHeight,
-                            layout.marginLeft, layout.marginRight, layout.marginTop, layout.marginBottom};
+      const GridLayout& want = shown.canvas.grid;
+      const GridLayout& grid = layout.grid;
+      const int expected[] = {want.columns,    want.rows,        want.cellWidth, want.cellHeight,
+                              want.marginLeft, want.marginRight, want.marginTop, want.marginBottom};
+      const int actual[] = {grid.columns,    grid.rows,        grid.cellWidth, grid.cellHeight,
+                            grid.marginLeft, grid.marginRight, grid.marginTop, grid.marginBottom};
       EXPECT_TRUE(std::equal(std::begin(actual), std::end(actual), std::begin(expected)));
       EXPECT_EQ(layout.landscape, shown.canvas.landscape);
     }
