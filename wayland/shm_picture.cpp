@@ -14,6 +14,12 @@
 namespace wayland {
 
 std::unique_ptr<ShmPicture> ShmPicture::Draw(wl_shm* shm, int width, int height) {
+  std::unique_ptr<ShmPicture> picture = Create(shm, width, height);
+  if (picture != nullptr) picture->DrawPattern();
+  return picture;
+}
+
+std::unique_ptr<ShmPicture> ShmPicture::Create(wl_shm* shm, int width, int height) {
   // wl_shm sizes a pool with a signed 32-bit number.
   const long long bytes = 4LL * width * height;
   if (width <= 0 || height <= 0 || bytes > INT32_MAX) {
@@ -21,7 +27,6 @@ std::unique_ptr<ShmPicture> ShmPicture::Draw(wl_shm* shm, int width, int height)
     return nullptr;
   }
   std::unique_ptr<ShmPicture> picture(new ShmPicture(width, height));
-  const int stride = width * 4;
   picture->size_ = static_cast<std::size_t>(bytes);
   // Anonymous memory with a descriptor to hand over: nothing is left in
   // the file system, however the program ends.
@@ -39,13 +44,23 @@ std::unique_ptr<ShmPicture> ShmPicture::Draw(wl_shm* shm, int width, int height)
     return nullptr;
   }
   picture->pixels_ = pixels;
+  wl_shm_pool* pool = wl_shm_create_pool(shm, fd, static_cast<int32_t>(picture->size_));
+  picture->buffer_ =
+      wl_shm_pool_create_buffer(pool, 0, width, height, picture->Stride(), WL_SHM_FORMAT_XRGB8888);
+  // The buffer keeps the pool's memory; the compositor holds its own copy
+  // of the descriptor.
+  wl_shm_pool_destroy(pool);
+  close(fd);
+  return picture;
+}
 
+void ShmPicture::DrawPattern() {
   pelcor::PatternTarget target;
-  target.width = width;
-  target.height = height;
+  target.width = width_;
+  target.height = height_;
   target.depth = 32;
-  target.pixels = static_cast<unsigned char*>(pixels);
-  target.bytesPerLine = stride;
+  target.pixels = static_cast<unsigned char*>(pixels_);
+  target.bytesPerLine = Stride();
   // The buffer's format. Its unused top byte is set: weston 10 (pixman)
   // shows a pixel whose top byte is zero as black.
   target.layout = pelcor::kXrgb8888;
@@ -56,18 +71,10 @@ std::unique_ptr<ShmPicture> ShmPicture::Draw(wl_shm* shm, int width, int height)
     drawn = false;
   }
   if (!drawn) {
-    // The memory starts zeroed, which is black in this format.
-    std::memset(pixels, 0, picture->size_);
-    std::fprintf(stderr, "pelcor: no pattern for the %dx%d output; it stays black\n", width, height);
+    // A pattern drawn in part is wiped: zero is black in this format.
+    std::memset(pixels_, 0, size_);
+    std::fprintf(stderr, "pelcor: no pattern for the %dx%d output; it stays black\n", width_, height_);
   }
-
-  wl_shm_pool* pool = wl_shm_create_pool(shm, fd, static_cast<int32_t>(picture->size_));
-  picture->buffer_ = wl_shm_pool_create_buffer(pool, 0, width, height, stride, WL_SHM_FORMAT_XRGB8888);
-  // The buffer keeps the pool's memory; the compositor holds its own copy
-  // of the descriptor.
-  wl_shm_pool_destroy(pool);
-  close(fd);
-  return picture;
 }
 
 ShmPicture::~ShmPicture() {
