@@ -1507,8 +1507,9 @@ def bench_wine_follow(wine, repeats):
     pictures = {}
     for size in (full, changed):
         base = os.path.join(work_dir, "render-%dx%d" % size)
-        run([PELCOR_RENDER, "--size", "%dx%d" % size, "--out", base + ".ppm", "--mask", base + "-mask.ppm"])
-        pictures[size] = (xwine.read_ppm(base + ".ppm"), xwine.read_ppm(base + "-mask.ppm"))
+        run([PELCOR_RENDER, "--size", "%dx%d" % size, "--out", base + ".ppm",
+             "--approximate", base + "-approximate.ppm"])
+        pictures[size] = (xwine.read_ppm(base + ".ppm"), xwine.read_ppm(base + "-approximate.ppm"))
     follow_points = PictureProbe.points(pictures[changed][0], pictures[full][0])
     start_points = PictureProbe.points(pictures[changed][0], None)
     full_points = PictureProbe.points(pictures[full][0], None)
@@ -1544,8 +1545,8 @@ def bench_wine_follow(wine, repeats):
                     seconds = probe.wait(follow_points, 30, proc) - returned
                     if r < 0:
                         shot = xwine.settled_screenshot(display, os.path.join(work_dir, "followed.ppm"))
-                        want, mask = pictures[changed]
-                        xwine.assert_same_image(want, shot, work_dir, "followed", mask=mask)
+                        want, approximate = pictures[changed]
+                        xwine.assert_same_image(want, shot, work_dir, "followed", approximate=approximate)
                 else:
                     kind = "start-up"
                     xrandr("--output", "screen", "--mode", "%dx%d" % changed)

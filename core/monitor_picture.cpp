@@ -23,11 +23,11 @@ const softgdi::Settings& DisplaySettings(int bitsPerPixel, bool markApproximateP
 }  // namespace
 
 MonitorPicture::MonitorPicture(int width, int height, int bitsPerPixel, bool markApproximatePixels,
-                               COLORREF* pixels, unsigned char* marks)
+                               COLORREF* pixels, unsigned char* approximate)
     : description_(), dc_(nullptr), palette_({nullptr, nullptr}) {
   softgdi::Configure(DisplaySettings(bitsPerPixel, markApproximatePixels));
   description_ = DescribeCanvas(width, height, bitsPerPixel, softgdi::ModuleInstance());
-  dc_ = softgdi::CreateCanvasDC(width, height, pixels, marks);
+  dc_ = softgdi::CreateCanvasDC(width, height, pixels, approximate);
   if (dc_ != nullptr) palette_ = DrawPatternOnCanvas(nullptr, dc_, description_);
 }
 

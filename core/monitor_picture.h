@@ -15,11 +15,11 @@ namespace pelcor {
 class MonitorPicture {
  public:
   // Throws std::bad_alloc when the canvas's pixels do not fit in memory.
-  // The approximate pixels are marked only when asked for, as the marks
-  // take a byte a pixel. `pixels` and `marks`, where given, are where the
+  // The approximate pixels are marked only when asked for, as that takes a
+  // byte a pixel. `pixels` and `approximate`, where given, are where the
   // picture is drawn (width x height of each, outliving this object).
   MonitorPicture(int width, int height, int bitsPerPixel, bool markApproximatePixels,
-                 COLORREF* pixels = nullptr, unsigned char* marks = nullptr);
+                 COLORREF* pixels = nullptr, unsigned char* approximate = nullptr);
   ~MonitorPicture();
   MonitorPicture(const MonitorPicture&) = delete;
   MonitorPicture& operator=(const MonitorPicture&) = delete;

@@ -67,8 +67,9 @@ struct PatternTarget {
   unsigned char* pixels = nullptr;  // height rows of bytesPerLine bytes
   int bytesPerLine = 0;
   PixelLayout layout;
-  // Where given, width x height bytes, each set to 1 for a pixel whose
-  // exact value Windows leaves to the platform, and 0 for the rest.
+  // Where given, width x height bytes, each set to 1 for an approximate
+  // pixel, one whose exact value Windows leaves to the platform, and 0 for
+  // the rest.
   unsigned char* approximate = nullptr;
 };
 

@@ -155,11 +155,11 @@ RgbRows ColorRows(const softgdi::PixelView& view) {
           }};
 }
 
-RgbRows ApproximateMaskRows(const softgdi::PixelView& view) {
+RgbRows ApproximateRows(const softgdi::PixelView& view) {
   return {view.width, view.height, [view](int y, unsigned char* rgb) {
-            const unsigned char* marks = view.ApproximateRow(y);
+            const unsigned char* approximate = view.ApproximateRow(y);
             for (int x = 0; x < view.width; ++x, rgb += 3) {
-              const unsigned char level = marks != nullptr && marks[x] != 0 ? 255 : 0;
+              const unsigned char level = approximate != nullptr && approximate[x] != 0 ? 255 : 0;
               rgb[0] = rgb[1] = rgb[2] = level;
             }
           }};

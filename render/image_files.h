@@ -25,7 +25,7 @@ struct RgbRows {
 // The pixels as they are.
 RgbRows ColorRows(const softgdi::PixelView& view);
 // White where the pixels are approximate, black elsewhere.
-RgbRows ApproximateMaskRows(const softgdi::PixelView& view);
+RgbRows ApproximateRows(const softgdi::PixelView& view);
 
 // Writes the whole file into `file`, which must be seekable; 0 when every
 // write went through, else the errno value of the one that failed.

@@ -1,8 +1,9 @@
 // pelcor-render: the pattern for one monitor, as that monitor shows it.
-//   pelcor-render --size WIDTHxHEIGHT [--bpp 8|16|24|32] [--out FILE] [--mask FILE] [--layout]
+//   pelcor-render --size WIDTHxHEIGHT [--bpp 8|16|24|32] [--out FILE] [--approximate FILE] [--layout]
 //   pelcor-render --help
-// --mask writes the pixels whose exact value Windows leaves to the platform
-// in white, the rest in black: comparisons with a real screen skip them.
+// --approximate writes the approximate pixels, whose exact value Windows
+// leaves to the platform, in white, the rest in black: comparisons with a
+// real screen skip them.
 // The pattern is drawn once and the files are encoded from it row by row,
 // so the largest canvases need little more than the canvas itself. Both
 // files appear or neither does. Exits 1 when the canvas or a file cannot be
@@ -34,17 +35,17 @@ std::string SizeText(const Options& options) {
 }
 
 // The pattern as GDI colours (0x00BBGGRR), four bytes a pixel, and where
-// asked for, its approximate pixels' marks.
+// asked for, a byte a pixel saying which are approximate.
 struct Picture {
   std::unique_ptr<COLORREF[]> colors;
-  std::unique_ptr<unsigned char[]> marks;
+  std::unique_ptr<unsigned char[]> approximate;
 };
 
 bool Draw(const Options& options, Picture* picture) {
   const std::size_t count =
       static_cast<std::size_t>(options.width) * static_cast<std::size_t>(options.height);
   picture->colors.reset(new COLORREF[count]);
-  if (!options.mask.empty()) picture->marks.reset(new unsigned char[count]);
+  if (!options.approximate.empty()) picture->approximate.reset(new unsigned char[count]);
   pelcor::PatternTarget target;
   target.width = options.width;
   target.height = options.height;
@@ -52,7 +53,7 @@ bool Draw(const Options& options, Picture* picture) {
   target.pixels = reinterpret_cast<unsigned char*>(picture->colors.get());
   target.bytesPerLine = 4 * options.width;
   target.layout = pelcor::kColorref;
-  target.approximate = picture->marks.get();
+  target.approximate = picture->approximate.get();
   return pelcor::RenderPattern(target);
 }
 
@@ -65,17 +66,17 @@ int WriteImages(const Options& options) {
     return Report("not enough memory for a canvas of " + SizeText(options) + " pixels", kFailed);
   }
   const softgdi::PixelView pixels = {options.width, options.height, picture.colors.get(),
-                                     picture.marks.get()};
+                                     picture.approximate.get()};
   auto imageFile = [](const RgbRows& rows, ImageFormat format) {
     return [rows, format](std::FILE* file) { return WriteImage(file, rows, format); };
   };
   OutputFiles files;
-  const bool written =
-      (options.out.empty() ||
-       files.Write(options.out, imageFile(ColorRows(pixels), FormatForPath(options.out)))) &&
-      (options.mask.empty() ||
-       files.Write(options.mask, imageFile(ApproximateMaskRows(pixels), FormatForPath(options.mask)))) &&
-      files.Commit();
+  const bool written = (options.out.empty() ||
+                        files.Write(options.out, imageFile(ColorRows(pixels), FormatForPath(options.out)))) &&
+                       (options.approximate.empty() ||
+                        files.Write(options.approximate, imageFile(ApproximateRows(pixels),
+                                                                   FormatForPath(options.approximate)))) &&
+                       files.Commit();
   return written ? 0 : Report(files.Error(), kFailed);
 }
 
@@ -109,7 +110,7 @@ int Run(int argc, char** argv) {
     std::fputs(Usage().c_str(), stdout);
     return 0;
   }
-  if (!options.out.empty() || !options.mask.empty()) {
+  if (!options.out.empty() || !options.approximate.empty()) {
     const int status = WriteImages(options);
     if (status != 0) return status;
   }

@@ -7,7 +7,7 @@
 #include "render/output_files.h"
 
 const char kSynopsis[] =
-    "pelcor-render --size WIDTHxHEIGHT [--bpp 8|16|24|32] [--out FILE] [--mask FILE] [--layout]";
+    "pelcor-render --size WIDTHxHEIGHT [--bpp 8|16|24|32] [--out FILE] [--approximate FILE] [--layout]";
 
 std::string Usage() {
   return std::string("usage: ") + kSynopsis +
@@ -17,11 +17,12 @@ std::string Usage() {
          "  --size WIDTHxHEIGHT  the monitor's size, 1 to 32768 pixels a side\n"
          "  --bpp DEPTH          the display's bits per pixel (default 32)\n"
          "  --out FILE           the pattern, as a binary PPM (.ppm) or a PNG (.png)\n"
-         "  --mask FILE          white where Windows leaves the exact colour to the\n"
-         "                       platform, black elsewhere; .ppm or .png\n"
+         "  --approximate FILE   the approximate pixels, whose exact colour Windows\n"
+         "                       leaves to the platform, in white, the rest black;\n"
+         "                       .ppm or .png\n"
          "  --layout             prints the grid layout as JSON\n"
          "  --help               prints this\n"
-         "--out and --mask name different files, and both appear or neither does.\n"
+         "--out and --approximate name different files, and both appear or neither does.\n"
          "Exit status: 0 done, 1 the canvas or a file could not be made, 2 bad arguments.\n";
 }
 
@@ -72,7 +73,7 @@ bool ParseValue(const std::string& argument, const std::string& value, Options& 
     error = argument + " must end in .png or .ppm, got '" + value + "'";
     return false;
   }
-  (argument == "--out" ? options.out : options.mask) = value;
+  (argument == "--out" ? options.out : options.approximate) = value;
   return true;
 }
 
@@ -94,7 +95,8 @@ bool ParseArguments(int argc, char** argv, Options& options, std::string& error)
     const std::string argument = argv[i];
     if (argument == "--layout") {
       options.layout = true;
-    } else if (argument == "--size" || argument == "--bpp" || argument == "--out" || argument == "--mask") {
+    } else if (argument == "--size" || argument == "--bpp" || argument == "--out" ||
+               argument == "--approximate") {
       if (i + 1 >= argc) {
         error = argument + " needs a value";
         return false;
@@ -109,12 +111,12 @@ bool ParseArguments(int argc, char** argv, Options& options, std::string& error)
     error = "--size WIDTHxHEIGHT is required";
     return false;
   }
-  if (options.out.empty() && options.mask.empty() && !options.layout) {
-    error = "nothing to do: give --out FILE, --mask FILE or --layout";
+  if (options.out.empty() && options.approximate.empty() && !options.layout) {
+    error = "nothing to do: give --out FILE, --approximate FILE or --layout";
     return false;
   }
-  if (!options.out.empty() && !options.mask.empty() && SameFile(options.out, options.mask)) {
-    error = "--out '" + options.out + "' and --mask '" + options.mask + "' are the same file";
+  if (!options.out.empty() && !options.approximate.empty() && SameFile(options.out, options.approximate)) {
+    error = "--out '" + options.out + "' and --approximate '" + options.approximate + "' are the same file";
     return false;
   }
   return true;

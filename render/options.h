@@ -10,7 +10,7 @@ struct Options {
   int height = 0;
   int bitsPerPixel = 32;
   std::string out;
-  std::string mask;
+  std::string approximate;
   bool layout = false;
 };
 

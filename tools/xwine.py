@@ -865,35 +865,35 @@ def _row_spans(exclusions, y, width):
     return [s for s in spans if s[0] < s[1]]
 
 
-# The pixels whose exact value Windows leaves to the platform, as
-# pelcor-render --mask marks them: a pixel is left out where the mask is not
-# black.
-MASK_NAME = "the platform's pixels (edges of the wide-pen band, palette shades)"
+# The approximate pixels, whose exact value Windows leaves to the platform,
+# as pelcor-render --approximate draws them: a pixel is left out where that
+# image is not black.
+APPROXIMATE_NAME = "the platform's pixels (edges of the wide-pen band, palette shades)"
 
 
-def _marked_columns(mask_pixels, row, width):
-    """The x of every pixel of a mask row that is not black."""
-    r = mask_pixels[row]
+def _approximate_columns(approximate_pixels, row, width):
+    """The x of every approximate pixel of a row: those not black."""
+    r = approximate_pixels[row]
     brightest = bytes(map(max, r[0::3], r[1::3], r[2::3]))
     if brightest.count(0) == width:
         return []
     return [x for x, value in enumerate(brightest) if value]
 
 
-def marked_fraction(mask):
-    """The share of a mask's pixels that are not black."""
-    stride = mask.width * 3
-    marked = sum(len(_marked_columns(mask.pixels, slice(y * stride, (y + 1) * stride), mask.width))
-                 for y in range(mask.height))
-    return marked / float(mask.width * mask.height)
+def approximate_fraction(approximate):
+    """The share of an image's pixels that are approximate: not black."""
+    stride = approximate.width * 3
+    rows = (slice(y * stride, (y + 1) * stride) for y in range(approximate.height))
+    count = sum(len(_approximate_columns(approximate.pixels, row, approximate.width)) for row in rows)
+    return count / float(approximate.width * approximate.height)
 
 
-def compare_images(expected, actual, only_static=False, exclusions=(), keep=8, mask=None):
+def compare_images(expected, actual, only_static=False, exclusions=(), keep=8, approximate=None):
     """Counts pixel differences between two images of one size. With
     only_static, pixels whose expected colour is not one of STATIC_COLOURS
-    are skipped; pixels in an exclusion rectangle, or set in the mask image,
-    are skipped and counted under their name. Returns a Comparison and the
-    diff image's pixels."""
+    are skipped; pixels in an exclusion rectangle, or not black in the
+    approximate image, are skipped and counted under their name. Returns a
+    Comparison and the diff image's pixels."""
     if (expected.width, expected.height) != (actual.width, actual.height):
         raise AssertionError(
             "size differs: expected %dx%d, got %dx%d" % (expected.width, expected.height, actual.width, actual.height)
@@ -904,24 +904,25 @@ def compare_images(expected, actual, only_static=False, exclusions=(), keep=8, m
     diff = bytearray(exp.translate(DIFF_DIM))
     compared = differing = skipped = 0
     excluded = {e.name: 0 for e in exclusions}
-    if mask is not None:
-        if (mask.width, mask.height) != (width, height):
-            raise AssertionError("the mask is %dx%d, the images %dx%d" % (mask.width, mask.height, width, height))
-        excluded[MASK_NAME] = 0
-        masked = mask.pixels
+    if approximate is not None:
+        if (approximate.width, approximate.height) != (width, height):
+            raise AssertionError("the approximate image is %dx%d, the images %dx%d"
+                                 % (approximate.width, approximate.height, width, height))
+        excluded[APPROXIMATE_NAME] = 0
+        approximate_pixels = approximate.pixels
     first = []
     static_cache = {}
     for y in range(height):
         row = slice(y * stride, (y + 1) * stride)
         spans = _row_spans(exclusions, y, width)
         if not spans and not only_static and exp[row] == act[row]:
-            # Equal rows are compared whole, but for what the mask leaves out.
-            marked = _marked_columns(masked, row, width) if mask is not None else []
-            for x in marked:
+            # Equal rows are compared whole, but for their approximate pixels.
+            left_out = _approximate_columns(approximate_pixels, row, width) if approximate is not None else []
+            for x in left_out:
                 diff[y * stride + 3 * x : y * stride + 3 * x + 3] = bytes(DIFF_NOT_COMPARED)
-            if marked:
-                excluded[MASK_NAME] += len(marked)
-            compared += width - len(marked)
+            if left_out:
+                excluded[APPROXIMATE_NAME] += len(left_out)
+            compared += width - len(left_out)
             continue
         for x in range(width):
             i = y * stride + 3 * x
@@ -931,8 +932,8 @@ def compare_images(expected, actual, only_static=False, exclusions=(), keep=8, m
                 excluded[hit.name] += 1
                 diff[i : i + 3] = bytes(DIFF_NOT_COMPARED)
                 continue
-            if mask is not None and masked[i : i + 3] != b"\0\0\0":
-                excluded[MASK_NAME] += 1
+            if approximate is not None and approximate_pixels[i : i + 3] != b"\0\0\0":
+                excluded[APPROXIMATE_NAME] += 1
                 diff[i : i + 3] = bytes(DIFF_NOT_COMPARED)
                 continue
             if only_static:
@@ -957,14 +958,14 @@ def _hex(colour):
     return "#%02x%02x%02x" % colour
 
 
-def assert_same_image(expected, actual, work_dir, label, only_static=False, exclusions=(), mask=None):
+def assert_same_image(expected, actual, work_dir, label, only_static=False, exclusions=(), approximate=None):
     """Fails with a report of where the images differ, and leaves the
     expected, actual and diff images in work_dir as PNG. Returns the
     Comparison when they agree on every compared pixel (and at least one
     pixel was compared)."""
     paths = {kind: os.path.join(work_dir, "%s-%s.png" % (label, kind)) for kind in ("expected", "actual", "diff")}
     try:
-        result, diff = compare_images(expected, actual, only_static, exclusions, mask=mask)
+        result, diff = compare_images(expected, actual, only_static, exclusions, approximate=approximate)
     except AssertionError as error:
         write_png(expected, paths["expected"])
         write_png(actual, paths["actual"])

@@ -163,7 +163,7 @@ void ReleaseWindowDC(HDC hdc) {
   }
 }
 
-HDC CreateCanvasDC(int width, int height, COLORREF* pixels, unsigned char* marks) {
+HDC CreateCanvasDC(int width, int height, COLORREF* pixels, unsigned char* approximate) {
   // The pixels first: should they not fit, nothing has been made.
   auto bitmap = std::make_unique<Bitmap>();
   bitmap->kind = GdiKind::Bitmap;
@@ -171,7 +171,7 @@ HDC CreateCanvasDC(int width, int height, COLORREF* pixels, unsigned char* marks
   const std::size_t count =
       static_cast<std::size_t>(std::max(width, 0)) * static_cast<std::size_t>(std::max(height, 0));
   if (pixels != nullptr) bitmap->surface.memory.Lend(pixels, sizeof(COLORREF) * count);
-  if (marks != nullptr) bitmap->surface.approximateMemory.Lend(marks, count);
+  if (approximate != nullptr) bitmap->surface.approximateMemory.Lend(approximate, count);
   bitmap->surface.Resize(width, height);
   HDC hdc = CreateCompatibleDC(nullptr);
   if (hdc == nullptr) {

@@ -48,12 +48,12 @@ SERVER_TIMEOUT = 60  # s for the Wine server to end after the program has ended
 # monitor 1080 pixels high. The band's edges grow with the monitor and its
 # area with the square of it, so a smaller monitor may leave out a larger
 # share (0.61 % at 1024x768).
-MASK_LIMIT = 0.005
-MASK_LIMIT_SIDE = 1080
+APPROXIMATE_LIMIT = 0.005
+APPROXIMATE_LIMIT_SIDE = 1080
 
 
-def mask_limit(monitor):
-    return MASK_LIMIT * max(1.0, MASK_LIMIT_SIDE / min(monitor.width, monitor.height))
+def approximate_limit(monitor):
+    return APPROXIMATE_LIMIT * max(1.0, APPROXIMATE_LIMIT_SIDE / min(monitor.width, monitor.height))
 
 
 def bits_per_pixel(arrangement):
@@ -175,13 +175,13 @@ def capture_monitors(session, windows):
 
 
 def render(render_tool, monitor, bpp, work_dir):
-    """The expected picture of a monitor, and the mask of its pixels that
-    Windows leaves to the platform."""
+    """The expected picture of a monitor, and the image of its approximate
+    pixels, whose exact value Windows leaves to the platform."""
     base = os.path.join(work_dir, "render-%dx%d-%d" % (monitor.width, monitor.height, bpp))
-    if not os.path.exists(base + ".ppm") or not os.path.exists(base + "-mask.ppm"):
+    if not os.path.exists(base + ".ppm") or not os.path.exists(base + "-approximate.ppm"):
         xwine.run([render_tool, "--size", "%dx%d" % (monitor.width, monitor.height), "--bpp", str(bpp),
-                   "--out", base + ".ppm", "--mask", base + "-mask.ppm"])
-    return xwine.read_ppm(base + ".ppm"), xwine.read_ppm(base + "-mask.ppm")
+                   "--out", base + ".ppm", "--approximate", base + "-approximate.ppm"])
+    return xwine.read_ppm(base + ".ppm"), xwine.read_ppm(base + "-approximate.ppm")
 
 
 def no_exclusions(monitor):
@@ -198,20 +198,21 @@ def check_pattern(session, windows, render_tool, exclusions_for=no_exclusions):
     only_static = session.arrangement.depth == 8
     expected = [render(render_tool, m, bpp, session.work_dir) for m in monitors]
     if bpp == 32:
-        for m, (_, mask) in zip(monitors, expected):
-            share = xwine.marked_fraction(mask)
-            assert share < mask_limit(m), "the mask leaves out %.2f%% of the %dx%d monitor, more than %.2f%%" % (
-                100 * share, m.width, m.height, 100 * mask_limit(m))
+        for m, (_, approximate) in zip(monitors, expected):
+            share = xwine.approximate_fraction(approximate)
+            assert share < approximate_limit(m), (
+                "%.2f%% of the %dx%d monitor is approximate, more than %.2f%%" % (
+                    100 * share, m.width, m.height, 100 * approximate_limit(m)))
     deadline = time.monotonic() + PATTERN_TIMEOUT
     while True:
         shots = capture_monitors(session, windows)
         failures, results = [], []
-        for i, ((want, mask), got) in enumerate(zip(expected, shots)):
+        for i, ((want, approximate), got) in enumerate(zip(expected, shots)):
             m = monitors[i]
             label = "monitor-%d-%dx%d" % (i + 1, m.width, m.height)
             try:
                 result = xwine.assert_same_image(want, got, session.work_dir, label, only_static, exclusions_for(m),
-                                                 mask)
+                                                 approximate)
                 results.append((label, result))
             except AssertionError as error:
                 failures.append(str(error))
@@ -466,10 +467,10 @@ def check_canvas(probe, render_tool, work):
         assert code == 0, "the canvas probe exited with %d:\n%s" % (code, report)
         assert "canvas %d %d 8" % (monitor.width, monitor.height) in report, (
             "the probe did not draw on an 8-bit display:\n%s" % report)
-        want, mask = render(render_tool, monitor, 8, work_dir)
+        want, approximate = render(render_tool, monitor, 8, work_dir)
         got = xwine.read_ppm(out)
-        result = xwine.assert_same_image(want, got, work_dir, "canvas", only_static=True, mask=mask)
-        palette, _ = xwine.compare_images(want, got, mask=mask)
+        result = xwine.assert_same_image(want, got, work_dir, "canvas", only_static=True, approximate=approximate)
+        palette, _ = xwine.compare_images(want, got, approximate=approximate)
         log("8-bit canvas: %d pixels of static colours equal, %d left out as the platform's; of the %d pixels "
             "in palette colours, %d differ" % (result.compared, sum(result.excluded.values()), result.skipped,
                                                palette.differing))

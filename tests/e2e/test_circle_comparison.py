@@ -1,7 +1,8 @@
 #!/usr/bin/python3
-"""The screen comparison sees the centre circle: with the mask pelcor-render
-writes, a screen whose circle is missing, drawn with another pen, shifted or
-of another radius fails the comparison the end-to-end tests make.
+"""The screen comparison sees the centre circle: leaving out the approximate
+pixels pelcor-render names, a screen whose circle is missing, drawn with
+another pen, shifted or of another radius fails the comparison the
+end-to-end tests make.
 
 usage: test_circle_comparison.py PELCOR_RENDER
 """
@@ -20,27 +21,27 @@ from xwine import Image, compare_images, read_ppm  # noqa: E402
 RENDER = None
 WHITE, BLACK = (255, 255, 255), (0, 0, 0)
 PEN_REACH = 2.7  # half the 5-pixel pen, and the weight wide pens are drawn with
-# How far from the ideal curve the mask may reach, in and out: it leaves out
-# only the band's edges, measured at 2.2-3.45 px.
-MASK_NEAREST, MASK_FARTHEST = 2.2, 3.45
-# The fewest unmasked pixels a wrong circle changes here (a 2-px shift along
+# How far from the ideal curve the approximate pixels may lie, in and out:
+# they are only the band's edges, measured at 2.2-3.45 px.
+APPROXIMATE_NEAREST, APPROXIMATE_FARTHEST = 2.2, 3.45
+# The fewest compared pixels a wrong circle changes here (a 2-px shift along
 # the field's short way shows least: 47 at 1920x1080, 56 at 1080x1920).
 MIN_CAUGHT = 40
 
 
 class Screen:
-    """A rendered monitor, its mask and its grid, and the centre circle's
+    """A rendered monitor, its approximate pixels and its grid, and the centre circle's
     geometry: the box of Ellipse runs through the centres of its first and
     last pixels."""
 
     def __init__(self, width, height, work):
         base = os.path.join(work, "%dx%d" % (width, height))
         layout = subprocess.run([RENDER, "--size", "%dx%d" % (width, height), "--out", base + ".ppm",
-                                 "--mask", base + "-mask.ppm", "--layout"],
+                                 "--approximate", base + "-approximate.ppm", "--layout"],
                                 check=True, capture_output=True, text=True).stdout
         self.grid = json.loads(layout)
         self.image = read_ppm(base + ".ppm")
-        self.mask = read_ppm(base + "-mask.ppm")
+        self.approximate = read_ppm(base + "-approximate.ppm")
         cells = self.grid["rows"] if self.grid["landscape"] else self.grid["columns"]
         self.radius_x = self.grid["cellWidth"] * cells // 2 - 0.5
         self.radius_y = self.grid["cellHeight"] * cells // 2 - 0.5
@@ -87,18 +88,19 @@ class Screen:
         return WHITE if on_column or on_row else BLACK
 
 
-def marked_pixels(screen):
-    """The (x, y) of every pixel the mask leaves out."""
-    mask, width = screen.mask.pixels, screen.mask.width
-    return [(i // 3 % width, i // 3 // width) for i in range(0, len(mask), 3) if mask[i : i + 3] != b"\0\0\0"]
+def approximate_pixels(screen):
+    """The (x, y) of every approximate pixel, which the comparison leaves out."""
+    approximate, width = screen.approximate.pixels, screen.approximate.width
+    return [(i // 3 % width, i // 3 // width) for i in range(0, len(approximate), 3)
+            if approximate[i : i + 3] != b"\0\0\0"]
 
 
-def changed_outside_mask(screen, wrong):
-    """How many pixels differ between the screen and `wrong` where the mask
-    leaves nothing out."""
-    mask, right, other = screen.mask.pixels, screen.image.pixels, wrong.pixels
-    return sum(1 for i in range(0, len(mask), 3)
-               if other[i : i + 3] != right[i : i + 3] and mask[i : i + 3] == b"\0\0\0")
+def changed_where_compared(screen, wrong):
+    """How many pixels that are not approximate differ between the screen
+    and `wrong`."""
+    approximate, right, other = screen.approximate.pixels, screen.image.pixels, wrong.pixels
+    return sum(1 for i in range(0, len(approximate), 3)
+               if other[i : i + 3] != right[i : i + 3] and approximate[i : i + 3] == b"\0\0\0")
 
 
 def visible_band(screen):
@@ -144,23 +146,24 @@ class CircleComparisonTest(unittest.TestCase):
 
     def test_the_true_circle_passes(self):
         for screen in self.screens:
-            result, _ = compare_images(screen.image, screen.image, mask=screen.mask)
+            result, _ = compare_images(screen.image, screen.image, approximate=screen.approximate)
             self.assertEqual(result.differing, 0)
-            self.assertEqual(result.compared + len(marked_pixels(screen)), screen.image.width * screen.image.height)
+            self.assertEqual(result.compared + len(approximate_pixels(screen)),
+                             screen.image.width * screen.image.height)
 
-    def test_the_mask_holds_only_the_edges_of_the_band(self):
-        """What the mask leaves out lies 2.2-3.45 px from the curve (the band
+    def test_only_the_edges_of_the_band_are_approximate(self):
+        """The approximate pixels lie 2.2-3.45 px from the curve (the band
         reaches 2.7 px; Wine and the host part ways only from 2.5 px out):
         the band's core is always compared, and nothing off the circle is
         left out. That is 6,026 pixels, 0.29 %, at these sizes."""
         for screen in self.screens:
-            marked = marked_pixels(screen)
+            approximate = approximate_pixels(screen)
             with self.subTest("%dx%d" % (screen.image.width, screen.image.height)):
-                self.assertGreater(len(marked), 0)
-                reach = [abs(screen.distance(x, y)) for x, y in marked]
-                self.assertGreaterEqual(min(reach), MASK_NEAREST)
-                self.assertLessEqual(max(reach), MASK_FARTHEST)
-                self.assertLess(len(marked), 0.003 * screen.image.width * screen.image.height)
+                self.assertGreater(len(approximate), 0)
+                reach = [abs(screen.distance(x, y)) for x, y in approximate]
+                self.assertGreaterEqual(min(reach), APPROXIMATE_NEAREST)
+                self.assertLessEqual(max(reach), APPROXIMATE_FARTHEST)
+                self.assertLess(len(approximate), 0.003 * screen.image.width * screen.image.height)
 
     def test_a_wrong_circle_fails(self):
         faults = [
@@ -177,12 +180,13 @@ class CircleComparisonTest(unittest.TestCase):
             for name, fault in faults:
                 with self.subTest("%dx%d: %s" % (screen.image.width, screen.image.height, name)):
                     wrong = fault(screen)
-                    # Every pixel the fault changed outside the mask is
-                    # counted, and there are enough of them that the fault
-                    # is not caught by a pixel that happened to slip past.
-                    changed = changed_outside_mask(screen, wrong)
+                    # Every pixel the fault changed that is not approximate
+                    # is counted, and there are enough of them that the
+                    # fault is not caught by a pixel that happened to slip
+                    # past.
+                    changed = changed_where_compared(screen, wrong)
                     self.assertGreaterEqual(changed, MIN_CAUGHT)
-                    result, _ = compare_images(screen.image, wrong, mask=screen.mask)
+                    result, _ = compare_images(screen.image, wrong, approximate=screen.approximate)
                     self.assertEqual(result.differing, changed)
 
 

@@ -16,14 +16,14 @@ sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."
 import xwine  # noqa: E402
 
 from xwine import (  # noqa: E402
+    APPROXIMATE_NAME,
     DIFF_NOT_COMPARED,
-    MASK_NAME,
     Exclusion,
     Image,
+    approximate_fraction,
     assert_same_image,
     compare_images,
     is_process_of,
-    marked_fraction,
     read_ppm,
     write_png,
     write_ppm,
@@ -113,27 +113,28 @@ class CompareTest(unittest.TestCase):
                 for x, y, _, _ in first:
                     self.assertEqual(diff.pixel(x, y), RED)
 
-    def test_masked_pixels_are_left_out_not_compared(self):
-        # Equal rows and unequal ones alike: a pixel under the mask is never
-        # counted as compared, and a difference under it is not seen.
-        mask = image(6, 3, spots=[((1, 0), WHITE), ((4, 0), WHITE), ((2, 1), WHITE), ((5, 2), SILVER)])
+    def test_approximate_pixels_are_left_out_not_compared(self):
+        # Equal rows and unequal ones alike: an approximate pixel is never
+        # counted as compared, and a difference there is not seen.
+        approximate = image(6, 3, spots=[((1, 0), WHITE), ((4, 0), WHITE), ((2, 1), WHITE), ((5, 2), SILVER)])
+        left_out = {APPROXIMATE_NAME: 4}
         cases = [
-            ("equal images", image(6, 3), (14, 0, {MASK_NAME: 4}), []),
-            ("difference under the mask only", image(6, 3, spots=[((2, 1), WHITE)]), (14, 0, {MASK_NAME: 4}), []),
-            ("difference beside the mask", image(6, 3, spots=[((3, 1), WHITE)]), (14, 1, {MASK_NAME: 4}),
+            ("equal images", image(6, 3), (14, 0, left_out), []),
+            ("difference at an approximate pixel only", image(6, 3, spots=[((2, 1), WHITE)]), (14, 0, left_out), []),
+            ("difference beside one", image(6, 3, spots=[((3, 1), WHITE)]), (14, 1, left_out),
              [(3, 1, BLACK, WHITE)]),
         ]
         for name, actual, counts, first in cases:
             with self.subTest(name):
-                result, diff = compare_images(image(6, 3), actual, mask=mask)
+                result, diff = compare_images(image(6, 3), actual, approximate=approximate)
                 self.assertEqual((result.compared, result.differing, result.excluded), counts)
                 self.assertEqual(result.first_differences, first)
                 self.assertEqual(diff.pixel(1, 0), DIFF_NOT_COMPARED)
                 self.assertEqual(diff.pixel(5, 2), DIFF_NOT_COMPARED)
 
-    def test_marked_fraction(self):
-        self.assertEqual(marked_fraction(image(4, 5)), 0.0)
-        self.assertEqual(marked_fraction(image(4, 5, spots=[((0, 0), WHITE), ((3, 4), RED)])), 0.1)
+    def test_approximate_fraction(self):
+        self.assertEqual(approximate_fraction(image(4, 5)), 0.0)
+        self.assertEqual(approximate_fraction(image(4, 5, spots=[((0, 0), WHITE), ((3, 4), RED)])), 0.1)
 
     def test_first_differences_are_capped(self):
         result, _ = compare_images(image(20, 2), image(20, 2, WHITE), keep=5)

@@ -54,12 +54,12 @@ struct PixelView {
 };
 
 // A memory DC at the display's depth with a new, black bitmap of the given
-// size selected. `pixels` and `marks`, where given, hold its width x height
-// pixels and approximate marks (laid out as in PixelView), so that a
-// picture is drawn where it is to be used; they must outlive the DC. Lent
-// pixels are not cleared: they hold what they held until drawn over. Null
-// when the DC cannot be made. Free it with DeleteCanvasDC.
-HDC CreateCanvasDC(int width, int height, COLORREF* pixels = nullptr, unsigned char* marks = nullptr);
+// size selected. `pixels` and `approximate`, where given, hold its width x
+// height pixels and their PixelView::approximate bytes, so that a picture
+// is drawn where it is to be used; they must outlive the DC. Lent pixels
+// are not cleared: they hold what they held until drawn over. Null when the
+// DC cannot be made. Free it with DeleteCanvasDC.
+HDC CreateCanvasDC(int width, int height, COLORREF* pixels = nullptr, unsigned char* approximate = nullptr);
 void DeleteCanvasDC(HDC hdc);
 // The pixels of the bitmap selected into a memory DC, valid while it stays
 // selected; empty for any other DC.

@@ -12,7 +12,7 @@
 
 namespace {
 
-TEST(RenderPattern, GivesThePixelsMarksAndGridThatTheWindowShows) {
+TEST(RenderPattern, GivesThePixelsApproximatePixelsAndGridThatTheWindowShows) {
   struct Size {
     int width;
     int height;
@@ -27,10 +27,10 @@ TEST(RenderPattern, GivesThePixelsMarksAndGridThatTheWindowShows) {
       ASSERT_EQ(shown.image.width, size.width);
       ASSERT_EQ(shown.image.height, size.height);
       // What every front end gets: the pixels in a layout of its choice,
-      // here the GDI's own colour order, and the marks.
+      // here the GDI's own colour order, and which pixels are approximate.
       const std::size_t count = shown.image.pixels.size();
       std::vector<COLORREF> pixels(count, RGB(1, 2, 3));
-      std::vector<unsigned char> marks(count, 7);
+      std::vector<unsigned char> approximate(count, 7);
       pelcor::PatternTarget target;
       target.width = size.width;
       target.height = size.height;
@@ -38,11 +38,11 @@ TEST(RenderPattern, GivesThePixelsMarksAndGridThatTheWindowShows) {
       target.pixels = reinterpret_cast<unsigned char*>(pixels.data());
       target.bytesPerLine = 4 * size.width;
       target.layout = pelcor::kColorref;
-      target.approximate = marks.data();
+      target.approximate = approximate.data();
       ASSERT_TRUE(pelcor::RenderPattern(target));
       EXPECT_EQ(pixels, shown.image.pixels);
       ASSERT_EQ(shown.image.approximate.size(), count);
-      EXPECT_TRUE(std::equal(marks.begin(), marks.end(), shown.image.approximate.begin()));
+      EXPECT_TRUE(std::equal(approximate.begin(), approximate.end(), shown.image.approximate.begin()));
       const pelcor::PatternLayout layout = pelcor::LayoutOfPattern(size.width, size.height);
       const GridLayout& want = shown.canvas.grid;
       const GridLayout& grid = layout.grid;
@@ -56,25 +56,25 @@ TEST(RenderPattern, GivesThePixelsMarksAndGridThatTheWindowShows) {
   }
 }
 
-TEST(MonitorPicture, KeepsMarksOnlyWhenAskedAndTheyChangeNoPixel) {
+TEST(MonitorPicture, KeepsApproximatePixelsOnlyWhenAskedAndTheyChangeNoPixel) {
   for (int depth : {8, 32}) {
     SCOPED_TRACE(depth);
-    std::vector<COLORREF> marked;
-    std::size_t markCount = 0;
+    std::vector<COLORREF> keptTrack;
+    std::size_t approximateCount = 0;
     {
       const pelcor::MonitorPicture canvas(1024, 768, depth, true);
       const softgdi::PixelView view = canvas.Pixels();
       const std::size_t count = static_cast<std::size_t>(view.width) * view.height;
-      marked.assign(view.pixels, view.pixels + count);
-      markCount = static_cast<std::size_t>(std::count(view.approximate, view.approximate + count, 1));
+      keptTrack.assign(view.pixels, view.pixels + count);
+      approximateCount = static_cast<std::size_t>(std::count(view.approximate, view.approximate + count, 1));
     }
     // The circles' outline bands at least.
-    EXPECT_GT(markCount, 0u);
+    EXPECT_GT(approximateCount, 0u);
     const pelcor::MonitorPicture canvas(1024, 768, depth, false);
     const softgdi::PixelView view = canvas.Pixels();
     EXPECT_EQ(view.approximate, nullptr);
     EXPECT_EQ(view.ApproximateRow(0), nullptr);
-    EXPECT_TRUE(std::equal(marked.begin(), marked.end(), view.pixels));
+    EXPECT_TRUE(std::equal(keptTrack.begin(), keptTrack.end(), view.pixels));
   }
 }
 

@@ -13,7 +13,7 @@
 
 namespace {
 
-// Colours and marks from a fixed pseudo-random sequence; `levels` 1 gives a
+// Colours and approximate pixels from a fixed pseudo-random sequence; `levels` 1 gives a
 // flat picture, 256 one that hardly compresses.
 desktop::Image Picture(int width, int height, int levels) {
   desktop::Image image;
@@ -111,17 +111,18 @@ TEST(ImageFiles, APpmIsItsHeaderAndTheRgbOfEveryPixel) {
   }
 }
 
-TEST(ImageFiles, TheMaskIsWhiteWhereThePixelsAreMarked) {
+TEST(ImageFiles, TheApproximatePixelsAreWhiteTheRestBlack) {
   desktop::Image image = Picture(37, 11, 256);
   std::string expected = "P6\n37 11\n255\n";
-  for (unsigned char mark : image.approximate) expected += std::string(3, mark != 0 ? '\xff' : '\0');
+  for (unsigned char approximate : image.approximate)
+    expected += std::string(3, approximate != 0 ? '\xff' : '\0');
   EXPECT_NE(expected.find('\xff'), std::string::npos);
   EXPECT_NE(expected.find(std::string(3, '\0')), std::string::npos);
-  EXPECT_TRUE(Written(ApproximateMaskRows(desktop::ViewOf(image)), ImageFormat::Ppm) == expected);
+  EXPECT_TRUE(Written(ApproximateRows(desktop::ViewOf(image)), ImageFormat::Ppm) == expected);
 
   image.approximate.clear();
   const std::string black = "P6\n37 11\n255\n" + std::string(std::size_t{37} * 11 * 3, '\0');
-  EXPECT_TRUE(Written(ApproximateMaskRows(desktop::ViewOf(image)), ImageFormat::Ppm) == black);
+  EXPECT_TRUE(Written(ApproximateRows(desktop::ViewOf(image)), ImageFormat::Ppm) == black);
 }
 
 TEST(ImageFiles, AFailedWriteGivesTheSystemsReason) {

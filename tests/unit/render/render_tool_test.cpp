@@ -178,7 +178,7 @@ TEST_F(RenderTool, HelpPrintsTheUsageAndDoesNothingElse) {
       "--help",
       "--size 640x480 --help",
       "--colour red --help",  // help wins over arguments it would refuse
-      "--size 640x480 --out OUT/x.png --mask OUT/m.png --layout --help",
+      "--size 640x480 --out OUT/x.png --approximate OUT/m.png --layout --help",
   };
   const Result refused = Run("--colour red");
   const std::size_t synopsisAt = refused.err.find("(usage: ");
@@ -191,7 +191,7 @@ TEST_F(RenderTool, HelpPrintsTheUsageAndDoesNothingElse) {
     EXPECT_EQ(result.err, "");
     // The same synopsis as the one errors repeat, then every option.
     EXPECT_EQ(result.out.rfind("usage: " + synopsis + "\n", 0), 0u) << result.out;
-    for (const char* option : {"--size", "--bpp", "--out", "--mask", "--layout", "--help"}) {
+    for (const char* option : {"--size", "--bpp", "--out", "--approximate", "--layout", "--help"}) {
       EXPECT_NE(result.out.find("\n  " + std::string(option) + " "), std::string::npos) << option;
     }
     EXPECT_TRUE(Entries().empty());
@@ -204,10 +204,10 @@ TEST_F(RenderTool, OneFileForBothImagesIsABadArgument) {
   ASSERT_EQ(symlink("real.ppm", (dir_ + "/link.ppm").c_str()), 0);
   const std::set<std::string> before = Entries();
   const char* cases[] = {
-      "--out OUT/a.png --mask OUT/a.png",        "--out OUT/a.png --mask OUT/./a.png",
-      "--out OUT/sub/../a.png --mask OUT/a.png", "--out OUT//a.ppm --mask OUT/a.ppm --layout",
-      "--out OUT/real.ppm --mask OUT/real.ppm",
-      "--out OUT/real.ppm --mask OUT/link.ppm",  // one existing file, reached two ways
+      "--out OUT/a.png --approximate OUT/a.png",        "--out OUT/a.png --approximate OUT/./a.png",
+      "--out OUT/sub/../a.png --approximate OUT/a.png", "--out OUT//a.ppm --approximate OUT/a.ppm --layout",
+      "--out OUT/real.ppm --approximate OUT/real.ppm",
+      "--out OUT/real.ppm --approximate OUT/link.ppm",  // one existing file, reached two ways
   };
   for (const char* arguments : cases) {
     SCOPED_TRACE(arguments);
@@ -223,25 +223,26 @@ TEST_F(RenderTool, OneFileForBothImagesIsABadArgument) {
 
 TEST_F(RenderTool, WritesBothImagesAndNothingElse) {
   WriteAll(dir_ + "/x.ppm", "an older picture");
-  const Result result = Run("--size 1024x768 --bpp 8 --out " + dir_ + "/x.ppm --mask " + dir_ + "/x.PPM");
+  const Result result =
+      Run("--size 1024x768 --bpp 8 --out " + dir_ + "/x.ppm --approximate " + dir_ + "/x.PPM");
   ASSERT_EQ(result.status, 0) << result.err;
   EXPECT_EQ(result.err, "");
   EXPECT_EQ(Entries(), (std::set<std::string>{"x.ppm", "x.PPM"}));
-  // The marks kept for the mask change none of the picture's pixels.
+  // Keeping track of the approximate pixels changes none of the picture's.
   ASSERT_EQ(Run("--size 1024x768 --bpp 8 --out " + dir_ + "/alone.ppm").status, 0);
   EXPECT_TRUE(ReadAll(dir_ + "/x.ppm") == ReadAll(dir_ + "/alone.ppm"));
-  // At 8 bits the mask has the circles' outline bands and the replaced logo
-  // shades in white; every pixel is black or white.
-  const std::string mask = ReadAll(dir_ + "/x.PPM");
+  // At 8 bits the approximate pixels, in white, are the circles' outline
+  // bands and the replaced logo shades; every pixel is black or white.
+  const std::string approximate = ReadAll(dir_ + "/x.PPM");
   const std::string header = "P6\n1024 768\n255\n";
-  ASSERT_EQ(mask.size(), header.size() + std::size_t{1024} * 768 * 3);
+  ASSERT_EQ(approximate.size(), header.size() + std::size_t{1024} * 768 * 3);
   std::size_t white = 0;
-  for (std::size_t i = header.size(); i < mask.size(); ++i) {
-    ASSERT_TRUE(mask[i] == '\0' || mask[i] == '\xff') << "byte " << i;
-    white += mask[i] == '\xff' ? 1 : 0;
+  for (std::size_t i = header.size(); i < approximate.size(); ++i) {
+    ASSERT_TRUE(approximate[i] == '\0' || approximate[i] == '\xff') << "byte " << i;
+    white += approximate[i] == '\xff' ? 1 : 0;
   }
   EXPECT_GT(white, 0u);
-  EXPECT_LT(white, mask.size() / 10);
+  EXPECT_LT(white, approximate.size() / 10);
 }
 
 // Failures of the file system: status 1, one line with the system's reason,
@@ -259,16 +260,16 @@ TEST_F(RenderTool, WriteFailuresLeaveNothingBehind) {
   const Case cases[] = {
       {"--out OUT/missing/x.png", noEntry.c_str(), 0},
       {"--out OUT/plain/x.ppm", notFolder.c_str(), 0},
-      {"--mask OUT/folder.png", isFolder.c_str(), 0},
+      {"--approximate OUT/folder.png", isFolder.c_str(), 0},
       // The second file cannot be made: the first goes too.
-      {"--out OUT/x.png --mask OUT/missing/m.png", noEntry.c_str(), 0},
+      {"--out OUT/x.png --approximate OUT/missing/m.png", noEntry.c_str(), 0},
       // The first cannot be put in place.
-      {"--out OUT/folder.png --mask OUT/m.ppm", isFolder.c_str(), 0},
+      {"--out OUT/folder.png --approximate OUT/m.ppm", isFolder.c_str(), 0},
       // The second cannot be put in place after the first was.
-      {"--out OUT/x.png --mask OUT/folder.png --layout", isFolder.c_str(), 0},
+      {"--out OUT/x.png --approximate OUT/folder.png --layout", isFolder.c_str(), 0},
       // Disks that fill up: the PNG fits, the PPM does not.
-      {"--out OUT/x.png --mask OUT/m.ppm", tooLarge.c_str(), 200000},
-      {"--out OUT/x.ppm --mask OUT/m.png", tooLarge.c_str(), 200000},
+      {"--out OUT/x.png --approximate OUT/m.ppm", tooLarge.c_str(), 200000},
+      {"--out OUT/x.ppm --approximate OUT/m.png", tooLarge.c_str(), 200000},
       {"--out OUT/x.ppm", tooLarge.c_str(), 921614},  // one byte short
   };
   WriteAll(dir_ + "/plain", "a file, not a folder");
@@ -316,9 +317,9 @@ TEST_F(RenderTool, ACanvasBeyondMemoryFailsWithStatusOne) {
   // layout alone fit well within the limit.
   const Case cases[] = {
       {"--size 32768x32768 --out OUT/x.png", 1, {}},
-      {"--size 32768x32768 --out OUT/x.ppm --mask OUT/m.ppm --layout", 1, {}},
-      {"--size 20000x32768 --bpp 8 --mask OUT/m.png", 1, {}},
-      {"--size 2000x2000 --out OUT/x.png --mask OUT/m.png", 0, {"x.png", "m.png"}},
+      {"--size 32768x32768 --out OUT/x.ppm --approximate OUT/m.ppm --layout", 1, {}},
+      {"--size 20000x32768 --bpp 8 --approximate OUT/m.png", 1, {}},
+      {"--size 2000x2000 --out OUT/x.png --approximate OUT/m.png", 0, {"x.png", "m.png"}},
       {"--size 32768x32768 --layout", 0, {}},
   };
   Limits limits;
