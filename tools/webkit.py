@@ -21,9 +21,13 @@ class ScriptError(Exception):
 
 class WebKit:
     """One WebKitGTK view filling a window of width x height logical pixels
-    on `display`, at GDK_SCALE `scale` (its devicePixelRatio)."""
+    on `display`, at GDK_SCALE `scale` (its devicePixelRatio). What the
+    engine writes to the disk goes under work_dir, not the user's home."""
 
-    def __init__(self, display, scale, width, height):
+    def __init__(self, work_dir, display, scale, width, height):
+        for variable, folder in (("XDG_CACHE_HOME", "cache"), ("XDG_DATA_HOME", "data"), ("XDG_CONFIG_HOME", "config")):
+            os.environ[variable] = os.path.join(work_dir, "webkit-profile", folder)
+            os.makedirs(os.environ[variable], exist_ok=True)
         os.environ["DISPLAY"] = display
         os.environ["GDK_SCALE"] = str(scale)
         # No accessibility bus to look for on a bare X server.
@@ -40,7 +44,8 @@ class WebKit:
         self.scale = scale
         self.window = Gtk.Window(title="webkit")
         self.window.set_default_size(width, height)
-        self.view = WebKit2.WebView()
+        # No cache, no cookies: each run starts afresh.
+        self.view = WebKit2.WebView(is_ephemeral=True)
         self.window.add(self.view)
         self.window.show_all()
         self.wait("the window on the screen", lambda: self.view.get_window() is not None and self.view.get_mapped())

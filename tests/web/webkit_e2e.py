@@ -57,14 +57,14 @@ class Rig:
             if window_manager:
                 self._start_window_manager()
             session.browser = self
-            self.engine = webkit.WebKit(self.server.display, setup.scale, *setup.window)
+            self.engine = webkit.WebKit(session.work_dir, self.server.display, setup.scale, *setup.window)
             self.engine.navigate(session.url)
         except BaseException:
             self.close()
             raise
 
     def _start_window_manager(self):
-        env = dict(os.environ, DISPLAY=self.server.display)
+        env = dict(os.environ, DISPLAY=self.server.display, XDG_CACHE_HOME=self.session.path("openbox-cache"))
         self.processes.append(xwine.spawn(["openbox", "--sm-disable"], env=env,
                                           log_path=self.session.path("openbox.log")))
         deadline = time.monotonic() + WINDOW_MANAGER_LIMIT
