@@ -130,7 +130,8 @@ class WebKit:
         self.run_for(0.05)
         xwine.xdotool(self.display, "key", key)
 
-    def click(self, x=None, y=None):
+    def click(self):
+        """A click in the view's middle."""
         xwine.click(self.display, self._centre())
 
     def close(self):

@@ -17,13 +17,15 @@ takes its display and scale once.
 import argparse
 import os
 import sys
-import time
 from collections import namedtuple
 from functools import partial
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 
 import web_e2e  # noqa: E402  (puts tools/ on the path)
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "e2e"))
+import native_e2e  # noqa: E402
 from web_e2e import check_exact, state  # noqa: E402
 
 import webkit  # noqa: E402
@@ -32,8 +34,6 @@ from xwine import log  # noqa: E402
 
 # Display numbers of our own, apart from the other rigs'.
 NUMBERS = range(600, 640)
-# How long a window manager may take to come up.
-WINDOW_MANAGER_LIMIT = 30.0
 
 # A screen in logical pixels at a GDK scale, and a window on it, in
 # logical pixels too; the view is the window's size times the scale.
@@ -64,16 +64,14 @@ class Rig:
             raise
 
     def _start_window_manager(self):
-        env = dict(os.environ, DISPLAY=self.server.display, XDG_CACHE_HOME=self.session.path("openbox-cache"))
-        self.processes.append(xwine.spawn(["openbox", "--sm-disable"], env=env,
-                                          log_path=self.session.path("openbox.log")))
-        deadline = time.monotonic() + WINDOW_MANAGER_LIMIT
-        # A window manager says it is there on the root window.
-        while b"_NET_SUPPORTING_WM_CHECK(WINDOW)" not in xwine.run(
-                ["xprop", "-root", "_NET_SUPPORTING_WM_CHECK"], env=env, check=False).stdout:
-            if time.monotonic() > deadline:
-                raise xwine.HarnessError("openbox did not come up:\n%s" % xwine.tail(self.session.path("openbox.log")))
-            time.sleep(0.1)
+        """Openbox, started as the native tests start it, with their
+        configuration, reading nothing of the user's."""
+        native = native_e2e.Session(argparse.Namespace(work=self.session.work_dir), "openbox", None)
+        native.display = self.server.display
+        try:
+            native.start_window_manager(native_e2e.OPENBOX)
+        finally:
+            self.processes += native.programs
 
     def close(self):
         engine = getattr(self, "engine", None)
@@ -83,6 +81,14 @@ class Rig:
         for process in reversed(self.processes):
             xwine.stop_process(process)
         self.server.stop()
+
+
+def exact(session, page, label, size, fullscreen):
+    """web_e2e's check_exact, saying where the page was when it fails."""
+    try:
+        return check_exact(session, page, label, size=size, fullscreen=fullscreen)
+    except AssertionError as error:
+        raise AssertionError("%s; the page is at %s" % (error, state(page))) from None
 
 
 def window_device_size(setup):
@@ -98,29 +104,40 @@ def in_window(setup, resized_to, session):
     device size, and again once the window takes another odd size."""
     rig = Rig(session, setup)
     page = rig.engine
-    s = check_exact(session, page, "window", size=window_device_size(setup), fullscreen=False)
+    s = exact(session, page, "window", window_device_size(setup), fullscreen=False)
     if s["ratio"] != setup.scale:
         raise AssertionError("the page's ratio is %s, GDK_SCALE %s" % (s["ratio"], setup.scale))
     if "needs a Chromium-based browser" not in s["title"]:
         raise AssertionError("the title does not say where every screen works: %r" % s["title"])
     page.window.resize(*resized_to)
-    check_exact(session, page, "resized", size=tuple(n * setup.scale for n in resized_to), fullscreen=False)
+    exact(session, page, "resized", tuple(n * setup.scale for n in resized_to), fullscreen=False)
 
 
-def full_screen(setup, window_manager, session):
+# The user's ways out of full screen: a key, or a click on the page. (In
+# this engine on Xvfb a click that should enter full screen is now and then
+# refused, with a fullscreenerror, so the way in is Enter.)
+LEAVE = {"Esc": lambda page: page.press("Escape"), "click": lambda page: page.click()}
+
+
+def full_screen(setup, window_manager, leave, session):
     """Enter puts the page in full screen, exact at the size full screen
     gives it: the screen's under a window manager, the window's own where
     nothing resizes the window (as where full screen leaves part of the
-    screen to the system). Esc leaves it, exact at the window's size."""
+    screen to the system). Esc in a window changes nothing; `leave` leaves
+    full screen, exact at the window's size again."""
     rig = Rig(session, setup, window_manager)
     page = rig.engine
     window = window_device_size(setup)
-    check_exact(session, page, "window", size=window, fullscreen=False)
+    before = exact(session, page, "window", window, fullscreen=False)
+    page.press("Escape")
+    page.settle()
+    if state(page) != before:
+        raise AssertionError("Esc out of full screen changed the page: %s, then %s" % (before, state(page)))
     page.press("Return")
     full = screen_device_size(setup) if window_manager else window
-    check_exact(session, page, "full-screen", size=full, fullscreen=True)
-    page.press("Escape")
-    check_exact(session, page, "left-full-screen", size=window, fullscreen=False)
+    exact(session, page, "full-screen", full, fullscreen=True)
+    LEAVE[leave](page)
+    exact(session, page, "left-full-screen", window, fullscreen=False)
 
 
 def fallback_rounding(setup, boxes, session):
@@ -132,7 +149,7 @@ def fallback_rounding(setup, boxes, session):
     height)."""
     rig = Rig(session, setup)
     page = rig.engine
-    view = check_exact(session, page, "window", size=window_device_size(setup), fullscreen=False)
+    view = exact(session, page, "window", window_device_size(setup), False)
     for (left, top, css_width, css_height), (x, y, width, height) in boxes:
         label = "box-%s,%s-%sx%s" % (left, top, css_width, css_height)
         page.evaluate("(() => { document.querySelector('canvas').style.cssText = "
@@ -166,10 +183,10 @@ WINDOW_SCALE_2 = Setup(2, (1200, 900), (333, 251))
 SCENARIOS = {
     "webkit-window-scale-1": partial(in_window, WINDOW_SCALE_1, (503, 377)),
     "webkit-window-scale-2": partial(in_window, WINDOW_SCALE_2, (401, 299)),
-    "webkit-fullscreen-wm-scale-1": partial(full_screen, WINDOW_SCALE_1, True),
-    "webkit-fullscreen-wm-scale-2": partial(full_screen, WINDOW_SCALE_2, True),
-    "webkit-fullscreen-not-whole-screen-scale-1": partial(full_screen, WINDOW_SCALE_1, False),
-    "webkit-fullscreen-not-whole-screen-scale-2": partial(full_screen, WINDOW_SCALE_2, False),
+    "webkit-fullscreen-wm-scale-1": partial(full_screen, WINDOW_SCALE_1, True, "Esc"),
+    "webkit-fullscreen-wm-scale-2": partial(full_screen, WINDOW_SCALE_2, True, "click"),
+    "webkit-fullscreen-not-whole-screen-scale-1": partial(full_screen, WINDOW_SCALE_1, False, "click"),
+    "webkit-fullscreen-not-whole-screen-scale-2": partial(full_screen, WINDOW_SCALE_2, False, "Esc"),
     # Edges a quarter, a fifth and a half of a CSS pixel either side of
     # whole ones; the width alone, rounded, misses where both edges round
     # up.
