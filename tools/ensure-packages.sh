@@ -29,6 +29,8 @@ PACKAGES=(
   sway weston grim wtype wayland-utils
   # the web page (`make web`) and its tests in real browsers
   emscripten chromium firefox-esr python3-websocket
+  # ... and in the Safari engine, WebKitGTK driven from Python
+  gir1.2-webkit2-4.1 python3-gi python3-gi-cairo
   # checks on the sources (the formatting check lists the files git tracks)
   clang-format clang-tidy cppcheck git
 )
