@@ -10,16 +10,11 @@
 #include <new>
 #include <vector>
 
+#include "x11/x_errors.h"
+
 namespace x11 {
 
 namespace {
-
-int errors = 0;
-
-int CountError(Display* /*display*/, XErrorEvent* /*event*/) {
-  ++errors;
-  return 0;
-}
 
 // The depth the pattern is drawn for: what Windows would report for a
 // display of this X depth.
@@ -31,12 +26,8 @@ int CanvasBitsPerPixel(int depth) {
 
 }  // namespace
 
-void InstallErrorCounter() {
-  XSetErrorHandler(CountError);
-}
-
-int ErrorCount() {
-  return errors;
+bool IsIndexedVisual(const Visual* visual, int depth) {
+  return visual->c_class == PseudoColor && depth == 8;
 }
 
 MonitorImage::MonitorImage(Display* display, Visual* visual, int depth, SharedColormap* colors)
@@ -61,8 +52,7 @@ void MonitorImage::Free() {
 
 bool MonitorImage::Build(int width, int height) {
   Free();
-  const bool indexed = visual_->c_class == PseudoColor && depth_ == 8;
-  if (!indexed && visual_->c_class != TrueColor && visual_->c_class != DirectColor) {
+  if (!IsIndexedVisual(visual_, depth_) && visual_->c_class != TrueColor && visual_->c_class != DirectColor) {
     std::fprintf(stderr, "pelcor: a display of visual class %d is not supported\n", visual_->c_class);
     return false;
   }
@@ -88,10 +78,9 @@ bool MonitorImage::CreateSharedImage(int width, int height) {
     if (segment_.shmaddr != reinterpret_cast<char*>(-1)) {
       image_->data = segment_.shmaddr;
       segment_.readOnly = False;
-      const int before = ErrorCount();
-      XShmAttach(display_, &segment_);
-      XSync(display_, False);
-      shared_ = ErrorCount() == before;
+      // A server on another machine, or one that cannot reach the segment,
+      // refuses the attach: the picture then goes over the connection.
+      shared_ = !RefusedByServer(display_, [this] { XShmAttach(display_, &segment_); });
       if (!shared_) shmdt(segment_.shmaddr);
     }
     shmctl(segment_.shmid, IPC_RMID, nullptr);
@@ -126,7 +115,7 @@ bool MonitorImage::DrawPattern(int width, int height) {
   target.bytesPerLine = image_->bytes_per_line;
   target.layout.bitsPerPixel = image_->bits_per_pixel;
   target.layout.msbFirst = image_->byte_order == MSBFirst;
-  const bool indexed = visual_->c_class == PseudoColor;
+  const bool indexed = IsIndexedVisual(visual_, depth_);
   if (!indexed) {
     target.layout.redMask = visual_->red_mask;
     target.layout.greenMask = visual_->green_mask;

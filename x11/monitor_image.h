@@ -48,10 +48,9 @@ class MonitorImage {
   SharedColormap* colors_;
 };
 
-// Counts X errors instead of ending the program; the count is what the
-// code that made a request checks after XSync.
-void InstallErrorCounter();
-int ErrorCount();
+// An 8-bit PseudoColor display: its pixels are indices into a colormap,
+// which the program fills with each picture's colours.
+bool IsIndexedVisual(const Visual* visual, int depth);
 
 }  // namespace x11
 

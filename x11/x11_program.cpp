@@ -20,6 +20,7 @@
 #include "x11/monitor_image.h"
 #include "x11/monitor_plan.h"
 #include "x11/x_display.h"
+#include "x11/x_errors.h"
 
 namespace x11 {
 
@@ -154,7 +155,7 @@ Display* OpenDisplay() {
     return nullptr;
   }
   XSetIOErrorHandler(OnConnectionLost);
-  InstallErrorCounter();
+  ReportStrayErrors(display);
   return display;
 }
 
@@ -303,8 +304,8 @@ int MillisecondsUntil(Clock::time_point when) {
   return left > 0 ? static_cast<int>(left) : 0;
 }
 
-// Until Esc, a left click, a close request or a signal, following every
-// change of the monitors on the way.
+// Until Esc, a left click, a close request, a signal or a refused put of
+// the pattern, following every change of the monitors on the way.
 void RunEventLoop(Screen* s, std::vector<MonitorWindow>* windows, int randrEventBase, int endingSignalFd) {
   bool done = false;
   bool changing = false;
@@ -322,7 +323,7 @@ void RunEventLoop(Screen* s, std::vector<MonitorWindow>* windows, int randrEvent
         done = Handle(s->display, event, *windows, s->gc);
       }
     }
-    if (done) break;
+    if (done || PatternLost()) break;
     int timeout = -1;
     if (changing) {
       timeout = std::min(MillisecondsUntil(lastChange + std::chrono::milliseconds(kQuietMs)),
@@ -363,7 +364,7 @@ int RunOnX11(int endingSignalFd) {
   s.wm = QueryWindowManager(display, s.screen);
   s.visual = DefaultVisual(display, s.screen);
   s.depth = DefaultDepth(display, s.screen);
-  if (s.visual->c_class == PseudoColor && s.depth == 8) {
+  if (IsIndexedVisual(s.visual, s.depth)) {
     s.colors.colormap = XCreateColormap(display, s.root, s.visual, AllocAll);
   }
   s.gc = XCreateGC(display, s.root, 0, nullptr);
@@ -380,7 +381,7 @@ int RunOnX11(int endingSignalFd) {
   if (s.colors.colormap != None) XFreeColormap(display, s.colors.colormap);
   XDestroyWindow(display, owner);
   XCloseDisplay(display);
-  return 0;
+  return PatternLost() ? 1 : 0;
 }
 
 }  // namespace x11

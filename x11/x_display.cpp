@@ -4,6 +4,8 @@
 #include <X11/extensions/Xinerama.h>
 #include <X11/extensions/Xrandr.h>
 
+#include "x11/x_errors.h"
+
 namespace x11 {
 
 namespace {
@@ -73,8 +75,11 @@ WindowManager QueryWindowManager(Display* display, int screen) {
   const Atom check = XInternAtom(display, "_NET_SUPPORTING_WM_CHECK", False);
   const Window child = WindowProperty(display, root, check);
   // A stale property from a window manager that has gone names a window
-  // that no longer points at itself.
-  wm.running = child != None && WindowProperty(display, child, check) == child;
+  // that no longer points at itself, or that no longer is.
+  if (child == None) return wm;
+  Window named = None;
+  const bool gone = RefusedByServer(display, [&] { named = WindowProperty(display, child, check); });
+  wm.running = !gone && named == child;
   if (!wm.running) return wm;
 
   const Atom supported = XInternAtom(display, "_NET_SUPPORTED", False);

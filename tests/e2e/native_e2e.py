@@ -599,6 +599,103 @@ def server_killed(session):
     assert not shm_segments(program.pid), "shared memory left: %s" % shm_segments(program.pid)
 
 
+class XvfbApartFromSharedMemory(Arrangement):
+    """One monitor on an Xvfb in an IPC namespace of its own (and a user
+    namespace, which lets a user without privileges make one): it lists
+    MIT-SHM but cannot reach the program's segments, and refuses to attach
+    them, as a server on another machine does."""
+
+    def __init__(self):
+        super().__init__("an Xvfb that cannot reach the program's shared memory", [(0, 0, 1024, 768)], depth=24)
+
+    def start(self, work_dir, numbers=None):
+        m = self.monitors[0]
+        return [xwine.start_x_server(
+            lambda d: ["unshare", "--map-root-user", "--ipc", "Xvfb", d, "-screen", "0",
+                       "%dx%dx%d" % (m.width, m.height, self.depth), "-nolisten", "tcp"],
+            os.path.join(work_dir, "xvfb.log"), numbers=numbers)]
+
+
+SHARED_MEMORY_APART = XvfbApartFromSharedMemory()
+
+
+def shared_memory_refused(session):
+    """The server refuses to attach the picture's segment: the program puts
+    the picture over the connection instead, exactly, and says nothing of
+    the refusal, which it expects of such a server."""
+    program, windows = started(session)
+    check_pattern(session, windows)
+    assert not shm_segments(program.pid), "shared memory kept: %s" % shm_segments(program.pid)
+    end_with_escape(session, program, windows)
+    check_clean_exit(session, program)
+    with open(session.path("pelcor.log"), "rb") as f:
+        said = f.read().decode(errors="replace")
+    assert not said, "error output: %r" % said
+
+
+def window_manager_gone(session):
+    """A window manager killed leaves its _NET_SUPPORTING_WM_CHECK on the
+    root, naming a window that went with it. The program takes it that no
+    manager runs, says nothing of the error that asking the gone window
+    gives, and places its windows itself."""
+    session.start_window_manager(OPENBOX)
+    manager = session.programs[-1]
+    check, = property_windows(session, "root", "_NET_SUPPORTING_WM_CHECK")
+    manager.kill()
+    manager.wait()
+    deadline = time.monotonic() + WINDOW_MANAGER_LIMIT
+    while xwine.run(["xwininfo", "-id", str(check)], env=session.env(), check=False).returncode == 0:
+        assert time.monotonic() < deadline, "window %d still there %.0f s after its manager was killed" % (
+            check, WINDOW_MANAGER_LIMIT)
+        time.sleep(0.2)
+    assert property_windows(session, "root", "_NET_SUPPORTING_WM_CHECK") == [check]
+    session.managed = False
+    program, windows = started(session)
+    check_pattern(session, windows)
+    end_with_escape(session, program, windows)
+    check_clean_exit(session, program)
+    with open(session.path("pelcor.log"), "rb") as f:
+        said = f.read().decode(errors="replace")
+    assert not said, "error output: %r" % said
+
+
+# How long a stray error may take to be reported once its request is made.
+STRAY_ERROR_LIMIT = 10.0
+
+
+def wait_for_error_line(session, label):
+    """The one line the program has written to LABEL.log, once it has."""
+    deadline = time.monotonic() + STRAY_ERROR_LIMIT
+    while os.path.getsize(session.path(label + ".log")) == 0:
+        assert time.monotonic() < deadline, "nothing reported in %.0f s" % STRAY_ERROR_LIMIT
+        time.sleep(0.1)
+    return error_line(session, label)
+
+
+def stray_error_reported(session):
+    """Another client destroys the window of one of two monitors, which X
+    lets any client do; the program's own request on it then fails. It says
+    so on one line that names the error, the request and the window, and
+    goes on: the other monitor keeps the pattern, and Esc ends it with 0."""
+    full = session.arrangement.monitors[0]
+    left = (0, 0, full.width // 2, full.height)
+    right = (full.width // 2, 0, full.width - full.width // 2, full.height)
+    program, windows = started(session)
+    set_monitor(session, "left", left, "screen")
+    set_monitor(session, "right", right)
+    _, right_window = follows(session, program, [left, right])
+    xwine.xdotool(session.display, "windowclose", right_window)
+    xrandr(session, "--delmonitor", "right")
+    windows = follows(session, program, [left])
+    line = wait_for_error_line(session, "pelcor")
+    log("reported: %s" % line)
+    assert line == "pelcor: X error BadWindow (invalid Window parameter) in X_DestroyWindow on 0x%x" % right_window, \
+        line
+    assert program.poll() is None, "the program ended with %s" % program.returncode
+    end_with_escape(session, program, windows)
+    check_clean_exit(session, program)
+
+
 # ---------------------------------------------------------------------------
 # Following changes of the displays while the program runs. Xvfb has RandR
 # with one output, "screen", whose largest mode is the one it starts with.
@@ -943,6 +1040,9 @@ SCENARIOS = {
     "focus-taken-escape": (ONE_MONITOR, focus_taken_escape),
     "no-display": (None, no_display),
     "server-killed": (ONE_MONITOR, server_killed),
+    "shared-memory-refused": (SHARED_MEMORY_APART, shared_memory_refused),
+    "stray-error-reported": (ONE_MONITOR, stray_error_reported),
+    "window-manager-gone": (ONE_MONITOR, window_manager_gone),
     "openbox-escape": under_window_manager(OPENBOX, end_with_escape, other_activated=False),
     "openbox-close": under_window_manager(OPENBOX, end_with_window_manager_close, other_activated=True),
     "icewm-escape": under_window_manager(ICEWM, end_with_escape, other_activated=False),

@@ -27,63 +27,23 @@ TEST(LineFieldIndex, SixTenthsRoundedHalfUp) {
   }
 }
 
-struct FieldCase {
-  int width;
-  int height;
-  const char* rectangle;
-  std::size_t lines;
-  const char* firstLine;  // MoveToEx then LineTo
-  const char* lastLine;
-};
-
 StepResult DrawField(int width, int height) {
   const Canvas w = LaidOut(width, height);
   return RunStep(w, DrawLineField, kUntouched);
 }
 
+// Inside the band every other pixel line is white, from the first, with a
+// white outline; nothing outside the band is touched.
 TEST(LineField, WorkedExamples) {
-  const FieldCase cases[] = {
-      {1024, 768, "Rectangle 0 448 1024 577", 512, "MoveToEx 0 576|LineTo 0 448",
-       "MoveToEx 1022 576|LineTo 1022 448"},
-      {1920, 1080, "Rectangle 0 660 1920 901", 960, "MoveToEx 0 900|LineTo 0 660",
-       "MoveToEx 1918 900|LineTo 1918 660"},
-      {1366, 768, "Rectangle 0 480 1366 625", 683, "MoveToEx 0 624|LineTo 0 480",
-       "MoveToEx 1364 624|LineTo 1364 480"},
-      {1080, 1920, "Rectangle 180 0 421 1920", 960, "MoveToEx 180 0|LineTo 420 0",
-       "MoveToEx 180 1918|LineTo 420 1918"},
-      {848, 480, "Rectangle 0 280 848 361", 424, "MoveToEx 0 360|LineTo 0 280",
-       "MoveToEx 846 360|LineTo 846 280"},
-      {1024, 600, "Rectangle 0 366 1024 499", 512, "MoveToEx 0 498|LineTo 0 366",
-       "MoveToEx 1022 498|LineTo 1022 366"},
-  };
-  desktop::StartMachine(testing_desktop::Machine());
-  for (const FieldCase& c : cases) {
-    SCOPED_TRACE(std::to_string(c.width) + "x" + std::to_string(c.height));
-    const StepResult result = DrawField(c.width, c.height);
-    EXPECT_EQ(result.Calls("Rectangle"), std::vector<std::string>{c.rectangle});
-    const std::vector<std::string> moves = result.Calls("MoveToEx");
-    const std::vector<std::string> draws = result.Calls("LineTo");
-    ASSERT_EQ(moves.size(), c.lines);
-    ASSERT_EQ(draws.size(), c.lines);
-    EXPECT_EQ(moves.front() + "|" + draws.front(), c.firstLine);
-    EXPECT_EQ(moves.back() + "|" + draws.back(), c.lastLine);
-  }
-}
-
-// Inside the band every other pixel line is white, with a white outline;
-// nothing outside the band is touched.
-TEST(LineField, Pixels) {
   struct PixelCase {
     int width;
     int height;
     int from;  // first and last outline line across the band
     int to;
   };
-  const PixelCase cases[] = {{1024, 768, 448, 576},
-                             {1366, 768, 480, 624},
-                             {1023, 600, 366, 498},
-                             {1080, 1920, 180, 420},
-                             {767, 1366, 131, 299}};
+  const PixelCase cases[] = {{1024, 768, 448, 576},  {1920, 1080, 660, 900}, {1366, 768, 480, 624},
+                             {1080, 1920, 180, 420}, {848, 480, 280, 360},   {1024, 600, 366, 498},
+                             {1023, 600, 366, 498},  {767, 1366, 131, 299}};
   desktop::StartMachine(testing_desktop::Machine());
   for (const PixelCase& c : cases) {
     SCOPED_TRACE(std::to_string(c.width) + "x" + std::to_string(c.height));

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <set>
+#include <vector>
 
 #include "pattern_steps.h"
 
@@ -207,22 +208,32 @@ TEST(Ramps, SecondStepClimbsByOneLevel) {
 }
 
 // With fewer pixels than levels some steps are empty, and the ramp still
-// ends on its grid line: 160 x 120 has cells of 10 and a span of 79.
+// ends on its grid line: 160 x 120 has cells of 10 and a span of 79 pixels,
+// from 41 to 119, over which 79 of the 256 steps show, one pixel each. Each
+// pixel shows the last level that starts before its centre, the ramp
+// spreading 256 levels evenly over the span: level 1 first (step 0 is
+// empty), 254 last (step 255 is). The grid lines at 40 and 120 are left
+// alone.
 TEST(Ramps, ShortRampsHaveEmptySteps) {
   desktop::StartMachine(testing_desktop::Machine());
-  const std::vector<std::string> fills = DrawRamps(160, 120, 32).Calls("FillRect");
-  ASSERT_EQ(fills.size(), 16u + 4 * 256);
-  int empty = 0;
-  int covered = 0;
-  for (std::size_t i = 16; i < fills.size(); i += 4) {
-    int left = 0, top = 0, right = 0, bottom = 0;
-    std::sscanf(fills[i].c_str(), "FillRect %d %d %d %d", &left, &top, &right, &bottom);
-    empty += right == left;
-    covered += right - left;
+  const desktop::Image image = DrawRamps(160, 120, 32).image;
+  const int lanes[4][2] = {{21, 25}, {25, 30}, {30, 35}, {35, 40}};
+  const COLORREF levelOne[4] = {RGB(1, 0, 0), RGB(0, 1, 0), RGB(0, 0, 1), RGB(1, 1, 1)};
+  for (int lane = 0; lane < 4; ++lane) {
+    SCOPED_TRACE("lane " + std::to_string(lane));
+    const int from = lanes[lane][0];
+    const int to = lanes[lane][1];
+    EXPECT_EQ(ColoursIn(image, true, 40, 41, from, to), std::set<COLORREF>{kUntouched});
+    EXPECT_EQ(ColoursIn(image, true, 120, 121, from, to), std::set<COLORREF>{kUntouched});
+    for (int j = 0; j < 79; ++j) {
+      // The largest level below (j + 1/2) * 256 / 79.
+      const int level = (512 * j + 256 + 157) / 158 - 1;
+      EXPECT_EQ(ColoursIn(image, true, 41 + j, 42 + j, from, to), std::set<COLORREF>{level * levelOne[lane]})
+          << "pixel " << 41 + j;
+    }
+    EXPECT_EQ(image.At(41, from), levelOne[lane]);
+    EXPECT_EQ(image.At(119, from), 254 * levelOne[lane]);
   }
-  EXPECT_EQ(covered, 79);
-  EXPECT_EQ(empty, 256 - 79);
-  EXPECT_EQ(fills.back().substr(0, 13), "FillRect 120 ");
 }
 
 // The grid lines that bound a band or the ramps stay; those inside go.
