@@ -58,9 +58,12 @@ side by side in the same run, printed as tables.
             picture, the web page (build/web/pelcor.html) against
             web_floor.html (bench/web_floor.html), which fills a canvas of
             the same size from WebAssembly, in headless Chromium on one
-            3840x2160 screen at device pixel ratio 2, the page's viewport
-            filling it. The first round also checks that the page shows the
-            pattern exactly. Goal: at most 1.2x the floor.
+            screen, the page's viewport filling it: 3840x2160 at device
+            pixel ratio 2, then 1920x1080 at ratio 1, each in a new tab of
+            its own browser, page and floor in turns. The first round also
+            checks that the page shows the pattern exactly.
+            Goals: median at most 1.2x the floor's, 90th percentile at most
+            1.3x the floor's, at each size.
 10. web-follow
             The web page covering every screen when a screen is added,
             against covering every screen of the new layout afresh
@@ -150,12 +153,15 @@ WAYLAND_STARTUP_GOAL = 1.2
 WAYLAND_MEMORY_GOAL = 1.1
 PELCOR_PAGE = os.path.join(BUILD, "web", "pelcor.html")
 WEB_FLOOR = os.path.join(BUILD, "web", "bench", "web_floor.html")
-WEB_SCREEN = (3840, 2160)
-WEB_RATIO = 2
-# The outer window whose viewport is the whole screen: headless Chromium's
-# window has 87 CSS pixels above its viewport.
-WEB_WINDOW = (1920, 1167)
+# The screens of the web page's first picture: size in device pixels, and
+# device pixel ratio.
+WEB_SCREENS = [((3840, 2160), 2), ((1920, 1080), 1)]
+# Headless Chromium's window has this many CSS pixels above its viewport;
+# its outer window is made that much taller than the screen, so that the
+# viewport is the whole screen.
+WEB_WINDOW_TOP = 87
 WEB_GOAL = 1.2
+WEB_TAIL_GOAL = 1.3
 
 PELCOR_TITLE = "Pelcor"
 FLOOR_TITLE = "Pelcor floor"
@@ -947,10 +953,11 @@ def report_wayland_memory(peaks, repeats):
 # 9. The web page
 
 
-# Run in each page before its own script: the time, from navigation, of the
-# first frame after the first picture of the screen's size was put on a
-# canvas.
-FIRST_PICTURE = """(() => {
+def first_picture_script(screen):
+    """Run in each page before its own script: sets window.firstPicture to
+    the time, from navigation, of the first frame after the first picture
+    of the screen's size was put on a canvas."""
+    return """(() => {
   const put = CanvasRenderingContext2D.prototype.putImageData;
   CanvasRenderingContext2D.prototype.putImageData = function (image, ...rest) {
     put.call(this, image, ...rest);
@@ -959,14 +966,14 @@ FIRST_PICTURE = """(() => {
       requestAnimationFrame(() => { window.firstPicture = performance.now(); });
     }
   };
-})();""" % WEB_SCREEN
+})();""" % screen
 
 
-def first_picture(browser, url, timeout=60):
+def first_picture(browser, url, screen, timeout=60):
     """A new tab navigated to url: its page and the ms until its first
     picture of the screen's size was on the screen."""
     page = browser.new_page()
-    page.send("Page.addScriptToEvaluateOnNewDocument", {"source": FIRST_PICTURE})
+    page.send("Page.addScriptToEvaluateOnNewDocument", {"source": first_picture_script(screen)})
     page.navigate(url)
     deadline = time.monotonic() + timeout
     while True:
@@ -974,53 +981,68 @@ def first_picture(browser, url, timeout=60):
         if isinstance(shown, (int, float)):
             return page, shown
         if time.monotonic() > deadline:
-            raise BenchError("%s showed no %dx%d picture in %d s" % (url, WEB_SCREEN[0], WEB_SCREEN[1], timeout))
+            raise BenchError("%s showed no %s picture in %d s" % (url, size_name(screen), timeout))
         time.sleep(0.02)
 
 
-def check_web_pattern(page):
+def check_web_pattern(page, screen):
     """The page's picture is the pattern, pixel for pixel."""
     page.settle()
     shot = page.screenshot(os.path.join(WORK, "web-page.png"))
     expected_path = os.path.join(WORK, "web-expected.ppm")
-    run([PELCOR_RENDER, "--size", size_name(WEB_SCREEN), "--out", expected_path])
+    run([PELCOR_RENDER, "--size", size_name(screen), "--out", expected_path])
     comparison, _ = xwine.compare_images(xwine.read_ppm(expected_path), shot)
-    if comparison.differing or comparison.compared != WEB_SCREEN[0] * WEB_SCREEN[1]:
-        raise BenchError("the page's %dx%d picture is not the pattern: %d pixels differ"
-                         % (shot.width, shot.height, comparison.differing))
+    if comparison.differing or comparison.compared != screen[0] * screen[1]:
+        raise BenchError("the page's %dx%d picture is not the %s pattern: %d pixels differ"
+                         % (shot.width, shot.height, size_name(screen), comparison.differing))
 
 
 def bench_web(repeats):
-    times = {"pelcor": [], "floor": []}
+    """The first picture of the page and of the floor, in turns, on each of
+    WEB_SCREENS: one browser a screen, one new tab a load."""
     urls = {"pelcor": "file://" + PELCOR_PAGE, "floor": "file://" + WEB_FLOOR}
-    flags = ["--screen-info={0,0 %dx%d devicePixelRatio=%s}" % (WEB_SCREEN + (WEB_RATIO,)),
-             "--window-size=%d,%d" % WEB_WINDOW]
-    log("web page on one %s screen at ratio %s, %d of each" % (size_name(WEB_SCREEN), WEB_RATIO, repeats))
-    with chromium.Chromium(WORK, flags) as browser:
-        for r, name in alternating(repeats):
-            page, shown = first_picture(browser, urls[name])
-            if r < 0 and name == "pelcor":
-                check_web_pattern(page)
-            if r >= 0:
-                times[name].append(shown)
-            browser.send("Target.closeTarget", {"targetId": page.target})
-        version = chromium.browser_version()
-    return {"times": times, "browser": version, "page_bytes": os.path.getsize(PELCOR_PAGE)}
+    screens = []
+    for screen, ratio in WEB_SCREENS:
+        times = {"pelcor": [], "floor": []}
+        window = (round(screen[0] / ratio), round(screen[1] / ratio) + WEB_WINDOW_TOP)
+        flags = ["--screen-info={0,0 %dx%d devicePixelRatio=%s}" % (screen + (ratio,)),
+                 "--window-size=%d,%d" % window]
+        log("web page on one %s screen at ratio %s, %d of each" % (size_name(screen), ratio, repeats))
+        with chromium.Chromium(WORK, flags) as browser:
+            for r, name in alternating(repeats):
+                page, shown = first_picture(browser, urls[name], screen)
+                if r < 0 and name == "pelcor":
+                    check_web_pattern(page, screen)
+                if r >= 0:
+                    times[name].append(shown)
+                browser.send("Target.closeTarget", {"targetId": page.target})
+        screens.append({"screen": size_name(screen), "ratio": ratio, "times": times})
+    return {"screens": screens, "browser": chromium.browser_version(), "page_bytes": os.path.getsize(PELCOR_PAGE)}
 
 
 def report_web(data, repeats):
-    times = data["times"]
-    p, f = median(times["pelcor"]), median(times["floor"])
+    """The table of each screen, and its goal line: the median and the 90th
+    percentile each against the floor's."""
     print()
-    print("9. The web page on one %s screen at ratio %s, from navigation to the first frame of the whole picture"
-          % (size_name(WEB_SCREEN), WEB_RATIO))
-    print("   (%s, headless; median of %d, alternating; ms; the page is %d bytes, %.1f KiB)"
+    print("9. The web page's first picture, from navigation to the first frame of the whole picture")
+    print("   (%s, headless; %d of each, alternating; ms; the page is %d bytes, %.1f KiB)"
           % (data["browser"], repeats, data["page_bytes"], data["page_bytes"] / 1024.0))
-    print_table(["page", "median", "range"],
-                [["pelcor.html", "%.0f" % p, spread(times["pelcor"], 1, "%.0f")],
-                 ["web_floor.html", "%.0f" % f, spread(times["floor"], 1, "%.0f")],
-                 ["ratio", "%.2fx" % (p / f), ""]])
-    return ("web page's first picture <= %.1fx the floor" % WEB_GOAL, p / f, "%.2fx" % (p / f), p / f <= WEB_GOAL)
+    goals = []
+    for figure in data["screens"]:
+        times = figure["times"]
+        p, f = median(times["pelcor"]), median(times["floor"])
+        p_tail, f_tail = p90(times["pelcor"]), p90(times["floor"])
+        print()
+        print("   One %s screen at ratio %s" % (figure["screen"], figure["ratio"]))
+        print_table(["page", "median", "90th percentile", "range"],
+                    [["pelcor.html", "%.0f" % p, "%.0f" % p_tail, spread(times["pelcor"], 1, "%.0f")],
+                     ["web_floor.html", "%.0f" % f, "%.0f" % f_tail, spread(times["floor"], 1, "%.0f")],
+                     ["ratio", "%.2fx" % (p / f), "%.2fx" % (p_tail / f_tail), ""]], indent="     ")
+        ok = p / f <= WEB_GOAL and p_tail / f_tail <= WEB_TAIL_GOAL
+        goals.append(("web first picture at %s@%s: median <= %.1fx, 90th percentile <= %.1fx the floor"
+                      % (figure["screen"], figure["ratio"], WEB_GOAL, WEB_TAIL_GOAL),
+                      [p / f, p_tail / f_tail], "%.2fx, %.2fx" % (p / f, p_tail / f_tail), ok))
+    return goals
 
 
 # 10. The web page following a change of the screens
@@ -1597,6 +1619,9 @@ def main():
     # runs steady the median.
     native_startup_repeats = 3 if args.quick else 11
     web_repeats = 3 if args.quick else 9
+    # The first picture's tail is a goal of its own: enough runs for a 90th
+    # percentile.
+    web_first_repeats = 3 if args.quick else 21
 
     def on_sigterm(signum, _frame):
         raise SystemExit("stopped by signal %d" % signum)
@@ -1646,7 +1671,7 @@ def main():
         if "wayland-memory" in only:
             results["wayland-memory"] = bench_wayland_memory(wayland_floor, memory_repeats)
         if "web" in only:
-            results["web"] = bench_web(web_repeats)
+            results["web"] = bench_web(web_first_repeats)
         if "x11-follow" in only:
             results["x11-follow"], x11_follow_report = bench_x11_follow(native_startup_repeats)
         if "wayland-follow" in only:
@@ -1684,7 +1709,7 @@ def main():
     if "wayland-memory" in results:
         goals.append(report_wayland_memory(results["wayland-memory"], memory_repeats))
     if "web" in results:
-        goals.append(report_web(results["web"], web_repeats))
+        goals.extend(report_web(results["web"], web_first_repeats))
     if "x11-follow" in only:
         goals.append(x11_follow_report())
     if "wayland-follow" in results:

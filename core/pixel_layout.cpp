@@ -91,6 +91,32 @@ void ConvertRows(const softgdi::PixelView& picture, const TrueColorLayout& layou
   }
 }
 
+// A layout whose bytes are the canvas's own colour bytes, R, G and B from the
+// lowest up, as a web canvas's ImageData has them, on a machine that keeps
+// a colour's lowest byte first. Its pixels are the colours with the opaque
+// bits set: a loop so short that even an engine's first, unoptimised code
+// runs it quickly, as a page's first picture needs.
+bool InCanvasByteOrder(const PixelLayout& format) {
+  const std::uint32_t one = 1;
+  unsigned char lowest = 0;
+  std::memcpy(&lowest, &one, 1);
+  return lowest == 1 && format.bitsPerPixel == 32 && !format.msbFirst && format.redMask == 0x0000FFUL &&
+         format.greenMask == 0x00FF00UL && format.blueMask == 0xFF0000UL &&
+         (format.opaqueMask & 0xFFFFFFUL) == 0;
+}
+
+void CopyInCanvasByteOrder(const softgdi::PixelView& picture, std::uint32_t opaque, unsigned char* data,
+                           int bytesPerLine) {
+  for (int y = 0; y < picture.height; ++y) {
+    const COLORREF* source = picture.Row(y);
+    unsigned char* row = data + static_cast<std::size_t>(y) * bytesPerLine;
+    for (int x = 0; x < picture.width; ++x) {
+      const std::uint32_t pixel = (source[x] & 0xFFFFFFU) | opaque;
+      std::memcpy(row + static_cast<std::size_t>(x) * 4, &pixel, 4);
+    }
+  }
+}
+
 bool Writable(const softgdi::PixelView& picture, const PixelLayout& format, int bytesPerLine) {
   const int bpp = format.bitsPerPixel;
   if (bpp != 8 && bpp != 16 && bpp != 24 && bpp != 32) return false;
@@ -115,6 +141,10 @@ void StorePixel(unsigned char* row, int x, int bitsPerPixel, bool msbFirst, unsi
 bool ConvertTrueColor(const softgdi::PixelView& picture, const PixelLayout& format, unsigned char* data,
                       int bytesPerLine) {
   if (!Writable(picture, format, bytesPerLine)) return false;
+  if (InCanvasByteOrder(format)) {
+    CopyInCanvasByteOrder(picture, static_cast<std::uint32_t>(format.opaqueMask), data, bytesPerLine);
+    return true;
+  }
   const TrueColorLayout layout = LayoutOf(format);
   switch (format.bitsPerPixel) {
     case 8:

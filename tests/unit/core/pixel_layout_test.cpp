@@ -25,6 +25,10 @@ const PixelLayout kRgb555 = {16, false, 0x7C00, 0x03E0, 0x001F};
 const PixelLayout kRgb30 = {32, false, 0x3FF00000, 0x000FFC00, 0x000003FF};
 const PixelLayout kIndexed = {8, false, 0, 0, 0};
 const PixelLayout kOpaqueXrgb32 = {32, false, 0xFF0000, 0x00FF00, 0x0000FF, 0xFF000000};
+// A web canvas's ImageData: R, G, B, A in memory, the canvas's own colour
+// bytes with alpha, which the conversion copies rather than works out.
+const PixelLayout kRgba32 = {32, false, 0x0000FF, 0x00FF00, 0xFF0000, 0xFF000000};
+const PixelLayout kRgbx32 = {32, false, 0x0000FF, 0x00FF00, 0xFF0000};
 
 TEST(PixelLayout, EachChannelKeepsItsTopBitsAtItsMask) {
   struct Case {
@@ -43,6 +47,7 @@ TEST(PixelLayout, EachChannelKeepsItsTopBitsAtItsMask) {
       {"10 bits a channel", kRgb30, RGB(255, 0, 128), 0x3FF00000UL | 514},
       {"opaque black", kOpaqueXrgb32, RGB(0, 0, 0), 0xFF000000},
       {"opaque colour", kOpaqueXrgb32, RGB(0x12, 0x34, 0x56), 0xFF123456},
+      {"RGBA", kRgba32, RGB(0x12, 0x34, 0x56), 0xFF563412},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -138,8 +143,8 @@ TEST(PixelLayout, TrueColorImagesShowTheCanvasExactly) {
     int canvasBits;
     PixelLayout format;
   };
-  const Case cases[] = {{32, kXrgb32}, {32, kXbgr32Msb}, {32, kRgb24},
-                        {16, kRgb565}, {16, kRgb565Msb}, {32, kOpaqueXrgb32}};
+  const Case cases[] = {{32, kXrgb32},       {32, kXbgr32Msb}, {32, kRgb24},  {16, kRgb565}, {16, kRgb565Msb},
+                        {32, kOpaqueXrgb32}, {32, kRgba32},    {16, kRgba32}, {32, kRgbx32}};
   for (const Case& c : cases) {
     SCOPED_TRACE(std::to_string(c.canvasBits) + " bits into " + std::to_string(c.format.bitsPerPixel) +
                  (c.format.msbFirst ? " MSB" : " LSB"));
@@ -175,7 +180,7 @@ TEST(PixelLayout, TrueColorImagesShowTheCanvasExactly) {
 // program does at 32 bits a pixel: the same bytes as from a canvas of its
 // own, and the canvas there drew the whole pattern.
 TEST(PixelLayout, PicturesDrawnIntoTheImageConvertInPlace) {
-  for (const PixelLayout& format : {kXrgb32, kXbgr32Msb, kRgb30, kOpaqueXrgb32}) {
+  for (const PixelLayout& format : {kXrgb32, kXbgr32Msb, kRgb30, kOpaqueXrgb32, kRgba32}) {
     SCOPED_TRACE(std::to_string(format.redMask) + (format.msbFirst ? " MSB" : " LSB"));
     const int width = 161;
     const int height = 120;
