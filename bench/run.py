@@ -16,7 +16,7 @@ side by side in the same run, printed as tables.
 2. startup  From launch until every window is mapped on a two-monitor display
             (1920x1080 and 1080x1920 beside it), pelcor.exe against
             floor_app.exe, which opens the same windows and paints them black.
-            Goal: at most 1.1x the floor.
+            Goal: a median at most 1.1x the floor's.
 3. memory   Peak resident memory (VmHWM in /proc/PID/status) of the process
             that runs each exe on one 3840x2160 monitor; pelcor.exe minus the
             floor, against the canvas (3840*2160*4 bytes).
@@ -31,7 +31,8 @@ side by side in the same run, printed as tables.
             (bench/native_floor.cpp), which finds the monitors the same way,
             fills one image of each monitor's size and shows it with one
             XPutImage. Each run is ended with SIGTERM and waited for.
-            Goal: at most 1.2x the floor.
+            Goal: a median at most 1.1x the floor's, a 90th percentile at
+            most 1.2x the floor's.
 6. native-memory
             Peak resident memory (VmHWM) of build/host/pelcor on one
             3840x2160 monitor (24-bit Xvfb) minus native_floor's, against
@@ -47,7 +48,8 @@ side by side in the same run, printed as tables.
             fill, the same fullscreen toplevels). sway maps a window at its
             first buffer and says so at once ("new" window event); the last
             of those is the end of the start-up.
-            Goal: at most 1.2x the floor.
+            Goal: a median at most 1.2x the floor's, a 90th percentile at
+            most 1.3x the floor's.
 8. wayland-memory
             Peak resident memory (VmHWM) of build/host/pelcor on one
             3840x2160 output of a headless sway minus wayland_floor's,
@@ -81,6 +83,8 @@ The native sections need only the host build (make build-host), and no
 Wine; the Wayland ones also sway (tools/wlrig.py starts it); the web
 section needs the web preset and Chromium.
 
+Every start-up figure is the median and the 90th percentile of 21 runs of
+each program, the program and its floor in turns, and the ratio of each.
 The figures are only printed (and kept in build/bench/results.json); a goal
 that is not met does not make the run fail. The exit status is non-zero only
 when a benchmark could not run.
@@ -142,12 +146,14 @@ STARTUP_GOAL = 1.1
 MEMORY_SIZE = (3840, 2160)
 MEMORY_GOAL = 1.1
 HOST_SIZES = [(1920, 1080), (3840, 2160), (7680, 4320)]
-NATIVE_STARTUP_GOAL = 1.2
+# The most the median's ratio to the floor may be, and the 90th
+# percentile's.
+NATIVE_STARTUP_GOALS = (1.1, 1.2)
 NATIVE_MEMORY_GOAL = 1.1
 # The monitors of TWO_MONITORS as sway outputs: the portrait one is a
 # 1920x1080 mode turned by 90 degrees.
 WAYLAND_OUTPUTS = [wlrig.output("HEADLESS-1", 1920, 1080), wlrig.output("HEADLESS-2", 1920, 1080, 1920, 0, transform="90")]
-WAYLAND_STARTUP_GOAL = 1.2
+WAYLAND_STARTUP_GOALS = (1.2, 1.3)
 WAYLAND_MEMORY_GOAL = 1.1
 PELCOR_PAGE = os.path.join(BUILD, "web", "pelcor.html")
 WEB_FLOOR = os.path.join(BUILD, "web", "bench", "web_floor.html")
@@ -608,24 +614,34 @@ def bench_startup(wine, floor_exe, repeats):
     return times
 
 
-def report_startup_times(heading, labels, times, repeats, goal_name, goal):
-    """A start-up table, pelcor's and the floor's times under `labels`, and
-    its goal line."""
+def report_startup_times(heading, labels, times, goal_name, goals):
+    """A start-up table, pelcor's and the floor's times under `labels`: the
+    median and the 90th percentile of each, and the ratio of each; and the
+    goal lines, `goals` being the most each ratio may be (the 90th
+    percentile's None where there is no goal for it)."""
     print()
     print("%s on two monitors (%s), from launch until every window is mapped"
           % (heading, " + ".join("%dx%d" % (w, h) for _, _, w, h in TWO_MONITORS)))
-    print("   (median of %d, alternating; ms)" % repeats)
+    print("   (%d of each, alternating; ms)" % len(times["pelcor"]))
     p, f = median(times["pelcor"]), median(times["floor"])
-    print_table(["program", "median", "range"],
-                [[labels[0], "%.0f" % (p * 1e3), spread(times["pelcor"], 1e3, "%.0f")],
-                 [labels[1], "%.0f" % (f * 1e3), spread(times["floor"], 1e3, "%.0f")],
-                 ["ratio", "%.2fx" % (p / f), ""]])
-    return ("%s <= %.1fx the floor" % (goal_name, goal), p / f, "%.2fx" % (p / f), p / f <= goal)
+    p_tail, f_tail = p90(times["pelcor"]), p90(times["floor"])
+    print_table(["program", "median", "90th percentile", "range"],
+                [[labels[0], "%.0f" % (p * 1e3), "%.0f" % (p_tail * 1e3), spread(times["pelcor"], 1e3, "%.0f")],
+                 [labels[1], "%.0f" % (f * 1e3), "%.0f" % (f_tail * 1e3), spread(times["floor"], 1e3, "%.0f")],
+                 ["ratio", "%.2fx" % (p / f), "%.2fx" % (p_tail / f_tail), ""]])
+    median_goal, tail_goal = goals
+    lines = [("%s, median <= %.1fx the floor" % (goal_name, median_goal), p / f, "%.2fx" % (p / f),
+              p / f <= median_goal)]
+    if tail_goal is not None:
+        ratio = p_tail / f_tail
+        lines.append(("%s, 90th percentile <= %.1fx the floor's" % (goal_name, tail_goal), ratio,
+                      "%.2fx" % ratio, ratio <= tail_goal))
+    return lines
 
 
-def report_startup(times, repeats):
-    return report_startup_times("2. Start-up under Wine", ("pelcor.exe", "floor_app.exe"), times, repeats,
-                                "start-up", STARTUP_GOAL)
+def report_startup(times):
+    return report_startup_times("2. Start-up under Wine", ("pelcor.exe", "floor_app.exe"), times, "start-up",
+                                (STARTUP_GOAL, None))
 
 
 # ---------------------------------------------------------------------------
@@ -845,9 +861,9 @@ def bench_native_startup(floor, repeats):
     return times
 
 
-def report_native_startup(times, repeats):
+def report_native_startup(times):
     return report_startup_times("5. Start-up of the native X11 program", ("build/host/pelcor", "native_floor"),
-                                times, repeats, "native start-up", NATIVE_STARTUP_GOAL)
+                                times, "native start-up", NATIVE_STARTUP_GOALS)
 
 
 def memory_breakdown(pid):
@@ -986,10 +1002,10 @@ def bench_wayland_startup(floor, repeats):
     return times
 
 
-def report_wayland_startup(times, repeats):
+def report_wayland_startup(times):
     return report_startup_times("7. Start-up of the Wayland front end (headless sway)",
-                                ("build/host/pelcor", "wayland_floor"), times, repeats, "Wayland start-up",
-                                WAYLAND_STARTUP_GOAL)
+                                ("build/host/pelcor", "wayland_floor"), times, "Wayland start-up",
+                                WAYLAND_STARTUP_GOALS)
 
 
 def bench_wayland_memory(floor, repeats):
@@ -1642,7 +1658,9 @@ def main():
     if unknown:
         parser.error("unknown benchmark(s): %s" % ", ".join(sorted(unknown)))
     paint_repeats, step_repeats = (3, 2) if args.quick else (15, 5)
-    startup_repeats = 3 if args.quick else 7
+    # Every start-up figure gives its 90th percentile too: enough runs
+    # that it is not just the slowest but one.
+    startup_repeats = 3 if args.quick else 21
     memory_repeats = 1 if args.quick else 3
     # A native run takes a fraction of a second, and what its first writes
     # to fresh memory cost varies from run to run on a virtual machine: more
@@ -1690,11 +1708,11 @@ def main():
         if "host" in only:
             results["host"] = bench_host(host_bench, args.quick)
         if "native-startup" in only:
-            results["native-startup"] = bench_native_startup(native_floor, native_startup_repeats)
+            results["native-startup"] = bench_native_startup(native_floor, startup_repeats)
         if "native-memory" in only:
             results["native-memory"] = bench_native_memory(native_floor, memory_repeats)
         if "wayland-startup" in only:
-            results["wayland-startup"] = bench_wayland_startup(wayland_floor, native_startup_repeats)
+            results["wayland-startup"] = bench_wayland_startup(wayland_floor, startup_repeats)
         if "wayland-memory" in only:
             results["wayland-memory"] = bench_wayland_memory(wayland_floor, memory_repeats)
         if "web" in only:
@@ -1722,17 +1740,17 @@ def main():
     if "paint" in results:
         goals.append(report_paint(results["paint"], paint_repeats))
     if "startup" in results:
-        goals.append(report_startup(results["startup"], startup_repeats))
+        goals.extend(report_startup(results["startup"]))
     if "memory" in results:
         goals.append(report_memory(results["memory"], memory_repeats))
     if "host" in results:
         report_host(results["host"], args.quick)
     if "native-startup" in results:
-        goals.append(report_native_startup(results["native-startup"], native_startup_repeats))
+        goals.extend(report_native_startup(results["native-startup"]))
     if "native-memory" in results:
         goals.append(report_native_memory(results["native-memory"], memory_repeats))
     if "wayland-startup" in results:
-        goals.append(report_wayland_startup(results["wayland-startup"], native_startup_repeats))
+        goals.extend(report_wayland_startup(results["wayland-startup"]))
     if "wayland-memory" in results:
         goals.append(report_wayland_memory(results["wayland-memory"], memory_repeats))
     if "web" in results:
