@@ -16,7 +16,7 @@ side by side in the same run, printed as tables.
 2. startup  From launch until every window is mapped on a two-monitor display
             (1920x1080 and 1080x1920 beside it), pelcor.exe against
             floor_app.exe, which opens the same windows and paints them black.
-            Goal: at most 1.1x the floor.
+            Goal: a median at most 1.1x the floor's.
 3. memory   Peak resident memory (VmHWM in /proc/PID/status) of the process
             that runs each exe on one 3840x2160 monitor; pelcor.exe minus the
             floor, against the canvas (3840*2160*4 bytes).
@@ -31,7 +31,8 @@ side by side in the same run, printed as tables.
             (bench/native_floor.cpp), which finds the monitors the same way,
             fills one image of each monitor's size and shows it with one
             XPutImage. Each run is ended with SIGTERM and waited for.
-            Goal: at most 1.2x the floor.
+            Goal: a median at most 1.1x the floor's, a 90th percentile at
+            most 1.2x the floor's.
 6. native-memory
             Peak resident memory (VmHWM) of build/host/pelcor on one
             3840x2160 monitor (24-bit Xvfb) minus native_floor's, against
@@ -47,7 +48,8 @@ side by side in the same run, printed as tables.
             fill, the same fullscreen toplevels). sway maps a window at its
             first buffer and says so at once ("new" window event); the last
             of those is the end of the start-up.
-            Goal: at most 1.2x the floor.
+            Goal: a median at most 1.2x the floor's, a 90th percentile at
+            most 1.3x the floor's.
 8. wayland-memory
             Peak resident memory (VmHWM) of build/host/pelcor on one
             3840x2160 output of a headless sway minus wayland_floor's,
@@ -84,6 +86,8 @@ The native sections need only the host build (make build-host), and no
 Wine; the Wayland ones also sway (tools/wlrig.py starts it); the web
 section needs the web preset and Chromium.
 
+Every start-up figure is the median and the 90th percentile of 21 runs of
+each program, the program and its floor in turns, and the ratio of each.
 The figures are only printed (and kept in build/bench/results.json); a goal
 that is not met does not make the run fail. The exit status is non-zero only
 when a benchmark could not run.
@@ -104,6 +108,7 @@ import signal
 import statistics
 import subprocess
 import sys
+import threading
 import time
 
 HERE = os.path.dirname(os.path.abspath(__file__))
@@ -144,12 +149,14 @@ STARTUP_GOAL = 1.1
 MEMORY_SIZE = (3840, 2160)
 MEMORY_GOAL = 1.1
 HOST_SIZES = [(1920, 1080), (3840, 2160), (7680, 4320)]
-NATIVE_STARTUP_GOAL = 1.2
+# The most the median's ratio to the floor may be, and the 90th
+# percentile's.
+NATIVE_STARTUP_GOALS = (1.1, 1.2)
 NATIVE_MEMORY_GOAL = 1.1
 # The monitors of TWO_MONITORS as sway outputs: the portrait one is a
 # 1920x1080 mode turned by 90 degrees.
 WAYLAND_OUTPUTS = [wlrig.output("HEADLESS-1", 1920, 1080), wlrig.output("HEADLESS-2", 1920, 1080, 1920, 0, transform="90")]
-WAYLAND_STARTUP_GOAL = 1.2
+WAYLAND_STARTUP_GOALS = (1.2, 1.3)
 WAYLAND_MEMORY_GOAL = 1.1
 PELCOR_PAGE = os.path.join(BUILD, "web", "pelcor.html")
 WEB_FLOOR = os.path.join(BUILD, "web", "bench", "web_floor.html")
@@ -211,14 +218,19 @@ def x_display(monitors, name):
 
 class MapWatcher:
     """Follows, through Xlib, which top-level windows of a display are mapped
-    and what they are called, from the X server's own events: no polling, so
-    the moment a window appears is known to within the event's delivery.
-    That moment is when its MapNotify arrived, not when its title was
-    learnt: asking for the title waits behind whatever the server does
-    next, such as the program's first paint."""
+    and what they are called, from the X server's own events: no polling.
+    The events come in on a connection of their own, read by a thread of
+    their own that notes the moment each one arrives; the titles are asked
+    for on a second connection. Asking on the watched connection would be
+    wrong twice over: the reply waits behind whatever the server does for
+    the program meanwhile (a nested Xephyr took 80 ms to answer while it
+    put the program's two first pictures), and Xlib takes the events that
+    arrive meanwhile into its queue, where no select() on the socket sees
+    them. Both once made start-ups look 50 to 130 ms slower than the server
+    had shown them, at random."""
 
     SUBSTRUCTURE_NOTIFY_MASK = 1 << 19
-    DESTROY_NOTIFY, UNMAP_NOTIFY, MAP_NOTIFY = 17, 18, 19
+    DESTROY_NOTIFY, UNMAP_NOTIFY, MAP_NOTIFY, CONFIGURE_NOTIFY = 17, 18, 19, 22
 
     class _Event(ctypes.Structure):
         _fields_ = [("longs", ctypes.c_long * 24)]
@@ -236,6 +248,7 @@ class MapWatcher:
         x.XFetchName.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.POINTER(ctypes.c_void_p)]
         x.XFree.argtypes = [ctypes.c_void_p]
         x.XFlush.argtypes = [ctypes.c_void_p]
+        x.XSync.argtypes = [ctypes.c_void_p, ctypes.c_int]
         x.XCloseDisplay.argtypes = [ctypes.c_void_p]
         # A window can go away between its event and our question about it;
         # the error that brings must not end this process.
@@ -243,46 +256,103 @@ class MapWatcher:
         self._handler = handler_type(lambda _display, _error: 0)
         x.XSetErrorHandler.argtypes = [handler_type]
         x.XSetErrorHandler(self._handler)
+        # Each connection is used by one thread only.
         self.dpy = x.XOpenDisplay(display.encode())
-        if not self.dpy:
+        self.ask = x.XOpenDisplay(display.encode())
+        if not self.dpy or not self.ask:
             raise BenchError("cannot open X display %s" % display)
         x.XSelectInput(self.dpy, x.XDefaultRootWindow(self.dpy), self.SUBSTRUCTURE_NOTIFY_MASK)
-        x.XFlush(self.dpy)
-        self.fd = x.XConnectionNumber(self.dpy)
+        # Selected before anything is timed.
+        x.XSync(self.dpy, 0)
+        self.lock = threading.Condition()
         self.mapped = {}  # window -> title, or None until known
         self.mapped_at = {}  # window -> time.monotonic() of its MapNotify
+        self.configured = []  # (time.monotonic(), window, (width, height)) of every ConfigureNotify
+        self.events = 0  # how many have been read
+        self._stop_read, self._stop_write = os.pipe()
+        self._reader = threading.Thread(target=self._read_events, name="map-watcher", daemon=True)
+        self._reader.start()
 
     def close(self):
+        os.write(self._stop_write, b"x")
+        self._reader.join()
+        os.close(self._stop_read)
+        os.close(self._stop_write)
         self.x.XCloseDisplay(self.dpy)
+        self.x.XCloseDisplay(self.ask)
+
+    def _read_events(self):
+        """The reading thread: notes every event the moment it is read."""
+        event = self._Event()
+        ints = ctypes.cast(ctypes.byref(event), ctypes.POINTER(ctypes.c_int))
+        fd = self.x.XConnectionNumber(self.dpy)
+        while True:
+            # XPending reads what the socket holds; the queue is then
+            # emptied before the next select(), so none is left unseen.
+            while self.x.XPending(self.dpy):
+                self.x.XNextEvent(self.dpy, ctypes.byref(event))
+                now = time.monotonic()
+                kind = event.longs[0] & 0xFFFFFFFF
+                window = event.longs[5] & 0xFFFFFFFFFFFFFFFF
+                with self.lock:
+                    if kind == self.MAP_NOTIFY:
+                        self.mapped[window] = None
+                        self.mapped_at[window] = now
+                    elif kind in (self.UNMAP_NOTIFY, self.DESTROY_NOTIFY):
+                        self.mapped.pop(window, None)
+                        self.mapped_at.pop(window, None)
+                    elif kind == self.CONFIGURE_NOTIFY:
+                        # XConfigureEvent: its width and height at the
+                        # 15th and 16th ints.
+                        self.configured.append((now, window, (ints[14], ints[15])))
+                    self.events += 1
+                    self.lock.notify_all()
+            if self._stop_read in select.select([fd, self._stop_read], [], [])[0]:
+                return
 
     def _title(self, window):
         name = ctypes.c_void_p()
-        if not self.x.XFetchName(self.dpy, window, ctypes.byref(name)) or not name.value:
+        if not self.x.XFetchName(self.ask, window, ctypes.byref(name)) or not name.value:
             return None
         try:
             return ctypes.string_at(name.value).decode(errors="replace")
         finally:
             self.x.XFree(name)
 
-    def _drain(self):
-        event = self._Event()
-        while self.x.XPending(self.dpy):
-            self.x.XNextEvent(self.dpy, ctypes.byref(event))
-            kind = event.longs[0] & 0xFFFFFFFF
-            window = event.longs[5] & 0xFFFFFFFFFFFFFFFF
-            if kind == self.MAP_NOTIFY:
-                self.mapped[window] = None
-                self.mapped_at[window] = time.monotonic()
-            elif kind in (self.UNMAP_NOTIFY, self.DESTROY_NOTIFY):
-                self.mapped.pop(window, None)
-                self.mapped_at.pop(window, None)
-
     def count(self, title):
-        self._drain()
-        for window, known in self.mapped.items():
-            if known is None:
-                self.mapped[window] = self._title(window)
-        return sum(1 for t in self.mapped.values() if t == title)
+        with self.lock:
+            unknown = [w for w, known in self.mapped.items() if known is None]
+        titles = {w: self._title(w) for w in unknown}
+        with self.lock:
+            for window, name in titles.items():
+                if window in self.mapped:
+                    self.mapped[window] = name
+            return sum(1 for t in self.mapped.values() if t == title)
+
+    def windows(self, title):
+        with self.lock:
+            return [w for w, t in self.mapped.items() if t == title]
+
+    def _until(self, ready, timeout, proc, failure):
+        """Waits until ready() gives a value other than None, and returns
+        it; failure() says why not when the program ends or time runs out."""
+        deadline = time.monotonic() + timeout
+        while True:
+            with self.lock:
+                seen = self.events
+            value = ready()
+            if value is not None:
+                return value
+            if proc is not None and proc.poll() is not None:
+                raise BenchError("the program exited with %s with %s" % (proc.returncode, failure()))
+            now = time.monotonic()
+            if now > deadline:
+                raise BenchError("%s after %d s" % (failure(), timeout))
+            with self.lock:
+                # Woken by the next event; the program's exit is looked
+                # at every 50 ms.
+                if self.events == seen:
+                    self.lock.wait(min(0.05, deadline - now))
 
     def wait(self, title, count, timeout, proc=None, at_least=True):
         """Waits until `count` windows titled `title` are mapped (or, with
@@ -290,19 +360,26 @@ class MapWatcher:
         time.monotonic() at which that happened: the arrival of the last of
         their MapNotify events, or the moment no more than `count` were
         seen."""
-        deadline = time.monotonic() + timeout
-        while True:
+        def ready():
             n = self.count(title)
-            now = time.monotonic()
             if at_least and n >= count:
-                return max(self.mapped_at[w] for w, t in self.mapped.items() if t == title)
+                with self.lock:
+                    return max(self.mapped_at[w] for w, t in self.mapped.items() if t == title)
             if not at_least and n <= count:
-                return now
-            if proc is not None and proc.poll() is not None:
-                raise BenchError("the program exited with %s with %d of %d window(s) shown" % (proc.returncode, n, count))
-            if now > deadline:
-                raise BenchError("%d window(s) titled %r after %d s, waiting for %d" % (n, title, timeout, count))
-            select.select([self.fd], [], [], min(0.05, max(0.0, deadline - now)))
+                return time.monotonic()
+            return None
+
+        return self._until(ready, timeout, proc,
+                           lambda: "%d window(s) titled %r, waiting for %d" % (self.count(title), title, count))
+
+    def wait_configured(self, window, size, since, timeout, proc=None):
+        """The time.monotonic() of the first ConfigureNotify after `since`
+        that gives `window` the size `size`."""
+        def ready():
+            with self.lock:
+                return next((at for at, w, s in self.configured if at >= since and w == window and s == size), None)
+
+        return self._until(ready, timeout, proc, lambda: "the window was not resized to %dx%d" % size)
 
 
 # ---------------------------------------------------------------------------
@@ -543,24 +620,34 @@ def bench_startup(wine, floor_exe, repeats):
     return times
 
 
-def report_startup_times(heading, labels, times, repeats, goal_name, goal):
-    """A start-up table, pelcor's and the floor's times under `labels`, and
-    its goal line."""
+def report_startup_times(heading, labels, times, goal_name, goals):
+    """A start-up table, pelcor's and the floor's times under `labels`: the
+    median and the 90th percentile of each, and the ratio of each; and the
+    goal lines, `goals` being the most each ratio may be (the 90th
+    percentile's None where there is no goal for it)."""
     print()
     print("%s on two monitors (%s), from launch until every window is mapped"
           % (heading, " + ".join("%dx%d" % (w, h) for _, _, w, h in TWO_MONITORS)))
-    print("   (median of %d, alternating; ms)" % repeats)
+    print("   (%d of each, alternating; ms)" % len(times["pelcor"]))
     p, f = median(times["pelcor"]), median(times["floor"])
-    print_table(["program", "median", "range"],
-                [[labels[0], "%.0f" % (p * 1e3), spread(times["pelcor"], 1e3, "%.0f")],
-                 [labels[1], "%.0f" % (f * 1e3), spread(times["floor"], 1e3, "%.0f")],
-                 ["ratio", "%.2fx" % (p / f), ""]])
-    return ("%s <= %.1fx the floor" % (goal_name, goal), p / f, "%.2fx" % (p / f), p / f <= goal)
+    p_tail, f_tail = p90(times["pelcor"]), p90(times["floor"])
+    print_table(["program", "median", "90th percentile", "range"],
+                [[labels[0], "%.0f" % (p * 1e3), "%.0f" % (p_tail * 1e3), spread(times["pelcor"], 1e3, "%.0f")],
+                 [labels[1], "%.0f" % (f * 1e3), "%.0f" % (f_tail * 1e3), spread(times["floor"], 1e3, "%.0f")],
+                 ["ratio", "%.2fx" % (p / f), "%.2fx" % (p_tail / f_tail), ""]])
+    median_goal, tail_goal = goals
+    lines = [("%s, median <= %.1fx the floor" % (goal_name, median_goal), p / f, "%.2fx" % (p / f),
+              p / f <= median_goal)]
+    if tail_goal is not None:
+        ratio = p_tail / f_tail
+        lines.append(("%s, 90th percentile <= %.1fx the floor's" % (goal_name, tail_goal), ratio,
+                      "%.2fx" % ratio, ratio <= tail_goal))
+    return lines
 
 
-def report_startup(times, repeats):
-    return report_startup_times("2. Start-up under Wine", ("pelcor.exe", "floor_app.exe"), times, repeats,
-                                "start-up", STARTUP_GOAL)
+def report_startup(times):
+    return report_startup_times("2. Start-up under Wine", ("pelcor.exe", "floor_app.exe"), times, "start-up",
+                                (STARTUP_GOAL, None))
 
 
 # ---------------------------------------------------------------------------
@@ -780,9 +867,9 @@ def bench_native_startup(floor, repeats):
     return times
 
 
-def report_native_startup(times, repeats):
+def report_native_startup(times):
     return report_startup_times("5. Start-up of the native X11 program", ("build/host/pelcor", "native_floor"),
-                                times, repeats, "native start-up", NATIVE_STARTUP_GOAL)
+                                times, "native start-up", NATIVE_STARTUP_GOALS)
 
 
 def memory_breakdown(pid):
@@ -921,10 +1008,10 @@ def bench_wayland_startup(floor, repeats):
     return times
 
 
-def report_wayland_startup(times, repeats):
+def report_wayland_startup(times):
     return report_startup_times("7. Start-up of the Wayland front end (headless sway)",
-                                ("build/host/pelcor", "wayland_floor"), times, repeats, "Wayland start-up",
-                                WAYLAND_STARTUP_GOAL)
+                                ("build/host/pelcor", "wayland_floor"), times, "Wayland start-up",
+                                WAYLAND_STARTUP_GOALS)
 
 
 def bench_wayland_memory(floor, repeats):
@@ -1178,7 +1265,6 @@ def bench_x11_follow(repeats):
     from the launch. Returns the times, and a function that prints their
     table and gives the goal line."""
     require(PELCOR_NATIVE, "build it with 'make build-host'")
-    configure_notify = 22
     full, changed = (1920, 1080), (1280, 720)
     modeline = "74.25 1280 1390 1430 1650 720 725 730 750 +hsync +vsync".split()
     times = {"follow-up": [], "start-up": []}
@@ -1195,24 +1281,6 @@ def bench_x11_follow(repeats):
         xrandr("--newmode", "%dx%d" % changed, *modeline)
         xrandr("--addmode", "screen", "%dx%d" % changed)
         watcher = MapWatcher(display)
-        event = watcher._Event()
-        ints = ctypes.cast(ctypes.byref(event), ctypes.POINTER(ctypes.c_int))
-
-        def wait_resized(window, size, proc):
-            """The time.monotonic() of the ConfigureNotify that gives
-            `window` the size `size`."""
-            deadline = time.monotonic() + 30
-            while True:
-                while watcher.x.XPending(watcher.dpy):
-                    watcher.x.XNextEvent(watcher.dpy, ctypes.byref(event))
-                    # XConfigureEvent: its window at the sixth long, its
-                    # width and height at the 15th and 16th ints.
-                    if (event.longs[0] & 0xFFFFFFFF == configure_notify and event.longs[5] == window
-                            and (ints[14], ints[15]) == size):
-                        return time.monotonic()
-                if proc.poll() is not None or time.monotonic() > deadline:
-                    raise BenchError("the window was not resized to %dx%d" % size)
-                select.select([watcher.fd], [], [], 0.05)
 
         def launch(label):
             if watcher.count(PELCOR_TITLE) != 0:
@@ -1235,12 +1303,13 @@ def bench_x11_follow(repeats):
             for r, name in alternating(repeats):
                 if name == "pelcor":
                     proc, _ = launch("follow-up")
-                    window = next(w for w, t in watcher.mapped.items() if t == PELCOR_TITLE)
+                    window = watcher.windows(PELCOR_TITLE)[0]
                     # What the change does to the other clients is not timed.
                     time.sleep(0.3)
+                    asked = time.monotonic()
                     set_mode(changed)
                     returned = time.monotonic()
-                    seconds = wait_resized(window, changed, proc) - returned
+                    seconds = watcher.wait_configured(window, changed, asked, 30, proc) - returned
                     kind = "follow-up"
                 else:
                     set_mode(changed)
@@ -1612,7 +1681,9 @@ def main():
     if unknown:
         parser.error("unknown benchmark(s): %s" % ", ".join(sorted(unknown)))
     paint_repeats, step_repeats = (3, 2) if args.quick else (15, 5)
-    startup_repeats = 3 if args.quick else 7
+    # Every start-up figure gives its 90th percentile too: enough runs
+    # that it is not just the slowest but one.
+    startup_repeats = 3 if args.quick else 21
     memory_repeats = 1 if args.quick else 3
     # A native run takes a fraction of a second, and what its first writes
     # to fresh memory cost varies from run to run on a virtual machine: more
@@ -1663,11 +1734,11 @@ def main():
         if "host" in only:
             results["host"] = bench_host(host_bench, args.quick)
         if "native-startup" in only:
-            results["native-startup"] = bench_native_startup(native_floor, native_startup_repeats)
+            results["native-startup"] = bench_native_startup(native_floor, startup_repeats)
         if "native-memory" in only:
             results["native-memory"] = bench_native_memory(native_floor, memory_repeats)
         if "wayland-startup" in only:
-            results["wayland-startup"] = bench_wayland_startup(wayland_floor, native_startup_repeats)
+            results["wayland-startup"] = bench_wayland_startup(wayland_floor, startup_repeats)
         if "wayland-memory" in only:
             results["wayland-memory"] = bench_wayland_memory(wayland_floor, memory_repeats)
         if "web" in only:
@@ -1695,17 +1766,17 @@ def main():
     if "paint" in results:
         goals.append(report_paint(results["paint"], paint_repeats))
     if "startup" in results:
-        goals.append(report_startup(results["startup"], startup_repeats))
+        goals.extend(report_startup(results["startup"]))
     if "memory" in results:
         goals.append(report_memory(results["memory"], memory_repeats))
     if "host" in results:
         report_host(results["host"], args.quick)
     if "native-startup" in results:
-        goals.append(report_native_startup(results["native-startup"], native_startup_repeats))
+        goals.extend(report_native_startup(results["native-startup"]))
     if "native-memory" in results:
         goals.append(report_native_memory(results["native-memory"], memory_repeats))
     if "wayland-startup" in results:
-        goals.append(report_wayland_startup(results["wayland-startup"], native_startup_repeats))
+        goals.extend(report_wayland_startup(results["wayland-startup"]))
     if "wayland-memory" in results:
         goals.append(report_wayland_memory(results["wayland-memory"], memory_repeats))
     if "web" in results:

@@ -39,8 +39,6 @@ PatternWindow::PatternWindow(const Globals& globals, Output* output, bool* close
   // output rather than on the focused one.
   AskFullscreen();
   wl_surface_commit(surface_);
-  // Drawn while the compositor answers, and shown at its configure.
-  Refresh();
 }
 
 PatternWindow::~PatternWindow() {

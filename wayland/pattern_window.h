@@ -23,8 +23,11 @@ class PatternWindow {
 
   const Output& ForOutput() const { return *output_; }
   // Draws the picture anew when the output is no longer shown by the one
-  // there is, and shows it once the compositor has configured the window.
+  // there is (or there is none yet), and shows it once the compositor has
+  // configured the window.
   void Refresh();
+  // A new window has none until its first Refresh.
+  bool HasPicture() const { return shownPicture_ != nullptr || nextPicture_ != nullptr; }
   // Asks to be fullscreen on the window's output.
   void AskFullscreen();
   // Asks anew, out of fullscreen and back, so that the compositor puts the

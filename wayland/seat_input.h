@@ -10,10 +10,26 @@
 
 namespace wayland {
 
+// The keymap compiler, made at its first use: a keymap is compiled only
+// when the first key comes, so that neither costs the start any time.
+class KeyContext {
+ public:
+  KeyContext() = default;
+  ~KeyContext();
+  KeyContext(const KeyContext&) = delete;
+  KeyContext& operator=(const KeyContext&) = delete;
+
+  // Null when it cannot be made.
+  xkb_context* Get();
+
+ private:
+  xkb_context* context_ = nullptr;
+};
+
 class SeatInput {
  public:
   // Takes the bound seat; `ended` is set on Esc or a left click.
-  SeatInput(std::uint32_t globalName, wl_seat* seat, xkb_context* keys, bool* ended);
+  SeatInput(std::uint32_t globalName, wl_seat* seat, KeyContext* keys, bool* ended);
   ~SeatInput();
   SeatInput(const SeatInput&) = delete;
   SeatInput& operator=(const SeatInput&) = delete;
@@ -45,15 +61,23 @@ class SeatInput {
   static void OnAxisValue120(void*, wl_pointer*, uint32_t, int32_t) {}
 
   void ForgetKeymap();
+  // Compiles the keymap the compositor sent, if not done yet, and gives
+  // it the modifiers last reported.
+  void CompileKeymap();
 
   std::uint32_t globalName_;
   wl_seat* seat_;
-  xkb_context* keys_;
+  KeyContext* keys_;
   bool* ended_;
   wl_keyboard* keyboard_ = nullptr;
   wl_pointer* pointer_ = nullptr;
+  // The keymap's text as the compositor sent it, until it is compiled.
+  int keymapFd_ = -1;
+  std::uint32_t keymapSize_ = 0;
   xkb_keymap* keymap_ = nullptr;
   xkb_state* state_ = nullptr;
+  // depressed, latched, locked, group
+  std::uint32_t modifiers_[4] = {0, 0, 0, 0};
 };
 
 }  // namespace wayland

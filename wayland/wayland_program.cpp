@@ -2,7 +2,6 @@
 
 #include <poll.h>
 #include <wayland-client.h>
-#include <xkbcommon/xkbcommon.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -44,10 +43,6 @@ struct OutputRecord {
   bool gone = false;
 };
 
-struct XkbContextRelease {
-  void operator()(xkb_context* context) const { xkb_context_unref(context); }
-};
-
 class Program {
  public:
   explicit Program(wl_display* display);
@@ -71,8 +66,15 @@ class Program {
   void BindOutputs();
   // One pass over the records after the compositor's news: the outputs
   // it lists are bound, each one described gets a window or is redrawn if
-  // it changed, and those it took back go with their windows.
+  // it changed, and those it took back go with their windows. A new
+  // window's first picture is drawn afterwards, by DrawOneNewPicture.
   void BringInLine();
+  // The first picture of one new window, if any lacks one. One a pass, so
+  // that what the compositor has said meanwhile, such as the configure
+  // that lets a drawn picture be shown, is read before the next is drawn:
+  // the compositor then shows each picture while the next is drawn.
+  void DrawOneNewPicture();
+  bool NewPictureLeft() const;
   bool Ending() const { return ended_ || closed_; }
   // The connection failed: say how, once.
   int ConnectionLost() const;
@@ -81,7 +83,7 @@ class Program {
   wl_registry* registry_ = nullptr;
   // Declared before what uses them, so that they are released after.
   Globals globals_;
-  std::unique_ptr<xkb_context, XkbContextRelease> keys_;
+  KeyContext keys_;
   std::vector<OutputRecord> outputs_;
   std::vector<std::unique_ptr<SeatInput>> seats_;
   bool ended_ = false;
@@ -97,7 +99,7 @@ T* Bind(wl_registry* registry, uint32_t name, const wl_interface* interface, uin
   return static_cast<T*>(wl_registry_bind(registry, name, interface, std::min(offered, wanted)));
 }
 
-Program::Program(wl_display* display) : display_(display), keys_(xkb_context_new(XKB_CONTEXT_NO_FLAGS)) {
+Program::Program(wl_display* display) : display_(display) {
   registry_ = wl_display_get_registry(display_);
   wl_registry_add_listener(registry_, &kRegistryListener, this);
 }
@@ -129,7 +131,7 @@ void Program::OnGlobal(void* data, wl_registry* registry, uint32_t name, const c
     self->outputs_.push_back(std::move(record));
   } else if (which == wl_seat_interface.name) {
     wl_seat* seat = Bind<wl_seat>(registry, name, &wl_seat_interface, version, kSeatVersion);
-    self->seats_.push_back(std::make_unique<SeatInput>(name, seat, self->keys_.get(), &self->ended_));
+    self->seats_.push_back(std::make_unique<SeatInput>(name, seat, &self->keys_, &self->ended_));
   }
 }
 
@@ -184,6 +186,25 @@ void Program::BringInLine() {
   }
 }
 
+void Program::DrawOneNewPicture() {
+  // What is ready is sent first: new windows, for the compositor to
+  // configure, and a picture to show, while the next one is drawn. A
+  // buffer that is full now is sent by the main loop's flush.
+  wl_display_flush(display_);
+  for (OutputRecord& record : outputs_) {
+    if (record.window != nullptr && !record.window->HasPicture()) {
+      record.window->Refresh();
+      return;
+    }
+  }
+}
+
+bool Program::NewPictureLeft() const {
+  return std::any_of(outputs_.begin(), outputs_.end(), [](const OutputRecord& record) {
+    return record.window != nullptr && !record.window->HasPicture();
+  });
+}
+
 bool Program::BindGlobals() {
   // The first round trip lists the globals, the second describes the
   // outputs bound in the first.
@@ -215,6 +236,7 @@ int Program::ConnectionLost() const {
 
 int Program::Run(int endingSignalFd) {
   BringInLine();
+  DrawOneNewPicture();
   while (!Ending()) {
     while (wl_display_prepare_read(display_) != 0) {
       if (wl_display_dispatch_pending(display_) < 0) return ConnectionLost();
@@ -224,8 +246,9 @@ int Program::Run(int endingSignalFd) {
       wl_display_cancel_read(display_);
       return ConnectionLost();
     }
+    // While a picture is still to be drawn, only what has come is read.
     pollfd fds[2] = {{wl_display_get_fd(display_), POLLIN, 0}, {endingSignalFd, POLLIN, 0}};
-    if (poll(fds, 2, -1) < 0) {
+    if (poll(fds, 2, NewPictureLeft() ? 0 : -1) < 0) {
       wl_display_cancel_read(display_);
       if (errno == EINTR) continue;
       return ConnectionLost();
@@ -238,6 +261,7 @@ int Program::Run(int endingSignalFd) {
     if (wl_display_dispatch_pending(display_) < 0) return ConnectionLost();
     BringInLine();
     if ((fds[1].revents & POLLIN) != 0) ended_ = true;
+    if (!Ending()) DrawOneNewPicture();
   }
   return 0;
 }

@@ -33,11 +33,36 @@ int OnConnectionLost(Display* /*display*/) {
   _exit(1);
 }
 
+std::string InstanceSelectionName(int screen) {
+  return "PELCOR_S" + std::to_string(screen);
+}
+
+// Every atom the program names, asked for in one round trip at the start.
+// Xlib keeps what it learns, so that no later XInternAtom waits for the
+// server, least of all between the pictures being drawn and the windows
+// being shown, where each wait would delay the windows.
+void InternAtoms(Display* display, int screen) {
+  std::vector<std::string> names = {InstanceSelectionName(screen),
+                                    "UTF8_STRING",
+                                    "_NET_WM_NAME",
+                                    "WM_PROTOCOLS",
+                                    "WM_DELETE_WINDOW",
+                                    "_NET_WM_STATE",
+                                    "_NET_WM_STATE_FULLSCREEN",
+                                    "_NET_WM_STATE_ABOVE",
+                                    "_NET_WM_FULLSCREEN_MONITORS",
+                                    "_NET_SUPPORTING_WM_CHECK",
+                                    "_NET_SUPPORTED"};
+  std::vector<char*> pointers(names.size());
+  std::transform(names.begin(), names.end(), pointers.begin(), [](std::string& name) { return name.data(); });
+  std::vector<Atom> atoms(names.size());
+  XInternAtoms(display, pointers.data(), static_cast<int>(pointers.size()), False, atoms.data());
+}
+
 // One copy a display: the selection is taken and checked under a server
 // grab, so two copies starting together cannot both see it free.
 bool TakeInstanceSelection(Display* display, int screen, Window owner) {
-  const std::string name = "PELCOR_S" + std::to_string(screen);
-  const Atom selection = XInternAtom(display, name.c_str(), False);
+  const Atom selection = XInternAtom(display, InstanceSelectionName(screen).c_str(), False);
   XGrabServer(display);
   bool ours = false;
   if (XGetSelectionOwner(display, selection) == None) {
@@ -350,6 +375,7 @@ int RunOnX11(int endingSignalFd) {
   s.display = display;
   s.screen = DefaultScreen(display);
   s.root = RootWindow(display, s.screen);
+  InternAtoms(display, s.screen);
   const Window owner =
       XCreateWindow(display, s.root, -1, -1, 1, 1, 0, CopyFromParent, InputOnly, CopyFromParent, 0, nullptr);
   if (!TakeInstanceSelection(display, s.screen, owner)) {
