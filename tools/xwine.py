@@ -373,6 +373,16 @@ class Wine:
             # No Mono or Gecko installers, and no menu entries or file
             # associations written into $HOME.
             WINEDLLOVERRIDES="mscoree,mshtml=;winemenubuilder.exe=d",
+            # Read by qemu-i386 only, which runs Wine's 32-bit side here:
+            # the guest's whole address space reserved up front. Without
+            # it, qemu answers Wine's reservations of low memory that
+            # collide with the libraries already loaded there with
+            # addresses just under 2 GiB, where Wine's shared user data
+            # (0x7ffe0000) must go, and every 32-bit process fails to
+            # start. Whether they collide depends on where the loader put
+            # libc, which moves with the size of /etc/ld.so.cache, so a
+            # package installed for something else could break it.
+            QEMU_RESERVED_VA="0xffff0000",
         )
         if display is not None:
             self.env["DISPLAY"] = display
