@@ -1,7 +1,9 @@
 #include "x11/monitor_image.h"
 
 #include <sys/ipc.h>
+#include <sys/mman.h>
 #include <sys/shm.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cstdint>
@@ -51,17 +53,38 @@ void MonitorImage::Free() {
 }
 
 bool MonitorImage::Build(int width, int height) {
+  if (!Allocate(width, height)) return false;
+  if (Draw()) return true;
+  Free();
+  return false;
+}
+
+bool MonitorImage::Allocate(int width, int height) {
   Free();
   if (!IsIndexedVisual(visual_, depth_) && visual_->c_class != TrueColor && visual_->c_class != DirectColor) {
     std::fprintf(stderr, "pelcor: a display of visual class %d is not supported\n", visual_->c_class);
     return false;
   }
-  if (!CreateSharedImage(width, height) && !CreatePlainImage(width, height)) return false;
-  if (!DrawPattern(width, height)) {
-    Free();
-    return false;
-  }
-  return true;
+  return CreateSharedImage(width, height) || CreatePlainImage(width, height);
+}
+
+bool MonitorImage::Draw() {
+  return image_ != nullptr && DrawPattern(image_->width, image_->height);
+}
+
+void MonitorImage::Prefault(int fromRow) const {
+  if (image_ == nullptr || fromRow >= image_->height) return;
+  // Whole pages inside the image only: a plain image's memory may share
+  // its first and last pages with other allocations.
+  const auto page = static_cast<std::uintptr_t>(sysconf(_SC_PAGESIZE));
+  const auto data = reinterpret_cast<std::uintptr_t>(image_->data);
+  const auto rowBytes = static_cast<std::uintptr_t>(image_->bytes_per_line);
+  const std::uintptr_t first =
+      (data + rowBytes * static_cast<std::uintptr_t>(fromRow) + page - 1) / page * page;
+  const std::uintptr_t last = (data + rowBytes * static_cast<std::uintptr_t>(image_->height)) / page * page;
+  // A kernel older than 5.14 refuses the advice, and the pages then come
+  // one by one as the pattern is drawn, as they would without it.
+  if (last > first) madvise(reinterpret_cast<void*>(first), last - first, MADV_POPULATE_WRITE);
 }
 
 // Shared memory where the server is on this machine; the segment is marked

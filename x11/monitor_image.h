@@ -29,6 +29,19 @@ class MonitorImage {
   // Draws the pattern at width x height; false (and no image) when the
   // pattern or the image cannot be made.
   bool Build(int width, int height);
+  // Build in two steps, for pictures made together. Allocate makes the
+  // image; false, and no image, when it cannot. Draw draws the pattern into
+  // it; false when the pattern cannot be drawn, and the image is then to be
+  // freed by the caller.
+  bool Allocate(int width, int height);
+  bool Draw();
+  // Asks the kernel at once for every page of the image from row `fromRow`
+  // down: the first write to each page is most of what a picture costs, and
+  // a second thread can take that on while the pattern is drawn. No pixel
+  // is changed, so this may run while Draw runs on the same image, but not
+  // while the image is freed.
+  void Prefault(int fromRow) const;
+  int Height() const { return image_ != nullptr ? image_->height : 0; }
   // Copies the rectangle [x, y, width, height] of the image to the same place in the window.
   void Put(Window window, GC gc, int x, int y, int width, int height) const;
 

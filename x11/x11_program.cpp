@@ -13,8 +13,11 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <iterator>
 #include <memory>
 #include <string>
+#include <system_error>
+#include <thread>
 #include <vector>
 
 #include "x11/monitor_image.h"
@@ -193,6 +196,51 @@ bool DrawPicture(Screen* s, MonitorWindow* w) {
   return false;
 }
 
+// The pictures of the records marked in `redraw`, each for its rectangle;
+// false when one cannot be made, and its window then stays black.
+//
+// Most of a picture's cost is the kernel's first touch of each page, and
+// the pictures are drawn one after another, as the drawing core asks. So a
+// second thread asks for the pages ahead of the drawing: the lower half of
+// the first picture, which is drawn from the top, then all of the others.
+bool DrawPictures(Screen* s, std::vector<MonitorWindow>* windows, const std::vector<bool>& redraw) {
+  std::vector<MonitorWindow*> drawn;
+  bool allDrawn = true;
+  for (std::size_t m = 0; m < windows->size(); ++m) {
+    if (!redraw[m]) continue;
+    MonitorWindow& w = (*windows)[m];
+    if (!w.image) w.image = std::make_unique<MonitorImage>(s->display, s->visual, s->depth, &s->colors);
+    if (w.image->Allocate(w.rect.width, w.rect.height)) {
+      drawn.push_back(&w);
+    } else {
+      w.image.reset();
+      allDrawn = false;
+    }
+  }
+  std::thread prefault;
+  if (!drawn.empty()) {
+    try {
+      prefault = std::thread([&drawn] {
+        for (std::size_t i = 0; i < drawn.size(); ++i) {
+          const MonitorImage& image = *drawn[i]->image;
+          image.Prefault(i == 0 ? image.Height() / 2 : 0);
+        }
+      });
+    } catch (const std::system_error&) {
+      // No second thread: the pages come as the pictures are drawn.
+    }
+  }
+  // Drawn in order, once each: copy_if asks its question of every record
+  // once, first to last.
+  std::vector<MonitorWindow*> failed;
+  std::copy_if(drawn.begin(), drawn.end(), std::back_inserter(failed),
+               [](const MonitorWindow* w) { return !w->image->Draw(); });
+  // Freed only once the other thread is done with every image.
+  if (prefault.joinable()) prefault.join();
+  for (MonitorWindow* w : failed) w->image.reset();
+  return allDrawn && failed.empty();
+}
+
 void SayBlack(const MonitorWindow& w) {
   std::fprintf(stderr, "pelcor: no picture for the %dx%d monitor at %d,%d; it stays black\n", w.rect.width,
                w.rect.height, w.rect.x, w.rect.y);
@@ -259,11 +307,8 @@ std::vector<MonitorWindow> FollowMonitors(Screen* s, std::vector<MonitorWindow> 
   }
   for (std::size_t m : plan.created) redrawn[m] = true;
 
-  bool allDrawn = true;
-  for (std::size_t m = 0; m < next.size(); ++m) {
-    next[m].rect = choice.monitors[m];
-    if (redrawn[m]) allDrawn = DrawPicture(s, &next[m]) && allDrawn;
-  }
+  for (std::size_t m = 0; m < next.size(); ++m) next[m].rect = choice.monitors[m];
+  const bool allDrawn = DrawPictures(s, &next, redrawn);
   // An 8-bit display's colormap holds the colours of every picture drawn
   // so far; when a new one's no longer fit, it starts again from the
   // pictures shown now, and every window is drawn anew.
