@@ -105,15 +105,21 @@ bool InCanvasByteOrder(const PixelLayout& format) {
          (format.opaqueMask & 0xFFFFFFUL) == 0;
 }
 
+// One row a call, so that a fresh WebAssembly engine, which puts its
+// optimised code in place only between calls, copies most rows with it.
+[[gnu::noinline]] void CopyRowInCanvasByteOrder(const COLORREF* source, int width, std::uint32_t opaque,
+                                                unsigned char* row) {
+  for (int x = 0; x < width; ++x) {
+    const std::uint32_t pixel = (source[x] & 0xFFFFFFU) | opaque;
+    std::memcpy(row + static_cast<std::size_t>(x) * 4, &pixel, 4);
+  }
+}
+
 void CopyInCanvasByteOrder(const softgdi::PixelView& picture, std::uint32_t opaque, unsigned char* data,
                            int bytesPerLine) {
   for (int y = 0; y < picture.height; ++y) {
-    const COLORREF* source = picture.Row(y);
-    unsigned char* row = data + static_cast<std::size_t>(y) * bytesPerLine;
-    for (int x = 0; x < picture.width; ++x) {
-      const std::uint32_t pixel = (source[x] & 0xFFFFFFU) | opaque;
-      std::memcpy(row + static_cast<std::size_t>(x) * 4, &pixel, 4);
-    }
+    CopyRowInCanvasByteOrder(picture.Row(y), picture.width, opaque,
+                             data + static_cast<std::size_t>(y) * bytesPerLine);
   }
 }
 

@@ -49,6 +49,14 @@ BYTE Expand(int value, int bits) {
   return static_cast<BYTE>((reduced << (8 - bits)) | (reduced >> (2 * bits - 8)));
 }
 
+// One row of a box, in a call of its own. A fresh WebAssembly engine runs
+// a call to its end in the code it started with, and puts its optimised
+// code in place only between calls: a large box filled in one call would
+// be filled by the first, slow code throughout.
+[[gnu::noinline]] void FillRow(COLORREF* row, int count, COLORREF color) {
+  std::fill_n(row, count, color);
+}
+
 }  // namespace
 
 void FillBox(Surface& surface, int left, int top, int right, int bottom, COLORREF color) {
@@ -57,7 +65,7 @@ void FillBox(Surface& surface, int left, int top, int right, int bottom, COLORRE
   right = std::min(right, surface.width);
   bottom = std::min(bottom, surface.height);
   for (int y = top; y < bottom; ++y) {
-    std::fill_n(&surface.At(left, y), std::max(right - left, 0), color);
+    FillRow(&surface.At(left, y), std::max(right - left, 0), color);
   }
   surface.MarkApproximate(left, top, right, bottom, false);
 }
