@@ -157,6 +157,27 @@ def at_ratio(ratio, session):
         raise AssertionError("the page's ratio is %s, not %s" % (s["ratio"], ratio))
 
 
+# What an older browser lacks that the page uses when it is there: bytes
+# from base64 without a string, and compiling WebAssembly as it arrives.
+WITHOUT_NEWER_LOADING = """(() => {
+  delete Uint8Array.fromBase64;
+  delete WebAssembly.compileStreaming;
+})();"""
+
+
+def older_engine(session):
+    """A browser without the newer ways to load the module gets the same
+    exact pattern by the older ones."""
+    session.start_chromium("--window-size=%d,%d" % WINDOW)
+    page = session.browser.new_page()
+    page.send("Page.addScriptToEvaluateOnNewDocument", {"source": WITHOUT_NEWER_LOADING})
+    page.navigate(session.url)
+    check_exact(session, page, "older-engine")
+    missing = page.evaluate("[typeof Uint8Array.fromBase64, typeof WebAssembly.compileStreaming].join()")
+    if missing != "undefined,undefined":
+        raise AssertionError("the page had the newer ways to load after all: %s" % missing)
+
+
 def click_middle(page):
     width, height = page.evaluate("[innerWidth, innerHeight]")
     page.click(width // 2, height // 2)
@@ -514,6 +535,7 @@ for _screen, _enter, _leave in [
         full_screen, _screen, _enter, _leave)
 SCENARIOS["chromium-resize-and-ratio"] = resized
 SCENARIOS["chromium-offline"] = offline
+SCENARIOS["chromium-older-engine"] = older_engine
 SCENARIOS["chromium-every-screen-esc"] = partial(every_screen, "Esc")
 SCENARIOS["chromium-every-screen-click"] = partial(every_screen, "click")
 SCENARIOS["chromium-every-screen-popups-blocked"] = every_screen_blocked
