@@ -52,13 +52,6 @@ void MonitorImage::Free() {
   shared_ = false;
 }
 
-bool MonitorImage::Build(int width, int height) {
-  if (!Allocate(width, height)) return false;
-  if (Draw()) return true;
-  Free();
-  return false;
-}
-
 bool MonitorImage::Allocate(int width, int height) {
   Free();
   if (!IsIndexedVisual(visual_, depth_) && visual_->c_class != TrueColor && visual_->c_class != DirectColor) {

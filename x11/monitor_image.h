@@ -26,13 +26,11 @@ class MonitorImage {
   MonitorImage(const MonitorImage&) = delete;
   MonitorImage& operator=(const MonitorImage&) = delete;
 
-  // Draws the pattern at width x height; false (and no image) when the
-  // pattern or the image cannot be made.
-  bool Build(int width, int height);
-  // Build in two steps, for pictures made together. Allocate makes the
-  // image; false, and no image, when it cannot. Draw draws the pattern into
-  // it; false when the pattern cannot be drawn, and the image is then to be
-  // freed by the caller.
+  // A picture is made in two steps, so that the pictures of several
+  // monitors can all be allocated before any is drawn. Allocate makes the
+  // image at width x height, in place of any it had; false, and no image,
+  // when it cannot. Draw draws the pattern into it; false when the pattern
+  // cannot be drawn, and the image is then to be freed by the caller.
   bool Allocate(int width, int height);
   bool Draw();
   // Asks the kernel at once for every page of the image from row `fromRow`

@@ -187,17 +187,9 @@ Display* OpenDisplay() {
   return display;
 }
 
-// The picture for the record's rectangle, in place of the one it had; false
-// when it cannot be made, and the window then stays black.
-bool DrawPicture(Screen* s, MonitorWindow* w) {
-  if (!w->image) w->image = std::make_unique<MonitorImage>(s->display, s->visual, s->depth, &s->colors);
-  if (w->image->Build(w->rect.width, w->rect.height)) return true;
-  w->image.reset();
-  return false;
-}
-
-// The pictures of the records marked in `redraw`, each for its rectangle;
-// false when one cannot be made, and its window then stays black.
+// The pictures of the records marked in `redraw`, each for its rectangle,
+// in place of the ones they had; false when one cannot be made, and its
+// window then stays black.
 //
 // Most of a picture's cost is the kernel's first touch of each page, and
 // the pictures are drawn one after another, as the drawing core asks. So a
@@ -314,10 +306,10 @@ std::vector<MonitorWindow> FollowMonitors(Screen* s, std::vector<MonitorWindow> 
   // pictures shown now, and every window is drawn anew.
   if (!allDrawn && s->colors.colormap != None && !s->colors.colors.entries.empty()) {
     s->colors.colors.entries.clear();
-    for (std::size_t m = 0; m < next.size(); ++m) {
-      DrawPicture(s, &next[m]);
-      redrawn[m] = true;
-      if (next[m].window != None) XClearArea(s->display, next[m].window, 0, 0, 0, 0, True);
+    redrawn.assign(next.size(), true);
+    DrawPictures(s, &next, redrawn);
+    for (const MonitorWindow& w : next) {
+      if (w.window != None) XClearArea(s->display, w.window, 0, 0, 0, 0, True);
     }
   }
 
