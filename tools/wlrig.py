@@ -391,10 +391,14 @@ class Sway(Compositor):
                 raise AssertionError("output %s was still changing after %d s" % (output_name, timeout))
             previous = current
 
-    def key(self, name):
-        """Presses and releases one key (xkb name, e.g. Escape) on a
-        virtual keyboard of the seat."""
-        run(["wtype", "-k", name], env=self.client_env(), timeout=30)
+    def key(self, *names):
+        """Presses and releases keys (xkb names, e.g. Escape), one after
+        another, on a virtual keyboard of the seat. Its keymap holds just
+        these keys, the first at evdev code 1, where Esc usually is."""
+        argv = ["wtype"]
+        for name in names:
+            argv += ["-k", name]
+        run(argv, env=self.client_env(), timeout=30)
 
     def click(self, output_name, fraction=(0.5, 0.5)):
         """A left click at a point of an output, given as a fraction of its

@@ -32,6 +32,9 @@ from xwine import log  # noqa: E402
 # How long the program may take to go once its compositor has gone, and a
 # second copy to give way.
 GONE_LIMIT = 5.0
+# How long a key that must not end the program is given to end it all the
+# same: it reaches the program within milliseconds.
+KEY_SETTLE = 1.0
 # X displays for the fallback scenarios, apart from the other tests' ranges.
 X_NUMBERS = range(560, 600)
 LOST_LINE = "pelcor: lost the connection to the Wayland display"
@@ -209,6 +212,16 @@ def started(session, sway, by_name=False):
 
 def end_with_escape(session, sway, program):
     sway.key("Escape")
+
+
+def end_with_escape_by_keymap(session, sway, program):
+    """Esc as the keymap has it. Each press comes from a virtual keyboard
+    with a keymap of its own, which puts its first key where Esc usually
+    is: an "a" there must not end the program, and an Esc elsewhere must."""
+    sway.key("a")
+    time.sleep(KEY_SETTLE)
+    assert program.poll() is None, "an \"a\" in Esc's usual place ended the program"
+    sway.key("a", "Escape")
 
 
 def end_with_click(session, sway, program):
@@ -641,6 +654,7 @@ def rig_catches_faults(session):
 ENDINGS = {
     # name: (outputs, ending, WAYLAND_DISPLAY by name)
     "scales-escape": (SCALES, end_with_escape, True),
+    "keymap-escape": (ONE, end_with_escape_by_keymap, False),
     "fractional-click": (FRACTIONAL, end_with_click, False),
     "compositor-close": (SMALL_SCALED, end_with_close, True),
     "rotated-sigint": (ROTATED, end_with_sigint, False),
