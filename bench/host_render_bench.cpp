@@ -34,7 +34,7 @@ bool DrawPattern(Size size, COLORREF* pixels) {
   target.height = size.height;
   target.pixels = reinterpret_cast<unsigned char*>(pixels);
   target.bytesPerLine = 4 * size.width;
-  target.layout = {32, false, 0x0000FF, 0x00FF00, 0xFF0000};
+  target.layout = pelcor::kColorref;
   return pelcor::RenderPattern(target);
 }
 
