@@ -48,11 +48,4 @@ bool RenderPattern(const PatternTarget& target, SharedColormap* colormap) {
   return ConvertTrueColor(pixels, target.layout, target.pixels, target.bytesPerLine);
 }
 
-PatternLayout LayoutOfPattern(int width, int height) {
-  // The canvas the pattern would be drawn for; its depth and resources
-  // play no part in the grid.
-  const Canvas canvas = DescribeCanvas(width, height, 32, nullptr);
-  return {canvas.grid, canvas.landscape};
-}
-
 }  // namespace pelcor

@@ -1,7 +1,8 @@
 // The pattern for any screen outside Windows: the one entry point that
 // every native front end draws through. The pattern is drawn by the same
 // code as on Windows, with the software GDI, and handed over in the front
-// end's own pixel layout.
+// end's own pixel layout. Where the pattern's grid lies, without drawing
+// it, is core/pattern_layout.h.
 //
 // One call at a time: the software GDI the pattern is drawn with is the
 // process's one display, so RenderPattern is not to be called from two
@@ -22,8 +23,6 @@
 
 #include <cstdint>
 #include <vector>
-
-#include "pattern/layout.h"
 
 namespace pelcor {
 
@@ -89,15 +88,6 @@ struct SharedColormap {
 // 4 x width bytes, the pattern is drawn in the target itself: no second
 // copy of a picture is ever made.
 bool RenderPattern(const PatternTarget& target, SharedColormap* colormap = nullptr);
-
-// Where the pattern's grid lies on a monitor of that size, and whether the
-// pattern is laid out for landscape or turned for portrait. Needs no GDI,
-// so it may be called at any time.
-struct PatternLayout {
-  GridLayout grid;
-  bool landscape;
-};
-PatternLayout LayoutOfPattern(int width, int height);
 
 }  // namespace pelcor
 

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cerrno>
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <new>
@@ -144,23 +145,24 @@ ImageFormat FormatForPath(const std::string& path) {
   return ImageFormat::Unknown;
 }
 
-RgbRows ColorRows(const softgdi::PixelView& view) {
-  return {view.width, view.height, [view](int y, unsigned char* rgb) {
-            const COLORREF* pixel = view.Row(y);
-            for (int x = 0; x < view.width; ++x, rgb += 3) {
-              rgb[0] = GetRValue(pixel[x]);
-              rgb[1] = GetGValue(pixel[x]);
-              rgb[2] = GetBValue(pixel[x]);
+RgbRows ColorRows(int width, int height, const unsigned char* pixels, int bytesPerLine) {
+  return {width, height, [width, pixels, bytesPerLine](int y, unsigned char* rgb) {
+            const unsigned char* pixel = pixels + static_cast<std::ptrdiff_t>(y) * bytesPerLine;
+            for (int x = 0; x < width; ++x, rgb += 3, pixel += 4) {
+              rgb[0] = pixel[0];
+              rgb[1] = pixel[1];
+              rgb[2] = pixel[2];
             }
           }};
 }
 
-RgbRows ApproximateRows(const softgdi::PixelView& view) {
-  return {view.width, view.height, [view](int y, unsigned char* rgb) {
-            const unsigned char* approximate = view.ApproximateRow(y);
-            for (int x = 0; x < view.width; ++x, rgb += 3) {
-              const unsigned char level = approximate != nullptr && approximate[x] != 0 ? 255 : 0;
-              rgb[0] = rgb[1] = rgb[2] = level;
+RgbRows ApproximateRows(int width, int height, const unsigned char* approximate, int bytesPerLine) {
+  return {width, height, [width, approximate, bytesPerLine](int y, unsigned char* rgb) {
+            const unsigned char* row = approximate != nullptr
+                                           ? approximate + static_cast<std::ptrdiff_t>(y) * bytesPerLine
+                                           : nullptr;
+            for (int x = 0; x < width; ++x, rgb += 3) {
+              rgb[0] = rgb[1] = rgb[2] = row != nullptr && row[x] != 0 ? 255 : 0;
             }
           }};
 }

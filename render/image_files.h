@@ -7,8 +7,6 @@
 #include <functional>
 #include <string>
 
-#include "softgdi/softgdi.h"
-
 enum class ImageFormat { Ppm, Png, Unknown };
 
 // Chosen by the file name's extension, without regard to case.
@@ -22,10 +20,13 @@ struct RgbRows {
   std::function<void(int y, unsigned char* rgb)> read;
 };
 
-// The pixels as they are.
-RgbRows ColorRows(const softgdi::PixelView& view);
-// White where the pixels are approximate, black elsewhere.
-RgbRows ApproximateRows(const softgdi::PixelView& view);
+// The pixels as they are, from `height` rows of `bytesPerLine` bytes, each
+// pixel the four bytes red, green, blue and one unused (the core's
+// kColorref). They must outlive the rows.
+RgbRows ColorRows(int width, int height, const unsigned char* pixels, int bytesPerLine);
+// White where `approximate`, a byte a pixel in rows of `bytesPerLine`, is
+// nonzero, black elsewhere; all black without it.
+RgbRows ApproximateRows(int width, int height, const unsigned char* approximate, int bytesPerLine);
 
 // Writes the whole file into `file`, which must be seekable; 0 when every
 // write went through, else the errno value of the one that failed.

@@ -9,12 +9,14 @@
 // files appear or neither does. Exits 1 when the canvas or a file cannot be
 // made, 2 on bad arguments.
 #include <cerrno>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <memory>
 #include <new>
 #include <string>
 
+#include "core/pattern_layout.h"
 #include "core/render_pattern.h"
 #include "render/image_files.h"
 #include "render/options.h"
@@ -34,17 +36,18 @@ std::string SizeText(const Options& options) {
   return std::to_string(options.width) + "x" + std::to_string(options.height);
 }
 
-// The pattern as GDI colours (0x00BBGGRR), four bytes a pixel, and where
-// asked for, a byte a pixel saying which are approximate.
+// The pattern as the bytes red, green, blue and one unused a pixel, and
+// where asked for, a byte a pixel saying which are approximate.
 struct Picture {
-  std::unique_ptr<COLORREF[]> colors;
+  std::unique_ptr<std::uint32_t[]> colors;
   std::unique_ptr<unsigned char[]> approximate;
+  const unsigned char* ColorBytes() const { return reinterpret_cast<const unsigned char*>(colors.get()); }
 };
 
 bool Draw(const Options& options, Picture* picture) {
   const std::size_t count =
       static_cast<std::size_t>(options.width) * static_cast<std::size_t>(options.height);
-  picture->colors.reset(new COLORREF[count]);
+  picture->colors.reset(new std::uint32_t[count]);
   if (!options.approximate.empty()) picture->approximate.reset(new unsigned char[count]);
   pelcor::PatternTarget target;
   target.width = options.width;
@@ -65,30 +68,32 @@ int WriteImages(const Options& options) {
   } catch (const std::bad_alloc&) {
     return Report("not enough memory for a canvas of " + SizeText(options) + " pixels", kFailed);
   }
-  const softgdi::PixelView pixels = {options.width, options.height, picture.colors.get(),
-                                     picture.approximate.get()};
+  const int width = options.width;
+  const int height = options.height;
   auto imageFile = [](const RgbRows& rows, ImageFormat format) {
     return [rows, format](std::FILE* file) { return WriteImage(file, rows, format); };
   };
   OutputFiles files;
-  const bool written = (options.out.empty() ||
-                        files.Write(options.out, imageFile(ColorRows(pixels), FormatForPath(options.out)))) &&
-                       (options.approximate.empty() ||
-                        files.Write(options.approximate, imageFile(ApproximateRows(pixels),
-                                                                   FormatForPath(options.approximate)))) &&
-                       files.Commit();
+  const bool written =
+      (options.out.empty() ||
+       files.Write(options.out, imageFile(ColorRows(width, height, picture.ColorBytes(), 4 * width),
+                                          FormatForPath(options.out)))) &&
+      (options.approximate.empty() ||
+       files.Write(options.approximate,
+                   imageFile(ApproximateRows(width, height, picture.approximate.get(), width),
+                             FormatForPath(options.approximate)))) &&
+      files.Commit();
   return written ? 0 : Report(files.Error(), kFailed);
 }
 
 std::string LayoutJson(const pelcor::PatternLayout& layout) {
-  const GridLayout& grid = layout.grid;
   auto field = [](const char* name, int value) {
     return std::string("\"") + name + "\": " + std::to_string(value);
   };
-  return "{" + field("columns", grid.columns) + ", " + field("rows", grid.rows) + ", " +
-         field("cellWidth", grid.cellWidth) + ", " + field("cellHeight", grid.cellHeight) + ", " +
-         field("marginLeft", grid.marginLeft) + ", " + field("marginRight", grid.marginRight) + ", " +
-         field("marginTop", grid.marginTop) + ", " + field("marginBottom", grid.marginBottom) + ", " +
+  return "{" + field("columns", layout.columns) + ", " + field("rows", layout.rows) + ", " +
+         field("cellWidth", layout.cellWidth) + ", " + field("cellHeight", layout.cellHeight) + ", " +
+         field("marginLeft", layout.marginLeft) + ", " + field("marginRight", layout.marginRight) + ", " +
+         field("marginTop", layout.marginTop) + ", " + field("marginBottom", layout.marginBottom) + ", " +
          field("landscape", layout.landscape ? 1 : 0) + "}";
 }
 

@@ -42,9 +42,22 @@ forbid() {
   fi
 }
 
+# The front ends: every top folder of sources that is not the product, its
+# build, its tools or its tests, so that one added later is held to their
+# rules from its first file.
+front_ends=(render/ x11/ wayland/ native/ web/)
+for dir in */; do
+  case "$dir" in
+    app/ | window/ | pattern/ | softgdi/ | core/ | res/ | tools/ | bench/ | tests/ | build/ | cmake/ | docs/ | packaging/) ;;
+    render/ | x11/ | wayland/ | native/ | web/) ;;
+    *) if [ -n "$(sources "$dir" | head -c 1)" ]; then front_ends+=("$dir"); fi ;;
+  esac
+done
+front_end_names=$(IFS='|'; echo "${front_ends[*]%/}")
+
 # A path that climbs out of its folder hides which layer it reaches; every
 # include names its file from the top of the tree.
-for folder in app/ window/ pattern/ softgdi/ core/ render/ x11/ wayland/ native/ tools/ bench/ tests/; do
+for folder in app/ window/ pattern/ softgdi/ core/ tools/ bench/ tests/ "${front_ends[@]}"; do
   forbid "$folder" '#[[:space:]]*include[[:space:]]*"[^"]*\.\./' "includes name files from the top of the tree"
 done
 forbid pattern/ '#[[:space:]]*include[[:space:]]*"(window|app)/' "the pattern knows nothing of windows or start-up"
@@ -52,31 +65,31 @@ forbid window/ '#[[:space:]]*include[[:space:]]*"app/' "windows know nothing of 
 forbid softgdi/ '(#[[:space:]]*include[[:space:]]*"(app|window|pattern|res)/|pelcor\.rc|resource\.h|logo_)' \
   "the software GDI names no file of the program"
 for folder in app/ window/ pattern/ softgdi/ core/; do
-  forbid "$folder" '#[[:space:]]*include[[:space:]]*"(x11|wayland|native|render)/' "the front ends sit beside the product, which knows nothing of them"
+  forbid "$folder" "#[[:space:]]*include[[:space:]]*\"($front_end_names)/" \
+    "the front ends sit beside the product, which knows nothing of them"
 done
 forbid core/ '#[[:space:]]*include[[:space:]]*"(window|app)/' "the drawing core draws the pattern, with no window"
-for folder in render/ x11/ wayland/ native/; do
-  forbid "$folder" '#[[:space:]]*include[[:space:]]*"(pattern|window|app)/' "a front end takes the pattern from core/ only"
-done
 # Each front end owns its own screen: what they share, the program's start
 # and its signals, lives in native/, which starts one of them.
 forbid x11/ '#[[:space:]]*include[[:space:]]*"(wayland|native)/' "the X11 front end knows nothing of Wayland"
 forbid wayland/ '#[[:space:]]*include[[:space:]]*"(x11|native)/' "the Wayland front end knows nothing of X11"
-for folder in app/ window/ pattern/ softgdi/ core/ render/ x11/ wayland/ native/ bench/; do
+for folder in app/ window/ pattern/ softgdi/ core/ bench/ "${front_ends[@]}"; do
   forbid "$folder" '#[[:space:]]*include[[:space:]]*"(desktop|tests)/' "the simulated desktop is for tests only"
 done
-for folder in app/ window/ pattern/ core/ render/ x11/ wayland/ native/ bench/; do
+for folder in app/ window/ pattern/ core/ bench/; do
   forbid "$folder" '#[[:space:]]*include[[:space:]]*"softgdi/internals' "the GDI's insides are its own and the desktop's"
 done
 forbid bench/ '(tests/|"tests")' "benchmarks share tools/, not the tests"
-# The web page is a front end like the others, and takes from the core its
-# one entry point only.
-forbid web/ '#[[:space:]]*include[[:space:]]*"[^"]*\.\./' "includes name files from the top of the tree"
-for folder in app/ window/ pattern/ softgdi/ core/ render/ x11/; do
-  forbid "$folder" '#[[:space:]]*include[[:space:]]*"web/' "the front ends sit beside the product, which knows nothing of them"
+# Every front end draws through the core and sees nothing behind it: not
+# the pattern, not the software GDI or its <windows.h>, not the core's own
+# files, only its two headers.
+for folder in "${front_ends[@]}"; do
+  forbid "$folder" '#[[:space:]]*include[[:space:]]*[<"]([^">]*/)?windows\.h[">]' "a front end sees no GDI"
+  forbid "$folder" '#[[:space:]]*include[[:space:]]*"(pattern|softgdi|window|app|res)/' \
+    "a front end takes the pattern from core/ only"
+  forbid "$folder" '#[[:space:]]*include[[:space:]]*"core/' \
+    "a front end takes from the core its two headers only" '"core/(render_pattern|pattern_layout)\.h"'
 done
-forbid web/ '#[[:space:]]*include[[:space:]]*"(pattern|window|app|softgdi|res|desktop|tests|core)/' \
-  "the page takes the pattern from core/render_pattern.h only" '"core/render_pattern\.h"'
 
 if [ "$breaches" -eq 0 ]; then
   echo "layers: app -> window -> pattern -> <windows.h>, in one direction"

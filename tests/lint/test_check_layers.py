@@ -89,6 +89,18 @@ class CheckLayersTest(unittest.TestCase):
             ("web/page_pixels.cpp", '#include "softgdi/softgdi.h"\n'),
             ("web/page_pixels.cpp", '#include "../core/render_pattern.h"\n'),
             ("core/render_pattern.cpp", '#include "web/page_pixels.h"\n'),
+            ("render/image_files.h", '#include "softgdi/softgdi.h"\n'),
+            ("render/main.cpp", '#include <windows.h>\n'),
+            ("render/main.cpp", '#include "core/monitor_picture.h"\n'),
+            ("x11/monitor_image.cpp", '#include "softgdi/softgdi.h"\n'),
+            ("wayland/shm_picture.cpp", '#include "core/pixel_layout.h"\n'),
+            ("native/main.cpp", '#include "pattern/layout.h"\n'),
+            ("native/main.cpp", '#include "softgdi/softgdi.h"\n'),
+            # A front end added later is held to the same rules, and the
+            # product knows nothing of it either.
+            ("console/console_program.cpp", '#include "pattern/layout.h"\n'),
+            ("console/console_program.cpp", '#include "softgdi/softgdi.h"\n'),
+            ("console/console_program.cpp", '#include "../core/render_pattern.h"\n'),
         ]
         for path, line in cases:
             with self.subTest(path=path, line=line.strip()):
@@ -98,6 +110,19 @@ class CheckLayersTest(unittest.TestCase):
                 result = self.check()
                 self.assertEqual(result.returncode, 1, result.stdout + result.stderr)
                 self.assertIn(path, result.stdout)
+
+    def test_a_new_front_end_may_take_the_cores_two_headers(self):
+        self.write("console/console_program.cpp",
+                   '#include "core/render_pattern.h"\n#include "core/pattern_layout.h"\n')
+        result = self.check()
+        self.assertEqual(result.returncode, 0, result.stdout + result.stderr)
+
+    def test_the_product_knows_nothing_of_a_new_front_end(self):
+        self.write("console/console_program.cpp", '#include "core/render_pattern.h"\n')
+        self.write("core/render_pattern.cpp", '#include "console/console_program.h"\n')
+        result = self.check()
+        self.assertEqual(result.returncode, 1, result.stdout + result.stderr)
+        self.assertIn("core/render_pattern.cpp", result.stdout)
 
     def test_an_untracked_file_in_a_checkout_is_checked(self):
         self.git("init", "-q")

@@ -200,7 +200,11 @@ int main(int argc, char** argv) {
   softgdi::DeleteCanvasDC(canvas);
   OutputFiles hostOut;
   if (argc == 4 && !(hostOut.Write(argv[3], [&image](std::FILE* file) {
-        return WriteImage(file, ColorRows(desktop::ViewOf(image)), ImageFormat::Ppm);
+        return WriteImage(
+            file,
+            ColorRows(image.width, image.height, reinterpret_cast<const unsigned char*>(image.pixels.data()),
+                      4 * image.width),
+            ImageFormat::Ppm);
       }) && hostOut.Commit())) {
     std::fprintf(stderr, "ellipse-compare: %s\n", hostOut.Error().c_str());
     return 2;

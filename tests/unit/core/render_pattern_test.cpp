@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "core/monitor_picture.h"
+#include "core/pattern_layout.h"
 #include "render_monitor.h"
 
 namespace {
@@ -45,11 +46,10 @@ TEST(RenderPattern, GivesThePixelsApproximatePixelsAndGridThatTheWindowShows) {
       EXPECT_TRUE(std::equal(approximate.begin(), approximate.end(), shown.image.approximate.begin()));
       const pelcor::PatternLayout layout = pelcor::LayoutOfPattern(size.width, size.height);
       const GridLayout& want = shown.canvas.grid;
-      const GridLayout& grid = layout.grid;
       const int expected[] = {want.columns,    want.rows,        want.cellWidth, want.cellHeight,
                               want.marginLeft, want.marginRight, want.marginTop, want.marginBottom};
-      const int actual[] = {grid.columns,    grid.rows,        grid.cellWidth, grid.cellHeight,
-                            grid.marginLeft, grid.marginRight, grid.marginTop, grid.marginBottom};
+      const int actual[] = {layout.columns,    layout.rows,        layout.cellWidth, layout.cellHeight,
+                            layout.marginLeft, layout.marginRight, layout.marginTop, layout.marginBottom};
       EXPECT_TRUE(std::equal(std::begin(actual), std::end(actual), std::begin(expected)));
       EXPECT_EQ(layout.landscape, shown.canvas.landscape);
     }

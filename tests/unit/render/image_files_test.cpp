@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <string>
+#include <vector>
 
 #include "desktop/simulation.h"
 
@@ -32,6 +33,18 @@ desktop::Image Picture(int width, int height, int levels) {
     image.approximate.push_back(next() > 200 ? 1 : 0);
   }
   return image;
+}
+
+// The encoders' rows over the picture as the core leaves it: four bytes a
+// pixel, red first, rows without padding.
+RgbRows ColorsOf(const desktop::Image& image) {
+  return ColorRows(image.width, image.height, reinterpret_cast<const unsigned char*>(image.pixels.data()),
+                   4 * image.width);
+}
+
+RgbRows ApproximateOf(const desktop::Image& image) {
+  return ApproximateRows(image.width, image.height,
+                         image.approximate.empty() ? nullptr : image.approximate.data(), image.width);
 }
 
 std::string Written(const RgbRows& rows, ImageFormat format) {
@@ -94,7 +107,7 @@ TEST(ImageFiles, APngIsTheOneThatCompressingTheWholeImageGives) {
   for (const PictureCase& c : kPictures) {
     SCOPED_TRACE(std::to_string(c.width) + "x" + std::to_string(c.height));
     const desktop::Image image = Picture(c.width, c.height, c.levels);
-    EXPECT_TRUE(Written(ColorRows(desktop::ViewOf(image)), ImageFormat::Png) == PngInOneCall(image));
+    EXPECT_TRUE(Written(ColorsOf(image), ImageFormat::Png) == PngInOneCall(image));
   }
 }
 
@@ -107,7 +120,7 @@ TEST(ImageFiles, APpmIsItsHeaderAndTheRgbOfEveryPixel) {
       expected += {static_cast<char>(GetRValue(pixel)), static_cast<char>(GetGValue(pixel)),
                    static_cast<char>(GetBValue(pixel))};
     }
-    EXPECT_TRUE(Written(ColorRows(desktop::ViewOf(image)), ImageFormat::Ppm) == expected);
+    EXPECT_TRUE(Written(ColorsOf(image), ImageFormat::Ppm) == expected);
   }
 }
 
@@ -118,11 +131,38 @@ TEST(ImageFiles, TheApproximatePixelsAreWhiteTheRestBlack) {
     expected += std::string(3, approximate != 0 ? '\xff' : '\0');
   EXPECT_NE(expected.find('\xff'), std::string::npos);
   EXPECT_NE(expected.find(std::string(3, '\0')), std::string::npos);
-  EXPECT_TRUE(Written(ApproximateRows(desktop::ViewOf(image)), ImageFormat::Ppm) == expected);
+  EXPECT_TRUE(Written(ApproximateOf(image), ImageFormat::Ppm) == expected);
 
   image.approximate.clear();
   const std::string black = "P6\n37 11\n255\n" + std::string(std::size_t{37} * 11 * 3, '\0');
-  EXPECT_TRUE(Written(ApproximateRows(desktop::ViewOf(image)), ImageFormat::Ppm) == black);
+  EXPECT_TRUE(Written(ApproximateOf(image), ImageFormat::Ppm) == black);
+}
+
+// A front end's rows may be longer than their pixels: the padding is never
+// read as pixels.
+TEST(ImageFiles, PaddedRowsGiveTheSameFile) {
+  const desktop::Image image = Picture(37, 11, 256);
+  const int colorPadding = 12;
+  const int approximatePadding = 5;
+  std::vector<unsigned char> colors;
+  std::vector<unsigned char> approximate;
+  for (int y = 0; y < image.height; ++y) {
+    for (int x = 0; x < image.width; ++x) {
+      const COLORREF pixel = image.At(x, y);
+      colors.insert(colors.end(), {GetRValue(pixel), GetGValue(pixel), GetBValue(pixel), 0});
+      approximate.push_back(image.approximate[static_cast<std::size_t>(y) * image.width + x]);
+    }
+    colors.insert(colors.end(), colorPadding, 0x7F);
+    approximate.insert(approximate.end(), approximatePadding, 1);
+  }
+  const int colorLine = 4 * image.width + colorPadding;
+  const int approximateLine = image.width + approximatePadding;
+  for (ImageFormat format : {ImageFormat::Ppm, ImageFormat::Png}) {
+    EXPECT_TRUE(Written(ColorRows(image.width, image.height, colors.data(), colorLine), format) ==
+                Written(ColorsOf(image), format));
+    EXPECT_TRUE(Written(ApproximateRows(image.width, image.height, approximate.data(), approximateLine),
+                        format) == Written(ApproximateOf(image), format));
+  }
 }
 
 TEST(ImageFiles, AFailedWriteGivesTheSystemsReason) {
@@ -131,7 +171,7 @@ TEST(ImageFiles, AFailedWriteGivesTheSystemsReason) {
     std::FILE* full = std::fopen("/dev/full", "wb");
     ASSERT_NE(full, nullptr);
     std::setvbuf(full, nullptr, _IONBF, 0);
-    EXPECT_EQ(WriteImage(full, ColorRows(desktop::ViewOf(image)), format), ENOSPC);
+    EXPECT_EQ(WriteImage(full, ColorsOf(image), format), ENOSPC);
     std::fclose(full);
   }
 }
