@@ -3,8 +3,10 @@
 // Each step draws one element of the pattern into a canvas DC, over what
 // the steps before it drew, and leaves the DC's selection as it found it.
 // A new element is a new step: its own file here, declared below and put
-// in its place in kDrawingSteps (pattern.cpp); the window, pelcor-render
-// and the benchmarks all run the list.
+// in its place in kDrawingSteps (pattern.cpp). The Windows program's window
+// runs the list, and so does the drawing core (core/), which every other
+// program draws through: pelcor-render, the Linux program on X11 and on
+// Wayland, the web page and the benchmarks.
 #ifndef PELCOR_PATTERN_PATTERN_H
 #define PELCOR_PATTERN_PATTERN_H
 

@@ -61,9 +61,15 @@ else
   SUDO=
 fi
 export DEBIAN_FRONTEND=noninteractive
+# shellcheck source=tools/apt-lock.sh
+. "$(dirname "$0")/apt-lock.sh"
 # Whether apt succeeded is judged below by asking dpkg again, so that the
-# message names exactly the packages that are still not there.
-$SUDO apt-get update -q && $SUDO apt-get install -y -q --no-install-recommends "${missing[@]}" || true
+# message names exactly the packages that are still not there; an apt kept
+# busy by another has been said already.
+status=0
+apt_run ensure-packages $SUDO apt-get update -q &&
+  apt_run ensure-packages $SUDO apt-get install -y -q --no-install-recommends "${missing[@]}" || status=$?
+[ "$status" -ne 2 ] || exit 1
 
 mapfile -t still_missing < <(missing_packages)
 if [ "${#still_missing[@]}" -ne 0 ]; then

@@ -34,8 +34,13 @@ if ! installed wine32:i386 || ! installed qemu-user-static; then
   fi
   echo "ensure-wine32: installing wine32:i386 and qemu-user-static"
   export DEBIAN_FRONTEND=noninteractive
-  $SUDO apt-get update -q >/dev/null &&
-    $SUDO apt-get install -y -q --no-install-recommends wine32:i386 qemu-user-static >/dev/null
+  # shellcheck source=tools/apt-lock.sh
+  . "$(dirname "$0")/apt-lock.sh"
+  status=0
+  apt_run ensure-wine32 $SUDO apt-get update -q >/dev/null &&
+    apt_run ensure-wine32 $SUDO apt-get install -y -q --no-install-recommends wine32:i386 qemu-user-static >/dev/null ||
+    status=$?
+  [ "$status" -ne 2 ] || exit 1
   installed wine32:i386 && installed qemu-user-static || fail "could not install wine32:i386 and qemu-user-static"
 fi
 
