@@ -119,18 +119,13 @@ sys.path.insert(0, os.path.join(ROOT, "tools"))
 
 import chromium  # noqa: E402
 import wlrig  # noqa: E402
-import xwine  # noqa: E402
-from xwine import (  # noqa: E402
-    WINE64,
-    Arrangement,
-    HarnessError,
-    pelcor_windows,
-    run,
-    spawn,
-    stop_process,
-    stop_servers,
-    tail,
-)
+import images  # noqa: E402
+import winerig  # noqa: E402
+import xwindows  # noqa: E402
+from procs import HarnessError, run, spawn, stop_process, tail  # noqa: E402
+from winerig import WINE64  # noqa: E402
+from xservers import Arrangement, stop_servers  # noqa: E402
+from xwindows import pelcor_windows  # noqa: E402
 
 BUILD = os.path.join(ROOT, "build")
 WORK = os.path.join(BUILD, "bench")
@@ -386,7 +381,7 @@ class MapWatcher:
 # Wine
 
 
-class Wine(xwine.Wine):
+class Wine(winerig.Wine):
     """Our prefix, kept from run to run, and a Wine server that stays up for
     each display; the lock on the prefix is held for the whole run."""
 
@@ -1078,7 +1073,7 @@ def check_web_pattern(page, screen):
     shot = page.screenshot(os.path.join(WORK, "web-page.png"))
     expected_path = os.path.join(WORK, "web-expected.ppm")
     run([PELCOR_RENDER, "--size", size_name(screen), "--out", expected_path])
-    comparison, _ = xwine.compare_images(xwine.read_ppm(expected_path), shot)
+    comparison, _ = images.compare_images(images.read_ppm(expected_path), shot)
     if comparison.differing or comparison.compared != screen[0] * screen[1]:
         raise BenchError("the page's %dx%d picture is not the %s pattern: %d pixels differ"
                          % (shot.width, shot.height, size_name(screen), comparison.differing))
@@ -1217,7 +1212,7 @@ def bench_web_follow(repeats):
                     shot = view.screenshot(os.path.join(WORK, "web-follow.png"))
                     expected_path = os.path.join(WORK, "web-follow-expected.ppm")
                     run([PELCOR_RENDER, "--size", "%dx%d" % added[2:4], "--out", expected_path])
-                    comparison, _ = xwine.compare_images(xwine.read_ppm(expected_path), shot)
+                    comparison, _ = images.compare_images(images.read_ppm(expected_path), shot)
                     if comparison.differing:
                         raise BenchError("the added screen's picture is not the pattern: %d pixels differ"
                                          % comparison.differing)
@@ -1439,7 +1434,7 @@ def bench_wayland_follow(repeats):
         for name, o in sway.outputs().items():
             render_path = os.path.join(work_dir, "render-%dx%d.ppm" % (o.device_width, o.device_height))
             run([PELCOR_RENDER, "--size", "%dx%d" % (o.device_width, o.device_height), "--out", render_path])
-            if sway.settled_capture(name, os.path.join(work_dir, "capture.ppm")) != xwine.read_ppm(render_path):
+            if sway.settled_capture(name, os.path.join(work_dir, "capture.ppm")) != images.read_ppm(render_path):
                 raise BenchError("%s does not show the pattern for its %s layout" % (name, layout))
 
     proc = None
@@ -1549,7 +1544,7 @@ class PictureProbe:
 
     @classmethod
     def points(cls, picture, before):
-        """Points spread over `picture` (an xwine.Image) where it is neither
+        """Points spread over `picture` (an images.Image) where it is neither
         black nor what `before` shows there."""
         chosen = []
         step = max(1, picture.width * picture.height // (cls.POINTS * 40))
@@ -1600,7 +1595,7 @@ def bench_wine_follow(wine, repeats):
         base = os.path.join(work_dir, "render-%dx%d" % size)
         run([PELCOR_RENDER, "--size", "%dx%d" % size, "--out", base + ".ppm",
              "--approximate", base + "-approximate.ppm"])
-        pictures[size] = (xwine.read_ppm(base + ".ppm"), xwine.read_ppm(base + "-approximate.ppm"))
+        pictures[size] = (images.read_ppm(base + ".ppm"), images.read_ppm(base + "-approximate.ppm"))
     follow_points = PictureProbe.points(pictures[changed][0], pictures[full][0])
     start_points = PictureProbe.points(pictures[changed][0], None)
     full_points = PictureProbe.points(pictures[full][0], None)
@@ -1635,9 +1630,9 @@ def bench_wine_follow(wine, repeats):
                     returned = time.monotonic()
                     seconds = probe.wait(follow_points, 30, proc) - returned
                     if r < 0:
-                        shot = xwine.settled_screenshot(display, os.path.join(work_dir, "followed.ppm"))
+                        shot = xwindows.settled_screenshot(display, os.path.join(work_dir, "followed.ppm"))
                         want, approximate = pictures[changed]
-                        xwine.assert_same_image(want, shot, work_dir, "followed", approximate=approximate)
+                        images.assert_same_image(want, shot, work_dir, "followed", approximate=approximate)
                 else:
                     kind = "start-up"
                     xrandr("--output", "screen", "--mode", "%dx%d" % changed)

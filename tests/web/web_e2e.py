@@ -30,8 +30,9 @@ sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."
 
 import chromium  # noqa: E402
 import firefox  # noqa: E402
-import xwine  # noqa: E402
-from xwine import log  # noqa: E402
+import images  # noqa: E402
+import procs  # noqa: E402
+from procs import log  # noqa: E402
 
 # The window that a page opens in, in CSS pixels (--window-size is the
 # outer window).
@@ -77,8 +78,8 @@ class Session:
         """What pelcor-render draws for a width x height monitor at 32 bits."""
         if (width, height) not in self._expected:
             out = self.path("render-%dx%d.ppm" % (width, height))
-            xwine.run([self.args.render, "--size", "%dx%d" % (width, height), "--bpp", "32", "--out", out])
-            self._expected[(width, height)] = xwine.read_ppm(out)
+            procs.run([self.args.render, "--size", "%dx%d" % (width, height), "--bpp", "32", "--out", out])
+            self._expected[(width, height)] = images.read_ppm(out)
         return self._expected[(width, height)]
 
     def close(self):
@@ -139,7 +140,7 @@ def check_exact(session, page, label, size=None, fullscreen=None):
     if (capture.width, capture.height) != (s["width"], s["height"]):
         raise AssertionError("%s: the page shows %dx%d device pixels, its canvas is %dx%d"
                              % (label, capture.width, capture.height, s["width"], s["height"]))
-    xwine.assert_same_image(session.expected(capture.width, capture.height), capture, session.work_dir, label)
+    images.assert_same_image(session.expected(capture.width, capture.height), capture, session.work_dir, label)
     log("%s: exact at %dx%d, ratio %s" % (label, capture.width, capture.height, s["ratio"]))
     return s
 
@@ -237,7 +238,7 @@ def requests_within(browser, seconds):
     while time.monotonic() < deadline:
         try:
             event = browser.wait_event("Network.requestWillBeSent", timeout=deadline - time.monotonic())
-        except xwine.HarnessError:
+        except procs.HarnessError:
             break
         urls.append(event["request"]["url"])
     return urls
@@ -596,10 +597,10 @@ def main(argv):
     if args.command == "list":
         print("\n".join(SCENARIOS))
         return 0
-    xwine.terminate_on_sigterm()
+    procs.terminate_on_sigterm()
     try:
         run_scenario(args) if args.command == "run" else capture(args)
-    except (AssertionError, xwine.HarnessError, chromium.CommandError) as error:
+    except (AssertionError, procs.HarnessError, chromium.CommandError) as error:
         print("FAILED: %s" % error, file=sys.stderr)
         return 1
     return 0
