@@ -15,7 +15,6 @@ test-only preload x_delays).
 program on two virtual monitors, saves a PNG of each and ends it with Esc.
 """
 
-import argparse
 import os
 import re
 import shutil
@@ -26,6 +25,7 @@ from collections import namedtuple
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "tools"))
 
+import driver  # noqa: E402
 import images  # noqa: E402
 import procs  # noqa: E402
 import xservers  # noqa: E402
@@ -1063,12 +1063,7 @@ SCENARIOS = {
 
 def run_scenario(args):
     arrangement, play = SCENARIOS[args.scenario]
-    session = Session(args, args.scenario, arrangement)
-    try:
-        play(session)
-    finally:
-        session.close()
-    log("%s: passed" % args.scenario)
+    driver.play(Session(args, args.scenario, arrangement), play, args.scenario)
 
 
 def capture(args):
@@ -1092,34 +1087,25 @@ def capture(args):
         shutil.rmtree(session.work_dir, ignore_errors=True)
 
 
+def run_arguments(parser):
+    parser.add_argument("--pelcor", required=True)
+    parser.add_argument("--render", required=True)
+    parser.add_argument("--close-request", required=True)
+    parser.add_argument("--root-messages")
+    parser.add_argument("--delays")
+    parser.add_argument("--sanitized", action="store_true",
+                        help="PELCOR is the sanitizer build: its allocator limits the memory instead of prlimit")
+    parser.add_argument("--work", required=True)
+
+
+def capture_arguments(parser):
+    parser.add_argument("--pelcor", required=True)
+    parser.add_argument("--out", required=True)
+
+
 def main(argv):
-    parser = argparse.ArgumentParser(description=__doc__.split("\n")[0])
-    sub = parser.add_subparsers(dest="command", required=True)
-    sub.add_parser("list")
-    run_p = sub.add_parser("run")
-    run_p.add_argument("--pelcor", required=True)
-    run_p.add_argument("--render", required=True)
-    run_p.add_argument("--close-request", required=True)
-    run_p.add_argument("--root-messages")
-    run_p.add_argument("--delays")
-    run_p.add_argument("--sanitized", action="store_true",
-                       help="PELCOR is the sanitizer build: its allocator limits the memory instead of prlimit")
-    run_p.add_argument("--work", required=True)
-    run_p.add_argument("scenario", choices=sorted(SCENARIOS))
-    cap_p = sub.add_parser("capture")
-    cap_p.add_argument("--pelcor", required=True)
-    cap_p.add_argument("--out", required=True)
-    args = parser.parse_args(argv)
-    if args.command == "list":
-        print("\n".join(SCENARIOS))
-        return 0
-    procs.terminate_on_sigterm()
-    try:
-        run_scenario(args) if args.command == "run" else capture(args)
-    except (AssertionError, procs.HarnessError) as error:
-        print("FAILED: %s" % error, file=sys.stderr)
-        return 1
-    return 0
+    return driver.main(argv, __doc__, SCENARIOS, {"run": driver.Command(run_scenario, run_arguments),
+                                                  "capture": driver.Command(capture, capture_arguments)})
 
 
 if __name__ == "__main__":

@@ -28,6 +28,7 @@ from collections import Counter, namedtuple
 # The X, Wine and image helpers, shared with the benchmarks.
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "tools"))
 
+import driver  # noqa: E402
 import images  # noqa: E402
 import procs  # noqa: E402
 import winerig  # noqa: E402
@@ -661,63 +662,85 @@ def report_logs(work_dir):
             print("--- last lines of %s ---\n%s" % (name, text), flush=True)
 
 
-def main(argv):
-    parser = argparse.ArgumentParser(description=__doc__.split("\n")[0])
-    sub = parser.add_subparsers(dest="command", required=True)
-    sub.add_parser("list", help="print the scenario names, one a line")
-    run_p = sub.add_parser("run", help="play one scenario")
-    run_p.add_argument("--exe", required=True, help="the win64 exe")
-    run_p.add_argument("--release-exe", required=True, help="the 32-bit release exe")
-    run_p.add_argument("--render", required=True)
-    run_p.add_argument("--work", required=True)
-    run_p.add_argument("--change-display", help="change_display.exe, for the scenarios that change the mode")
-    run_p.add_argument("scenario", choices=sorted(SCENARIOS))
-    soak_p = sub.add_parser("soak", help="start and end the program again and again, every way in turn")
-    soak_p.add_argument("--cycles", type=positive, default=30, help="runs of the program (default 30)")
-    soak_p.add_argument("--exe", required=True)
-    soak_p.add_argument("--render", required=True)
-    soak_p.add_argument("--work", required=True)
-    canvas_p = sub.add_parser("canvas", help="the 8-bit canvas through Wine's GDI against pelcor-render")
-    canvas_p.add_argument("--probe", required=True, help="canvas_probe.exe")
-    canvas_p.add_argument("--render", required=True)
-    canvas_p.add_argument("--work", required=True)
-    cap_p = sub.add_parser("capture", help="screenshot each monitor of a two-monitor display")
-    cap_p.add_argument("--exe", required=True)
-    cap_p.add_argument("--work", required=True)
-    cap_p.add_argument("--out", required=True)
-    cap_p.add_argument("--seed-prefix", help="a complete Wine prefix to copy rather than make one")
-    args = parser.parse_args(argv)
+def run_arguments(parser):
+    parser.add_argument("--exe", required=True, help="the win64 exe")
+    parser.add_argument("--release-exe", required=True, help="the 32-bit release exe")
+    parser.add_argument("--render", required=True)
+    parser.add_argument("--work", required=True)
+    parser.add_argument("--change-display", help="change_display.exe, for the scenarios that change the mode")
 
-    if args.command == "list":
-        print("\n".join(SCENARIOS))
-        return 0
-    procs.terminate_on_sigterm()
-    work = os.path.abspath(args.work)
-    prefix = os.path.join(work, "prefix")
-    work_dir = None
-    try:
-        if args.command == "capture":
-            return capture(args.exe, work, os.path.abspath(args.out), args.seed_prefix)
-        if args.command == "canvas":
-            name = "eight-bit-canvas"
-            work_dir = os.path.join(work, name)
-            check_canvas(args.probe, args.render, work)
-        elif args.command == "soak":
-            name = "soak"
-            work_dir = os.path.join(work, "soak-%d" % args.cycles)
-            run_soak(args.cycles, args.exe, args.render, work_dir, prefix)
-        elif args.command == "run":
-            name = args.scenario
-            work_dir = os.path.join(work, args.scenario)
-            run_scenario(args.scenario, (args.exe, args.release_exe), args.render, work, args.change_display)
-    except (AssertionError, procs.HarnessError) as error:
-        kind = "FAILED" if isinstance(error, AssertionError) else "could not run"
-        print("%s: %s" % (kind, error), flush=True)
-        if work_dir:
-            report_logs(work_dir)
-        return 1
+
+def soak_arguments(parser):
+    parser.add_argument("--cycles", type=positive, default=30, help="runs of the program (default 30)")
+    parser.add_argument("--exe", required=True)
+    parser.add_argument("--render", required=True)
+    parser.add_argument("--work", required=True)
+
+
+def canvas_arguments(parser):
+    parser.add_argument("--probe", required=True, help="canvas_probe.exe")
+    parser.add_argument("--render", required=True)
+    parser.add_argument("--work", required=True)
+
+
+def capture_arguments(parser):
+    parser.add_argument("--exe", required=True)
+    parser.add_argument("--work", required=True)
+    parser.add_argument("--out", required=True)
+    parser.add_argument("--seed-prefix", help="a complete Wine prefix to copy rather than make one")
+
+
+def work_dir(args):
+    """The folder of a command's logs; capture keeps none to show."""
+    if args.command == "run":
+        return os.path.join(args.work, args.scenario)
+    if args.command == "soak":
+        return os.path.join(args.work, "soak-%d" % args.cycles)
+    if args.command == "canvas":
+        return os.path.join(args.work, "eight-bit-canvas")
+    return None
+
+
+def passed(name):
     print("%s: passed" % name, flush=True)
-    return 0
+
+
+def run_command(args):
+    run_scenario(args.scenario, (args.exe, args.release_exe), args.render, args.work, args.change_display)
+    passed(args.scenario)
+
+
+def soak_command(args):
+    run_soak(args.cycles, args.exe, args.render, work_dir(args), os.path.join(args.work, "prefix"))
+    passed("soak")
+
+
+def canvas_command(args):
+    check_canvas(args.probe, args.render, args.work)
+    passed("eight-bit-canvas")
+
+
+def capture_command(args):
+    return capture(args.exe, args.work, os.path.abspath(args.out), args.seed_prefix)
+
+
+def failed(args, error):
+    kind = "FAILED" if isinstance(error, AssertionError) else "could not run"
+    print("%s: %s" % (kind, error), flush=True)
+    if work_dir(args):
+        report_logs(work_dir(args))
+
+
+def main(argv):
+    return driver.main(argv, __doc__, SCENARIOS, {
+        "run": driver.Command(run_command, run_arguments, "play one scenario"),
+        "soak": driver.Command(soak_command, soak_arguments,
+                               "start and end the program again and again, every way in turn"),
+        "canvas": driver.Command(canvas_command, canvas_arguments,
+                                 "the 8-bit canvas through Wine's GDI against pelcor-render"),
+        "capture": driver.Command(capture_command, capture_arguments,
+                                  "screenshot each monitor of a two-monitor display"),
+    }, paths=("work",), failed=failed)
 
 
 def positive(text):

@@ -14,7 +14,6 @@ there is no display) shows the program on a headless sway with two outputs,
 one of them scaled, saves a PNG of each and ends it with Esc.
 """
 
-import argparse
 import os
 import shutil
 import signal
@@ -24,13 +23,14 @@ import time
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "tools"))
 
-import wlrig  # noqa: E402
+import driver  # noqa: E402
 import images  # noqa: E402
 import procs  # noqa: E402
+import wlrig  # noqa: E402
 import xservers  # noqa: E402
 import xwindows  # noqa: E402
-from wlrig import output, wait_until  # noqa: E402
 from procs import log  # noqa: E402
+from wlrig import output, wait_until  # noqa: E402
 
 # How long the program may take to go once its compositor has gone, and a
 # second copy to give way.
@@ -685,12 +685,7 @@ SCENARIOS = dict({name: pattern_then(*case) for name, case in ENDINGS.items()},
 
 
 def run_scenario(args):
-    session = Session(args, args.scenario)
-    try:
-        SCENARIOS[args.scenario](session)
-    finally:
-        session.close()
-    log("%s: passed" % args.scenario)
+    driver.play(Session(args, args.scenario), SCENARIOS[args.scenario], args.scenario)
 
 
 def capture(args):
@@ -716,35 +711,24 @@ def capture(args):
         shutil.rmtree(args.work, ignore_errors=True)
 
 
+def run_arguments(parser):
+    parser.add_argument("--pelcor", required=True)
+    parser.add_argument("--render", required=True)
+    parser.add_argument("--click", required=True)
+    parser.add_argument("--floor", required=True)
+    parser.add_argument("--work", required=True)
+
+
+def capture_arguments(parser):
+    parser.add_argument("--pelcor", required=True)
+    parser.add_argument("--out", required=True)
+
+
 def main(argv):
-    parser = argparse.ArgumentParser(description=__doc__.split("\n")[0])
-    sub = parser.add_subparsers(dest="command", required=True)
-    sub.add_parser("list")
-    run_p = sub.add_parser("run")
-    run_p.add_argument("--pelcor", required=True)
-    run_p.add_argument("--render", required=True)
-    run_p.add_argument("--click", required=True)
-    run_p.add_argument("--floor", required=True)
-    run_p.add_argument("--work", required=True)
-    run_p.add_argument("scenario", choices=sorted(SCENARIOS))
-    cap_p = sub.add_parser("capture")
-    cap_p.add_argument("--pelcor", required=True)
-    cap_p.add_argument("--out", required=True)
-    args = parser.parse_args(argv)
     # The programs run in a working folder of their own.
-    for name in ("pelcor", "render", "click", "floor"):
-        if getattr(args, name, None):
-            setattr(args, name, os.path.abspath(getattr(args, name)))
-    if args.command == "list":
-        print("\n".join(SCENARIOS))
-        return 0
-    procs.terminate_on_sigterm()
-    try:
-        run_scenario(args) if args.command == "run" else capture(args)
-    except (AssertionError, procs.HarnessError) as error:
-        print("FAILED: %s" % error, file=sys.stderr)
-        return 1
-    return 0
+    return driver.main(argv, __doc__, SCENARIOS, {"run": driver.Command(run_scenario, run_arguments),
+                                                  "capture": driver.Command(capture, capture_arguments)},
+                       paths=("pelcor", "render", "click", "floor"))
 
 
 if __name__ == "__main__":

@@ -18,7 +18,6 @@ devPixelsPerPx), never emulated metrics, which scale the capture.
 the page shows on two screens as PNGs.
 """
 
-import argparse
 import os
 import shutil
 import sys
@@ -29,6 +28,7 @@ from functools import partial
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "tools"))
 
 import chromium  # noqa: E402
+import driver  # noqa: E402
 import firefox  # noqa: E402
 import images  # noqa: E402
 import procs  # noqa: E402
@@ -553,12 +553,7 @@ for _ratio in ("1", "1.5", "2"):
 
 
 def run_scenario(args):
-    session = Session(args, args.scenario)
-    try:
-        SCENARIOS[args.scenario](session)
-    finally:
-        session.close()
-    log("%s: passed" % args.scenario)
+    driver.play(Session(args, args.scenario), SCENARIOS[args.scenario], args.scenario)
 
 
 def capture(args):
@@ -581,29 +576,21 @@ def capture(args):
         shutil.rmtree(session.work_dir, ignore_errors=True)
 
 
+def run_arguments(parser):
+    parser.add_argument("--page", required=True)
+    parser.add_argument("--render", required=True)
+    parser.add_argument("--work", required=True)
+
+
+def capture_arguments(parser):
+    parser.add_argument("--page", required=True)
+    parser.add_argument("--out", required=True)
+
+
 def main(argv):
-    parser = argparse.ArgumentParser(description=__doc__.split("\n")[0])
-    sub = parser.add_subparsers(dest="command", required=True)
-    sub.add_parser("list")
-    run_p = sub.add_parser("run")
-    run_p.add_argument("--page", required=True)
-    run_p.add_argument("--render", required=True)
-    run_p.add_argument("--work", required=True)
-    run_p.add_argument("scenario", choices=sorted(SCENARIOS))
-    cap_p = sub.add_parser("capture")
-    cap_p.add_argument("--page", required=True)
-    cap_p.add_argument("--out", required=True)
-    args = parser.parse_args(argv)
-    if args.command == "list":
-        print("\n".join(SCENARIOS))
-        return 0
-    procs.terminate_on_sigterm()
-    try:
-        run_scenario(args) if args.command == "run" else capture(args)
-    except (AssertionError, procs.HarnessError, chromium.CommandError) as error:
-        print("FAILED: %s" % error, file=sys.stderr)
-        return 1
-    return 0
+    return driver.main(argv, __doc__, SCENARIOS, {"run": driver.Command(run_scenario, run_arguments),
+                                                  "capture": driver.Command(capture, capture_arguments)},
+                       errors=(chromium.CommandError,))
 
 
 if __name__ == "__main__":

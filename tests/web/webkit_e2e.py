@@ -28,9 +28,10 @@ sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."
 import native_e2e  # noqa: E402
 from web_e2e import check_exact, state  # noqa: E402
 
-import webkit  # noqa: E402
+import driver  # noqa: E402
 import images  # noqa: E402
 import procs  # noqa: E402
+import webkit  # noqa: E402
 import xservers  # noqa: E402
 from procs import log  # noqa: E402
 
@@ -206,30 +207,13 @@ SCENARIOS = {
 }
 
 
+def run_scenario(args):
+    driver.play(web_e2e.Session(args, args.scenario), SCENARIOS[args.scenario], args.scenario)
+
+
 def main(argv):
-    parser = argparse.ArgumentParser(description=__doc__.split("\n")[0])
-    sub = parser.add_subparsers(dest="command", required=True)
-    sub.add_parser("list")
-    run_p = sub.add_parser("run")
-    run_p.add_argument("--page", required=True)
-    run_p.add_argument("--render", required=True)
-    run_p.add_argument("--work", required=True)
-    run_p.add_argument("scenario", choices=sorted(SCENARIOS))
-    args = parser.parse_args(argv)
-    if args.command == "list":
-        print("\n".join(SCENARIOS))
-        return 0
-    procs.terminate_on_sigterm()
-    session = web_e2e.Session(args, args.scenario)
-    try:
-        SCENARIOS[args.scenario](session)
-        log("%s: passed" % args.scenario)
-    except (AssertionError, procs.HarnessError, webkit.ScriptError) as error:
-        print("FAILED: %s" % error, file=sys.stderr)
-        return 1
-    finally:
-        session.close()
-    return 0
+    return driver.main(argv, __doc__, SCENARIOS, {"run": driver.Command(run_scenario, web_e2e.run_arguments)},
+                       errors=(webkit.ScriptError,))
 
 
 if __name__ == "__main__":
