@@ -15,7 +15,8 @@ import time
 
 import websocket
 
-import xwine
+import images
+import procs
 
 CHROMIUM = "/usr/lib/chromium/chromium"
 
@@ -37,13 +38,13 @@ class HeadlessBrowser:
     def start(self, endpoint_file, endpoint, timeout):
         """Starts the browser and connects to the address that endpoint()
         reads from the file it writes into its profile once it listens."""
-        self.process = xwine.spawn(self.argv, log_path=self.log_path)
+        self.process = procs.spawn(self.argv, log_path=self.log_path)
         path = os.path.join(self.profile, endpoint_file)
         deadline = time.monotonic() + timeout
         while True:
             if self.process.poll() is not None:
-                raise xwine.HarnessError("%s exited with %s:\n%s" % (self.name, self.process.returncode,
-                                                                    xwine.tail(self.log_path)))
+                raise procs.HarnessError("%s exited with %s:\n%s" % (self.name, self.process.returncode,
+                                                                    procs.tail(self.log_path)))
             try:
                 with open(path) as f:
                     address = endpoint(f.read())
@@ -52,7 +53,7 @@ class HeadlessBrowser:
             except (FileNotFoundError, ValueError, KeyError):
                 pass
             if time.monotonic() > deadline:
-                raise xwine.HarnessError("%s did not open its automation port in %d s" % (self.name, timeout))
+                raise procs.HarnessError("%s did not open its automation port in %d s" % (self.name, timeout))
             time.sleep(0.05)
         self._socket = websocket.create_connection(address, timeout=timeout, suppress_origin=True)
 
@@ -63,7 +64,7 @@ class HeadlessBrowser:
         while True:
             left = deadline - time.monotonic()
             if left <= 0:
-                raise xwine.HarnessError("no answer to %s from %s in %d s" % (what, self.name, timeout))
+                raise procs.HarnessError("no answer to %s from %s in %d s" % (what, self.name, timeout))
             self._socket.settimeout(left)
             try:
                 message = json.loads(self._socket.recv())
@@ -78,7 +79,7 @@ class HeadlessBrowser:
             if self._socket is not None:
                 self._socket.close()
         finally:
-            xwine.stop_process(self.process, grace=5)
+            procs.stop_process(self.process, grace=5)
             shutil.rmtree(self.profile, ignore_errors=True)
 
     def __enter__(self):
@@ -215,7 +216,7 @@ class Page:
         self.evaluate("new Promise(r => requestAnimationFrame(() => requestAnimationFrame(() => r(true))))")
 
     def screenshot(self, png_path):
-        """What the page shows, at device pixels, as an xwine.Image."""
+        """What the page shows, at device pixels, as an images.Image."""
         data = self.send("Page.captureScreenshot", {"format": "png"})["data"]
         with open(png_path, "wb") as f:
             f.write(base64.b64decode(data))
@@ -247,11 +248,11 @@ def press(page, name):
 
 
 def read_png(path):
-    """A PNG as an xwine.Image, through ImageMagick (Python's standard
+    """A PNG as an images.Image, through ImageMagick (Python's standard
     library has no PNG decoder fast enough for a whole screen)."""
     ppm = path[: -len(".png")] + ".ppm" if path.endswith(".png") else path + ".ppm"
-    xwine.run(["convert", path, "-alpha", "off", "-depth", "8", "ppm:" + ppm], timeout=120)
-    image = xwine.read_ppm(ppm)
+    procs.run(["convert", path, "-alpha", "off", "-depth", "8", "ppm:" + ppm], timeout=120)
+    image = images.read_ppm(ppm)
     os.remove(ppm)
     return image
 

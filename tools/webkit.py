@@ -12,7 +12,9 @@ import json
 import os
 import time
 
-import xwine
+import images
+import procs
+import xwindows
 
 
 class ScriptError(Exception):
@@ -55,7 +57,7 @@ class WebKit:
         deadline = time.monotonic() + timeout
         while not probe():
             if time.monotonic() > deadline:
-                raise xwine.HarnessError("WebKit: %s: not so after %.0f s" % (what, timeout))
+                raise procs.HarnessError("WebKit: %s: not so after %.0f s" % (what, timeout))
             if not self._context.iteration(False):
                 time.sleep(0.005)
 
@@ -92,7 +94,7 @@ class WebKit:
         self.run_for(0.05)
 
     def screenshot(self, png_path):
-        """What the view shows, in device pixels, as an xwine.Image; also
+        """What the view shows, in device pixels, as an images.Image; also
         saved as a PNG."""
         results = []
         self.view.get_snapshot(self._webkit.SnapshotRegion.VISIBLE, self._webkit.SnapshotOptions.NONE, None,
@@ -109,8 +111,8 @@ class WebKit:
         pixels[0::3] = rows[2::4]
         pixels[1::3] = rows[1::4]
         pixels[2::3] = rows[0::4]
-        image = xwine.Image(width, height, pixels)
-        xwine.write_png(image, png_path)
+        image = images.Image(width, height, pixels)
+        images.write_png(image, png_path)
         return image
 
     def set_zoom(self, level):
@@ -126,13 +128,13 @@ class WebKit:
         """A key (xdotool's name) pressed with the pointer over the view,
         which then has the keyboard, with or without a window manager."""
         at = self._centre()
-        xwine.xdotool(self.display, "mousemove", at[0], at[1])
+        xwindows.xdotool(self.display, "mousemove", at[0], at[1])
         self.run_for(0.05)
-        xwine.xdotool(self.display, "key", key)
+        xwindows.xdotool(self.display, "key", key)
 
     def click(self):
         """A click in the view's middle."""
-        xwine.click(self.display, self._centre())
+        xwindows.click(self.display, self._centre())
 
     def close(self):
         self.window.destroy()

@@ -4,9 +4,9 @@ captures), a sway nested in another (whose outputs can also be removed),
 and weston 10 headless (one output, no input).
 
 Everything started here is started by this module and stopped by its PID,
-through tools/xwine.py's process helpers. Each compositor gets runtime
-folders of its own, so its socket name is always free. Only the Python
-standard library is used.
+through tools/procs.py. Each compositor gets runtime folders of its own,
+so its socket name is always free. Only the Python standard library is
+used.
 """
 
 import json
@@ -20,8 +20,9 @@ import threading
 import time
 from collections import namedtuple
 
-import xwine
-from xwine import HarnessError, run, spawn, stop_process
+import images
+import procs
+from procs import HarnessError, run, spawn, stop_process
 
 # sway refuses to run as root: it runs as nobody, in folders of nobody's.
 COMPOSITOR_UID = 65534
@@ -126,7 +127,7 @@ class Compositor:
         while True:
             if self.proc.poll() is not None:
                 raise HarnessError("%s exited with %d while starting:\n%s"
-                                   % (self.label, self.proc.returncode, xwine.tail(self.log_path)))
+                                   % (self.label, self.proc.returncode, procs.tail(self.log_path)))
             sockets = [n for n in dir_entries(self.dirs.compositor)
                        if n.startswith(self.socket_prefix) and not n.endswith(".lock")
                        and os.path.exists(os.path.join(self.dirs.compositor, n + ".lock"))]
@@ -134,7 +135,7 @@ class Compositor:
                 return sockets[0]
             if time.monotonic() > deadline:
                 raise HarnessError("%s made no Wayland socket in %.0f s:\n%s"
-                                   % (self.label, READY_LIMIT, xwine.tail(self.log_path)))
+                                   % (self.label, READY_LIMIT, procs.tail(self.log_path)))
             time.sleep(0.02)
 
     def note_own_files(self):
@@ -305,7 +306,7 @@ class Sway(Compositor):
                 if run(["swaymsg", "-s", path, "-t", "get_version"], check=False).returncode == 0:
                     return path
             if self.proc.poll() is not None or time.monotonic() > deadline:
-                raise HarnessError("sway's IPC did not come up:\n%s" % xwine.tail(self.log_path))
+                raise HarnessError("sway's IPC did not come up:\n%s" % procs.tail(self.log_path))
             time.sleep(0.02)
 
     def _wait_for_outputs(self, count, deadline):
@@ -375,7 +376,7 @@ class Sway(Compositor):
     def capture(self, output_name, path):
         """What the output shows, at its device size, as grim copies it."""
         run(["grim", "-t", "ppm", "-o", output_name, path], env=self.client_env(), timeout=60)
-        return xwine.read_ppm(path)
+        return images.read_ppm(path)
 
     def settled_capture(self, output_name, path, timeout=30):
         """Captures until two in a row agree, so that a frame still being
@@ -465,7 +466,7 @@ class Weston(Compositor):
             self.wait_for_socket(deadline)
             while run(["wayland-info"], env=self.client_env(), check=False).returncode != 0:
                 if self.proc.poll() is not None or time.monotonic() > deadline:
-                    raise HarnessError("weston does not answer:\n%s" % xwine.tail(self.log_path))
+                    raise HarnessError("weston does not answer:\n%s" % procs.tail(self.log_path))
                 time.sleep(0.05)
         except BaseException:
             self.stop()
@@ -491,7 +492,7 @@ class Weston(Compositor):
             run(["convert", os.path.join(shots, pictures[0]), "-depth", "8", path], timeout=60)
         finally:
             shutil.rmtree(shots, ignore_errors=True)
-        return xwine.read_ppm(path)
+        return images.read_ppm(path)
 
 
 def wait_until(condition, what, timeout=30, program=None, interval=0.05):

@@ -15,7 +15,6 @@ test-only preload x_delays).
 program on two virtual monitors, saves a PNG of each and ends it with Esc.
 """
 
-import argparse
 import os
 import re
 import shutil
@@ -26,8 +25,13 @@ from collections import namedtuple
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "tools"))
 
-import xwine  # noqa: E402
-from xwine import Arrangement, log  # noqa: E402
+import driver  # noqa: E402
+import images  # noqa: E402
+import procs  # noqa: E402
+import xservers  # noqa: E402
+import xwindows  # noqa: E402
+from procs import log  # noqa: E402
+from xservers import Arrangement  # noqa: E402
 
 ONE_MONITOR = Arrangement("one monitor", [(0, 0, 1920, 1080)], depth=24)
 TWO_MONITORS = Arrangement("two monitors", [(0, 0, 1920, 1080), (1920, 0, 1080, 1920)], depth=24)
@@ -113,7 +117,7 @@ class Session:
 
     def spawn(self, argv, label, env=None):
         """A process stopped with the session, its output in LABEL.log."""
-        process = xwine.spawn(argv, env=env if env is not None else self.env(), log_path=self.path(label + ".log"))
+        process = procs.spawn(argv, env=env if env is not None else self.env(), log_path=self.path(label + ".log"))
         self.programs.append(process)
         return process
 
@@ -125,7 +129,7 @@ class Session:
         env.update(environment or {})
         if delays:
             if not self.args.delays:
-                raise xwine.HarnessError("this scenario needs --delays")
+                raise procs.HarnessError("this scenario needs --delays")
             env["LD_PRELOAD"] = self.args.delays
             env.update((name, str(ms)) for name, ms in delays.items())
         return self.spawn(list(wrapper) + [self.args.pelcor], label, env)
@@ -134,10 +138,10 @@ class Session:
         """Starts recording the client messages sent to the root window;
         returns a function that reads them so far, as (window, type, data)."""
         if not self.args.root_messages:
-            raise xwine.HarnessError("this scenario needs --root-messages")
+            raise procs.HarnessError("this scenario needs --root-messages")
         path = self.path("root-messages.txt")
         with open(path, "wb") as out:
-            process = xwine.spawn([self.args.root_messages], env=self.env(), log_path=self.path("root-messages.log"),
+            process = procs.spawn([self.args.root_messages], env=self.env(), log_path=self.path("root-messages.log"),
                                   stdout=out)
         self.programs.append(process)
 
@@ -148,7 +152,7 @@ class Session:
         deadline = time.monotonic() + 10
         while "ready" not in lines():
             if process.poll() is not None or time.monotonic() > deadline:
-                raise xwine.HarnessError("root_messages did not start: %s" % xwine.tail(self.path("root-messages.log")))
+                raise procs.HarnessError("root_messages did not start: %s" % procs.tail(self.path("root-messages.log")))
             time.sleep(0.05)
 
         def messages():
@@ -180,10 +184,10 @@ class Session:
             if supported:
                 break
             if process.poll() is not None:
-                raise xwine.HarnessError("%s exited with %d:\n%s"
-                                         % (wm.name, process.returncode, xwine.tail(self.path(wm.name + ".log"))))
+                raise procs.HarnessError("%s exited with %d:\n%s"
+                                         % (wm.name, process.returncode, procs.tail(self.path(wm.name + ".log"))))
             if time.monotonic() > deadline:
-                raise xwine.HarnessError("%s had not taken the display after %.0f s"
+                raise procs.HarnessError("%s had not taken the display after %.0f s"
                                          % (wm.name, WINDOW_MANAGER_LIMIT))
             time.sleep(0.2)
         self.managed = True
@@ -191,8 +195,8 @@ class Session:
 
     def close(self):
         for program in self.programs:
-            xwine.stop_process(program)
-        xwine.stop_servers(self.servers)
+            procs.stop_process(program)
+        xservers.stop_servers(self.servers)
 
 
 def bits_per_pixel(arrangement):
@@ -202,14 +206,14 @@ def bits_per_pixel(arrangement):
 def render(session, monitor):
     bpp = bits_per_pixel(session.arrangement)
     out = session.path("render-%dx%d-%d.ppm" % (monitor.width, monitor.height, bpp))
-    xwine.run([session.args.render, "--size", "%dx%d" % (monitor.width, monitor.height), "--bpp", str(bpp),
+    procs.run([session.args.render, "--size", "%dx%d" % (monitor.width, monitor.height), "--bpp", str(bpp),
                "--out", out])
-    return xwine.read_ppm(out)
+    return images.read_ppm(out)
 
 
 def shm_segments(pid):
     """The shared memory segments that process `pid` made."""
-    out = xwine.run(["ipcs", "-m", "-p"]).stdout.decode()
+    out = procs.run(["ipcs", "-m", "-p"]).stdout.decode()
     return [int(f[0]) for f in (line.split() for line in out.splitlines()) if len(f) >= 4 and f[0].isdigit()
             and f[2] == str(pid)]
 
@@ -217,13 +221,13 @@ def shm_segments(pid):
 def check_windows(session, program, monitors=None):
     """One window a monitor, each at exactly its monitor's rectangle
     (the arrangement's monitors unless given)."""
-    monitors = [xwine.Monitor(*m) for m in (session.arrangement.monitors if monitors is None else monitors)]
-    windows = xwine.wait_for_windows(session.display, len(monitors), program)
-    rects = sorted(tuple(xwine.window_rect(session.display, w)) for w in windows)
+    monitors = [xservers.Monitor(*m) for m in (session.arrangement.monitors if monitors is None else monitors)]
+    windows = xwindows.wait_for_windows(session.display, len(monitors), program)
+    rects = sorted(tuple(xwindows.window_rect(session.display, w)) for w in windows)
     assert rects == sorted(tuple(m) for m in monitors), "windows at %s, monitors at %s" % (rects, monitors)
     for window in windows:
         check_window_properties(session, window)
-    by_monitor = {tuple(xwine.window_rect(session.display, w)): w for w in windows}
+    by_monitor = {tuple(xwindows.window_rect(session.display, w)): w for w in windows}
     return [by_monitor[tuple(m)] for m in monitors]
 
 
@@ -245,9 +249,9 @@ def check_window_properties(session, window):
     itself (override-redirect); under one it leaves that to the manager,
     which then says it holds the window full screen and above the others."""
     env = session.env()
-    out = xwine.run(["xprop", "-id", str(window)] + list(WINDOW_PROPERTIES), env=env).stdout.decode()
+    out = procs.run(["xprop", "-id", str(window)] + list(WINDOW_PROPERTIES), env=env).stdout.decode()
     assert out.splitlines() == list(WINDOW_PROPERTIES.values()), "window %d: %s" % (window, out)
-    info = xwine.run(["xwininfo", "-id", str(window)], env=env).stdout.decode()
+    info = procs.run(["xwininfo", "-id", str(window)], env=env).stdout.decode()
     redirect = "no" if session.managed else "yes"
     assert re.search(r"Override Redirect State: %s" % redirect, info), \
         "window %d: override-redirect should be %s" % (window, redirect)
@@ -260,7 +264,7 @@ def check_window_properties(session, window):
 def xprop(session, window, name):
     """One property as xprop prints it, of a window or of the root."""
     target = ["-root"] if window == "root" else ["-id", str(window)]
-    return xwine.run(["xprop"] + target + [name], env=session.env()).stdout.decode()
+    return procs.run(["xprop"] + target + [name], env=session.env()).stdout.decode()
 
 
 def property_windows(session, window, name):
@@ -292,8 +296,8 @@ def start_other_window(session):
     """Another client's window, managed and shown on every monitor before
     the program starts; its id."""
     program = session.spawn(["xmessage", "-geometry", OTHER_WINDOW_GEOMETRY, "another window"], "xmessage")
-    window, = xwine.wait_for_windows(session.display, 1, program, title="xmessage")
-    rect = xwine.window_rect(session.display, window)
+    window, = xwindows.wait_for_windows(session.display, 1, program, title="xmessage")
+    rect = xwindows.window_rect(session.display, window)
     for i, m in enumerate(session.arrangement.monitors):
         assert overlaps(rect, m), "the other window (%s) is not on monitor %d" % (rect, i + 1)
     return window
@@ -302,7 +306,7 @@ def start_other_window(session):
 def activate(session, window):
     """Asks the window manager to activate `window` and waits until it says
     it has."""
-    xwine.xdotool(session.display, "windowactivate", window)
+    xwindows.xdotool(session.display, "windowactivate", window)
     deadline = time.monotonic() + WINDOW_MANAGER_LIMIT
     while True:
         active = property_windows(session, "root", "_NET_ACTIVE_WINDOW")
@@ -333,7 +337,7 @@ def at_display_precision(image, depth):
     for channel, bits in enumerate((5, 6, 5)):
         keep = bytes(v & (0xFF << (8 - bits)) & 0xFF for v in range(256))
         pixels[channel::3] = pixels[channel::3].translate(keep)
-    return xwine.Image(image.width, image.height, pixels)
+    return images.Image(image.width, image.height, pixels)
 
 
 def check_pattern(session, windows, monitors=None):
@@ -341,15 +345,15 @@ def check_pattern(session, windows, monitors=None):
     pelcor-render's picture for its size and depth, with nothing left out.
     On an 8-bit display each window is taken alone, so that its colormap is
     applied."""
-    monitors = [xwine.Monitor(*m) for m in (session.arrangement.monitors if monitors is None else monitors)]
+    monitors = [xservers.Monitor(*m) for m in (session.arrangement.monitors if monitors is None else monitors)]
     for i, (monitor, window) in enumerate(zip(monitors, windows)):
         if session.arrangement.depth == 8:
-            got = xwine.settled_screenshot(session.display, session.path("window-%d.ppm" % (i + 1)), window)
+            got = xwindows.settled_screenshot(session.display, session.path("window-%d.ppm" % (i + 1)), window)
         else:
-            got = xwine.settled_screenshot(session.display, session.path("root.ppm")).crop(monitor)
+            got = xwindows.settled_screenshot(session.display, session.path("root.ppm")).crop(monitor)
         depth = session.arrangement.depth
-        result = xwine.assert_same_image(at_display_precision(render(session, monitor), depth),
-                                         at_display_precision(got, depth), session.work_dir, "monitor-%d" % (i + 1))
+        result = images.assert_same_image(at_display_precision(render(session, monitor), depth),
+                                          at_display_precision(got, depth), session.work_dir, "monitor-%d" % (i + 1))
         assert result.compared == monitor.width * monitor.height, result
         log("monitor %d (%dx%d): all %d pixels as pelcor-render draws them"
             % (i + 1, monitor.width, monitor.height, result.compared))
@@ -361,7 +365,7 @@ def check_colormap_installed(session, windows):
     screenshot of one window alone applies the window's colormap, and
     cannot tell)."""
     for window in windows:
-        info = xwine.run(["xwininfo", "-id", str(window)], env=session.env()).stdout.decode()
+        info = procs.run(["xwininfo", "-id", str(window)], env=session.env()).stdout.decode()
         match = re.search(r"^\s*Colormap: (0x[0-9a-f]+) \((not )?installed\)", info, re.M)
         assert match, "xwininfo gave no colormap for window %d:\n%s" % (window, info)
         assert not match.group(2), "window %d: its colormap %s is not installed" % (window, match.group(1))
@@ -369,9 +373,9 @@ def check_colormap_installed(session, windows):
 
 
 def check_clean_exit(session, program):
-    status = xwine.wait_for_exit(program)
-    assert status == 0, "exit status %d: %s" % (status, xwine.tail(session.path("pelcor.log")))
-    left = xwine.wait_for_no_windows(session.display)
+    status = procs.wait_for_exit(program)
+    assert status == 0, "exit status %d: %s" % (status, procs.tail(session.path("pelcor.log")))
+    left = xwindows.wait_for_no_windows(session.display)
     assert not left, "windows left: %s" % left
     assert not shm_segments(program.pid), "shared memory left: %s" % shm_segments(program.pid)
 
@@ -384,16 +388,16 @@ def started(session, monitors=None):
 
 def end_with_escape(session, program, windows):
     m = session.arrangement.monitors[0]
-    xwine.press_key(session.display, "Escape", (m.x + m.width // 2, m.y + m.height // 2))
+    xwindows.press_key(session.display, "Escape", (m.x + m.width // 2, m.y + m.height // 2))
 
 
 def end_with_click(session, program, windows):
     m = session.arrangement.monitors[-1]
-    xwine.click(session.display, (m.x + m.width // 3, m.y + m.height // 3))
+    xwindows.click(session.display, (m.x + m.width // 3, m.y + m.height // 3))
 
 
 def end_with_close_request(session, program, windows):
-    xwine.run([session.args.close_request, str(windows[-1])], env=session.env())
+    procs.run([session.args.close_request, str(windows[-1])], env=session.env())
 
 
 def end_with_sigterm(session, program, windows):
@@ -409,7 +413,7 @@ def end_with_window_manager_close(session, program, windows):
     # asks the window that has the keyboard to close, and the program is to
     # end with all its windows.
     m = session.arrangement.monitors[0]
-    xwine.press_key(session.display, "alt+F4", (m.x + m.width // 2, m.y + m.height // 2))
+    xwindows.press_key(session.display, "alt+F4", (m.x + m.width // 2, m.y + m.height // 2))
 
 
 def pattern_then(arrangement, ending):
@@ -492,13 +496,13 @@ def picture_too_large(session):
     else:
         program = session.start(wrapper=["prlimit", "--as=%d" % MEMORY_LIMIT])
     windows = check_windows(session, program)
-    root = xwine.settled_screenshot(session.display, session.path("root.ppm"))
+    root = xwindows.settled_screenshot(session.display, session.path("root.ppm"))
     for i, m in enumerate(session.arrangement.monitors):
         if (m.width, m.height) == (5000, 5000):
-            want = xwine.Image(m.width, m.height, bytes(3 * m.width * m.height))
+            want = images.Image(m.width, m.height, bytes(3 * m.width * m.height))
         else:
             want = render(session, m)
-        xwine.assert_same_image(want, root.crop(m), session.work_dir, "monitor-%d" % (i + 1))
+        images.assert_same_image(want, root.crop(m), session.work_dir, "monitor-%d" % (i + 1))
     assert "5000x5000" in error_line(session, "pelcor")
     end_with_escape(session, program, windows)
     check_clean_exit(session, program)
@@ -509,12 +513,12 @@ def second_copy(session):
     it is watched while it runs, held open a second before it closes the
     display; the first goes on."""
     program, windows = started(session)
-    before = xwine.visible_windows(session.display)
+    before = xwindows.visible_windows(session.display)
     second = session.start(label="second", delays={"PELCOR_TEST_CLOSE_DELAY_MS": CLOSE_DELAY})
-    status, seen = xwine.windows_while_running(session.display, second, 30, before)
+    status, seen = xwindows.windows_while_running(session.display, second, 30, before)
     assert status == 0, "the second copy exited with %s" % status
     assert not seen, "windows %s appeared while the second copy ran" % sorted(seen)
-    assert xwine.pelcor_windows(session.display) == sorted(windows), "the first copy's windows changed"
+    assert xwindows.pelcor_windows(session.display) == sorted(windows), "the first copy's windows changed"
     assert program.poll() is None, "the first copy ended"
     end_with_sigint(session, program, windows)
     check_clean_exit(session, program)
@@ -533,12 +537,12 @@ def copies_started_together(session, delays=None):
             time.sleep(0.1)
     assert ended.returncode == 0, "the copy that ended exited with %d" % ended.returncode
     running = programs[1 - programs.index(ended)]
-    windows = xwine.wait_for_windows(session.display, 1, running)
+    windows = xwindows.wait_for_windows(session.display, 1, running)
     assert len(windows) == 1, "windows shown: %s" % windows
     end_with_sigterm(session, running, windows)
-    status = xwine.wait_for_exit(running)
+    status = procs.wait_for_exit(running)
     assert status == 0, "exit status %d" % status
-    assert not xwine.wait_for_no_windows(session.display)
+    assert not xwindows.wait_for_no_windows(session.display)
 
 
 def copies_started_together_slowed(session):
@@ -552,11 +556,11 @@ def focus_taken_escape(session):
     """Another client's window has the keyboard when the program starts; the
     program takes it, so Esc ends it with the pointer left where it is."""
     other = start_other_window(session)
-    xwine.xdotool(session.display, "windowfocus", "--sync", other)
-    focused = xwine.run(["xdotool", "getwindowfocus"], env=session.env()).stdout.decode().split()
+    xwindows.xdotool(session.display, "windowfocus", "--sync", other)
+    focused = procs.run(["xdotool", "getwindowfocus"], env=session.env()).stdout.decode().split()
     assert focused == [str(other)], "the other window did not get the keyboard: %s" % focused
     program, windows = started(session)
-    xwine.xdotool(session.display, "key", "Escape")
+    xwindows.xdotool(session.display, "key", "Escape")
     check_clean_exit(session, program)
 
 
@@ -576,10 +580,10 @@ def error_line(session, label):
 
 def no_display(session):
     # No DISPLAY at all, then one where no server listens.
-    free = next(n for n in NUMBERS if not xwine.display_in_use(n))
+    free = next(n for n in NUMBERS if not xservers.display_in_use(n))
     for label, display in (("unset", None), ("no-server", ":%d" % free)):
         program = session.start(display=display, label=label)
-        status = xwine.wait_for_exit(program)
+        status = procs.wait_for_exit(program)
         assert status == 1, "%s: exit status %d" % (label, status)
         log("%s: %s" % (label, error_line(session, label)))
 
@@ -610,7 +614,7 @@ class XvfbApartFromSharedMemory(Arrangement):
 
     def start(self, work_dir, numbers=None):
         m = self.monitors[0]
-        return [xwine.start_x_server(
+        return [xservers.start_x_server(
             lambda d: ["unshare", "--map-root-user", "--ipc", "Xvfb", d, "-screen", "0",
                        "%dx%dx%d" % (m.width, m.height, self.depth), "-nolisten", "tcp"],
             os.path.join(work_dir, "xvfb.log"), numbers=numbers)]
@@ -644,7 +648,7 @@ def window_manager_gone(session):
     manager.kill()
     manager.wait()
     deadline = time.monotonic() + WINDOW_MANAGER_LIMIT
-    while xwine.run(["xwininfo", "-id", str(check)], env=session.env(), check=False).returncode == 0:
+    while procs.run(["xwininfo", "-id", str(check)], env=session.env(), check=False).returncode == 0:
         assert time.monotonic() < deadline, "window %d still there %.0f s after its manager was killed" % (
             check, WINDOW_MANAGER_LIMIT)
         time.sleep(0.2)
@@ -684,7 +688,7 @@ def stray_error_reported(session):
     set_monitor(session, "left", left, "screen")
     set_monitor(session, "right", right)
     _, right_window = follows(session, program, [left, right])
-    xwine.xdotool(session.display, "windowclose", right_window)
+    xwindows.xdotool(session.display, "windowclose", right_window)
     xrandr(session, "--delmonitor", "right")
     windows = follows(session, program, [left])
     line = wait_for_error_line(session, "pelcor")
@@ -727,16 +731,16 @@ class ResizeableXephyr(Arrangement):
 
     def start(self, work_dir, numbers=None):
         width, height = RESIZEABLE_SIZE
-        host = xwine.start_x_server(
+        host = xservers.start_x_server(
             lambda d: ["Xvfb", d, "-screen", "0", "%dx%dx24" % (width, height), "-nolisten", "tcp"],
             os.path.join(work_dir, "xvfb-host.log"), numbers=numbers)
         servers = [host]
         try:
-            servers.append(xwine.start_x_server(
+            servers.append(xservers.start_x_server(
                 lambda d: ["Xephyr", d, "-resizeable", "-screen", "%dx%d" % (width, height), "-nolisten", "tcp"],
                 os.path.join(work_dir, "xephyr.log"), env=dict(os.environ, DISPLAY=host.display), numbers=numbers))
         except BaseException:
-            xwine.stop_servers(servers)
+            xservers.stop_servers(servers)
             raise
         return servers
 
@@ -745,7 +749,7 @@ RESIZEABLE = ResizeableXephyr()
 
 
 def xrandr(session, *args, check=True):
-    return xwine.run(["xrandr"] + list(args), env=session.env(), check=check)
+    return procs.run(["xrandr"] + list(args), env=session.env(), check=check)
 
 
 def add_mode(session, width, height, output="screen"):
@@ -772,20 +776,20 @@ def follows(session, program, monitors, timeout=FOLLOW_LIMIT):
     rectangle, and no other window shows; then checks each window's
     properties and each monitor's picture. Returns the windows, in the
     monitors' order."""
-    monitors = [xwine.Monitor(*m) for m in monitors]
+    monitors = [xservers.Monitor(*m) for m in monitors]
     wanted = sorted(tuple(m) for m in monitors)
     deadline = time.monotonic() + timeout
     while True:
         assert program.poll() is None, "the program ended with %s: %s" % (
-            program.returncode, xwine.tail(session.path("pelcor.log")))
-        windows = xwine.pelcor_windows(session.display)
+            program.returncode, procs.tail(session.path("pelcor.log")))
+        windows = xwindows.pelcor_windows(session.display)
         try:
-            rects = sorted(tuple(xwine.window_rect(session.display, w)) for w in windows)
-        except xwine.HarnessError:
+            rects = sorted(tuple(xwindows.window_rect(session.display, w)) for w in windows)
+        except procs.HarnessError:
             # A window the program destroyed after it was listed.
             rects = None
         # A window manager's frames are the top-level windows it shows.
-        stray = set() if session.managed else set(xwine.visible_windows(session.display)) - set(windows)
+        stray = set() if session.managed else set(xwindows.visible_windows(session.display)) - set(windows)
         if rects == wanted and not stray:
             break
         assert time.monotonic() < deadline, "windows at %s and others %s after %.0f s; monitors at %s" % (
@@ -962,7 +966,7 @@ def server_resources(session, window):
     """What the server holds for the connection that made `window`, as the
     X-Resource extension counts it (xrestop), by name. The connection is
     known by its resource ids, as the server may not know its PID."""
-    out = xwine.run(["xrestop", "-b", "-m", "1"], env=session.env()).stdout.decode()
+    out = procs.run(["xrestop", "-b", "-m", "1"], env=session.env()).stdout.decode()
     for block in re.split(r"\n(?=\d+ - )", out):
         fields = {name: value for name, value in re.findall(r"^\s+([A-Za-z][A-Za-z_ ]*?)\s*:\s*(\S+)", block, re.M)}
         if "res_base" in fields and window & ~int(fields["res_mask"], 16) == int(fields["res_base"], 16):
@@ -1059,12 +1063,7 @@ SCENARIOS = {
 
 def run_scenario(args):
     arrangement, play = SCENARIOS[args.scenario]
-    session = Session(args, args.scenario, arrangement)
-    try:
-        play(session)
-    finally:
-        session.close()
-    log("%s: passed" % args.scenario)
+    driver.play(Session(args, args.scenario, arrangement), play, args.scenario)
 
 
 def capture(args):
@@ -1074,48 +1073,39 @@ def capture(args):
     session = Session(args, "native-run", TWO_MONITORS)
     try:
         program, windows = started(session)
-        root = xwine.settled_screenshot(session.display, session.path("root.ppm"))
+        root = xwindows.settled_screenshot(session.display, session.path("root.ppm"))
         for i, m in enumerate(session.arrangement.monitors):
             path = os.path.join(args.out, "native-monitor-%d-%dx%d.png" % (i + 1, m.width, m.height))
-            xwine.write_png(root.crop(m), path)
+            images.write_png(root.crop(m), path)
             print(path)
         end_with_escape(session, program, windows)
-        status = xwine.wait_for_exit(program)
+        status = procs.wait_for_exit(program)
         if status != 0:
-            raise xwine.HarnessError("pelcor exited with %d" % status)
+            raise procs.HarnessError("pelcor exited with %d" % status)
     finally:
         session.close()
         shutil.rmtree(session.work_dir, ignore_errors=True)
 
 
+def run_arguments(parser):
+    parser.add_argument("--pelcor", required=True)
+    parser.add_argument("--render", required=True)
+    parser.add_argument("--close-request", required=True)
+    parser.add_argument("--root-messages")
+    parser.add_argument("--delays")
+    parser.add_argument("--sanitized", action="store_true",
+                        help="PELCOR is the sanitizer build: its allocator limits the memory instead of prlimit")
+    parser.add_argument("--work", required=True)
+
+
+def capture_arguments(parser):
+    parser.add_argument("--pelcor", required=True)
+    parser.add_argument("--out", required=True)
+
+
 def main(argv):
-    parser = argparse.ArgumentParser(description=__doc__.split("\n")[0])
-    sub = parser.add_subparsers(dest="command", required=True)
-    sub.add_parser("list")
-    run_p = sub.add_parser("run")
-    run_p.add_argument("--pelcor", required=True)
-    run_p.add_argument("--render", required=True)
-    run_p.add_argument("--close-request", required=True)
-    run_p.add_argument("--root-messages")
-    run_p.add_argument("--delays")
-    run_p.add_argument("--sanitized", action="store_true",
-                       help="PELCOR is the sanitizer build: its allocator limits the memory instead of prlimit")
-    run_p.add_argument("--work", required=True)
-    run_p.add_argument("scenario", choices=sorted(SCENARIOS))
-    cap_p = sub.add_parser("capture")
-    cap_p.add_argument("--pelcor", required=True)
-    cap_p.add_argument("--out", required=True)
-    args = parser.parse_args(argv)
-    if args.command == "list":
-        print("\n".join(SCENARIOS))
-        return 0
-    xwine.terminate_on_sigterm()
-    try:
-        run_scenario(args) if args.command == "run" else capture(args)
-    except (AssertionError, xwine.HarnessError) as error:
-        print("FAILED: %s" % error, file=sys.stderr)
-        return 1
-    return 0
+    return driver.main(argv, __doc__, SCENARIOS, {"run": driver.Command(run_scenario, run_arguments),
+                                                  "capture": driver.Command(capture, capture_arguments)})
 
 
 if __name__ == "__main__":

@@ -28,8 +28,14 @@ from collections import Counter, namedtuple
 # The X, Wine and image helpers, shared with the benchmarks.
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "tools"))
 
-import xwine  # noqa: E402
-from xwine import Arrangement, log  # noqa: E402
+import driver  # noqa: E402
+import images  # noqa: E402
+import procs  # noqa: E402
+import winerig  # noqa: E402
+import xservers  # noqa: E402
+import xwindows  # noqa: E402
+from procs import log  # noqa: E402
+from xservers import Arrangement  # noqa: E402
 
 ONE_MONITOR = Arrangement("one monitor", [(0, 0, 1920, 1080)], depth=24)
 TWO_MONITORS = Arrangement("two monitors", [(0, 0, 1920, 1080), (1920, 0, 1080, 1920)], depth=24)
@@ -74,7 +80,7 @@ class Session:
         self.work_dir = work_dir
         self.prefix = prefix
         self.emulated = emulated
-        self.loader = xwine.WINE32 if emulated else xwine.WINE64
+        self.loader = winerig.WINE32 if emulated else winerig.WINE64
         self.window_timeout = EMULATED_WINDOW_TIMEOUT if emulated else WINDOW_TIMEOUT
         self.exit_timeout = EMULATED_EXIT_TIMEOUT if emulated else EXIT_TIMEOUT
         self.display = None
@@ -98,9 +104,9 @@ def display_with_wine(arrangement, exe, work_dir, prefix, emulated=False, seed=N
     block ends; the block starts the program (session.program). emulated:
     the exe is 32-bit, run by Wine's 32-bit loader under emulation."""
     if not os.path.isfile(exe):
-        raise xwine.HarnessError("%s does not exist: build it first (make build)" % exe)
+        raise procs.HarnessError("%s does not exist: build it first (make build)" % exe)
     if emulated:
-        xwine.check_emulated_wine()
+        winerig.check_emulated_wine()
     shutil.rmtree(work_dir, ignore_errors=True)
     os.makedirs(work_dir)
     session = Session(arrangement, os.path.abspath(exe), work_dir, prefix, emulated)
@@ -109,14 +115,14 @@ def display_with_wine(arrangement, exe, work_dir, prefix, emulated=False, seed=N
         servers = arrangement.start(work_dir)
         session.display = servers[-1].display
         log("%s on display %s" % (arrangement.name, session.display))
-        session.wine = xwine.Wine(prefix, session.display, seed)
+        session.wine = winerig.Wine(prefix, session.display, seed)
         session.wine.acquire(session.path("wineboot.log"))
         yield session
     finally:
-        xwine.stop_process(session.program)
+        procs.stop_process(session.program)
         if session.wine is not None:
             session.wine.release()
-        xwine.stop_servers(servers)
+        xservers.stop_servers(servers)
 
 
 @contextlib.contextmanager
@@ -144,18 +150,18 @@ def check_windows(session):
     """Exactly one Pelcor window on each monitor, covering it. Returns the
     window ids in the order of the arrangement's monitors."""
     monitors = session.arrangement.monitors
-    xwine.wait_for_windows(session.display, len(monitors), session.program, session.window_timeout)
+    xwindows.wait_for_windows(session.display, len(monitors), session.program, session.window_timeout)
 
     def probe():
-        return {w: xwine.window_rect(session.display, w) for w in xwine.pelcor_windows(session.display)}
+        return {w: xwindows.window_rect(session.display, w) for w in xwindows.pelcor_windows(session.display)}
 
-    wanted = sorted(xwine.Rect(*m) for m in monitors)
+    wanted = sorted(xwindows.Rect(*m) for m in monitors)
     rects = poll_until(probe, lambda r: sorted(r.values()) == wanted, 15)
     got = sorted(rects.values())
     assert got == wanted, "Pelcor windows at %s, expected %s" % (_rects(got), _rects(wanted))
     by_rect = {rect: window for window, rect in rects.items()}
     log("windows: %s" % _rects(got))
-    return [by_rect[xwine.Rect(*m)] for m in monitors]
+    return [by_rect[xwindows.Rect(*m)] for m in monitors]
 
 
 def _rects(rects):
@@ -167,10 +173,10 @@ def capture_monitors(session, windows):
     captured alone, so that its colormap is the one applied."""
     if session.arrangement.depth == 8:
         return [
-            xwine.settled_screenshot(session.display, session.path("window-%d.ppm" % (i + 1)), window)
+            xwindows.settled_screenshot(session.display, session.path("window-%d.ppm" % (i + 1)), window)
             for i, window in enumerate(windows)
         ]
-    root = xwine.settled_screenshot(session.display, session.path("root.ppm"))
+    root = xwindows.settled_screenshot(session.display, session.path("root.ppm"))
     return [root.crop(m) for m in session.arrangement.monitors]
 
 
@@ -179,9 +185,9 @@ def render(render_tool, monitor, bpp, work_dir):
     pixels, whose exact value Windows leaves to the platform."""
     base = os.path.join(work_dir, "render-%dx%d-%d" % (monitor.width, monitor.height, bpp))
     if not os.path.exists(base + ".ppm") or not os.path.exists(base + "-approximate.ppm"):
-        xwine.run([render_tool, "--size", "%dx%d" % (monitor.width, monitor.height), "--bpp", str(bpp),
+        procs.run([render_tool, "--size", "%dx%d" % (monitor.width, monitor.height), "--bpp", str(bpp),
                    "--out", base + ".ppm", "--approximate", base + "-approximate.ppm"])
-    return xwine.read_ppm(base + ".ppm"), xwine.read_ppm(base + "-approximate.ppm")
+    return images.read_ppm(base + ".ppm"), images.read_ppm(base + "-approximate.ppm")
 
 
 def no_exclusions(monitor):
@@ -199,7 +205,7 @@ def check_pattern(session, windows, render_tool, exclusions_for=no_exclusions):
     expected = [render(render_tool, m, bpp, session.work_dir) for m in monitors]
     if bpp == 32:
         for m, (_, approximate) in zip(monitors, expected):
-            share = xwine.approximate_fraction(approximate)
+            share = images.approximate_fraction(approximate)
             assert share < approximate_limit(m), (
                 "%.2f%% of the %dx%d monitor is approximate, more than %.2f%%" % (
                     100 * share, m.width, m.height, 100 * approximate_limit(m)))
@@ -211,8 +217,8 @@ def check_pattern(session, windows, render_tool, exclusions_for=no_exclusions):
             m = monitors[i]
             label = "monitor-%d-%dx%d" % (i + 1, m.width, m.height)
             try:
-                result = xwine.assert_same_image(want, got, session.work_dir, label, only_static, exclusions_for(m),
-                                                 approximate)
+                result = images.assert_same_image(want, got, session.work_dir, label, only_static, exclusions_for(m),
+                                                  approximate)
                 results.append((label, result))
             except AssertionError as error:
                 failures.append(str(error))
@@ -231,19 +237,19 @@ def check_pattern(session, windows, render_tool, exclusions_for=no_exclusions):
 def second_copy_exits_at_once(session):
     """A second copy, started while the first runs, ends with 0 by itself and
     shows no window of any kind, not even briefly; the first goes on."""
-    before = set(xwine.visible_windows(session.display))
+    before = set(xwindows.visible_windows(session.display))
     second = session.start_copy("second-copy.log")
     try:
-        code, seen = xwine.windows_while_running(session.display, second, session.exit_timeout, before)
+        code, seen = xwindows.windows_while_running(session.display, second, session.exit_timeout, before)
     finally:
-        xwine.stop_process(second)
+        procs.stop_process(second)
     assert code is not None, "the second copy was still running %d s after it started; windows %s appeared" % (
         session.exit_timeout,
         sorted(seen),
     )
     assert code == 0, "the second copy exited with %d" % code
     assert not seen, "windows %s appeared while the second copy ran" % sorted(seen)
-    after = set(xwine.visible_windows(session.display))
+    after = set(xwindows.visible_windows(session.display))
     assert after == before, "windows %s were gone after the second copy ran" % sorted(before - after)
     assert session.program.poll() is None, "the first copy ended (exit %d) when the second ran" % session.program.returncode
     log("second copy exited with 0 and showed nothing; the first is still running")
@@ -255,7 +261,7 @@ def second_copy_exits_at_once(session):
 
 def press(key, index=0):
     def close(session):
-        xwine.press_key(session.display, key, centre(session.arrangement.monitors[index]))
+        xwindows.press_key(session.display, key, centre(session.arrangement.monitors[index]))
         return "pressed %s on monitor %d" % (key, index + 1)
 
     return close
@@ -263,7 +269,7 @@ def press(key, index=0):
 
 def click_on_monitor(index):
     def close(session):
-        xwine.click(session.display, centre(session.arrangement.monitors[index]))
+        xwindows.click(session.display, centre(session.arrangement.monitors[index]))
         return "left click on monitor %d" % (index + 1)
 
     return close
@@ -297,16 +303,16 @@ class TurnableArrangement(Arrangement):
     def start(self, work_dir, numbers=None):
         m = self.monitors[0]
         host_w, host_h = self.HOST
-        servers = [xwine.start_x_server(
+        servers = [xservers.start_x_server(
             lambda d: ["Xvfb", d, "-screen", "0", "%dx%dx%d" % (host_w, host_h, self.depth), "-nolisten", "tcp"],
             os.path.join(work_dir, "xvfb-host.log"), numbers=numbers)]
         try:
             env = dict(os.environ, DISPLAY=servers[0].display)
-            servers.append(xwine.start_x_server(
+            servers.append(xservers.start_x_server(
                 lambda d: ["Xephyr", d, "-resizeable", "-screen", "%dx%d" % (m.width, m.height), "-nolisten", "tcp"],
                 os.path.join(work_dir, "xephyr.log"), env=env, numbers=numbers))
         except BaseException:
-            xwine.stop_servers(servers)
+            xservers.stop_servers(servers)
             raise
         return servers
 
@@ -318,12 +324,12 @@ def add_xvfb_modes(session):
     """Xvfb forgets the modes added to it whenever its mode is set, so they
     are added again before each change."""
     env = dict(os.environ, DISPLAY=session.display)
-    listed = xwine.run(["xrandr"], env=env).stdout.decode()
+    listed = procs.run(["xrandr"], env=env).stdout.decode()
     for name, timings in XVFB_MODES.items():
         if re.search(r"^\s+%s\s" % re.escape(name), listed, re.M):
             continue
-        xwine.run(["xrandr", "--newmode", name] + timings.split(), env=env)
-        xwine.run(["xrandr", "--addmode", "screen", name], env=env)
+        procs.run(["xrandr", "--newmode", name] + timings.split(), env=env)
+        procs.run(["xrandr", "--addmode", "screen", name], env=env)
     session.before_change = add_xvfb_modes
 
 
@@ -331,7 +337,7 @@ def change_displays(session, modes):
     """Makes the changes one after another from a second process, which
     ends once the last is made."""
     if not session.change_tool or not os.path.isfile(session.change_tool):
-        raise xwine.HarnessError("the change tool %s does not exist: build the win64 preset first" %
+        raise procs.HarnessError("the change tool %s does not exist: build the win64 preset first" %
                                  session.change_tool)
     started = time.monotonic()
     if getattr(session, "before_change", None):
@@ -339,11 +345,11 @@ def change_displays(session, modes):
     changer = session.wine.start(session.change_tool, session.path("change-display.log"), cwd=session.work_dir,
                                  args=modes)
     try:
-        code = xwine.wait_for_exit(changer, CHANGE_TIMEOUT)
+        code = procs.wait_for_exit(changer, CHANGE_TIMEOUT)
     finally:
-        xwine.stop_process(changer)
+        procs.stop_process(changer)
     assert code == 0, "changing the display to %s failed (exit %s):\n%s" % (
-        " then ".join(modes), code, xwine.tail(session.path("change-display.log")))
+        " then ".join(modes), code, procs.tail(session.path("change-display.log")))
     log("display changed to %s in %.1f s" % (" then ".join(modes), time.monotonic() - started))
 
 
@@ -358,7 +364,7 @@ def follow(*modes):
     and it is still the same window."""
 
     def meanwhile(session):
-        before = xwine.pelcor_windows(session.display)
+        before = xwindows.pelcor_windows(session.display)
         for mode in modes:
             change_displays(session, [mode])
             session.arrangement = one_monitor(mode)
@@ -373,7 +379,7 @@ def follow(*modes):
 def x_resources(display, pid):
     """The windows and pixmaps that the X server holds for the client of
     process `pid`, as the X-Resource extension counts them."""
-    out = xwine.run(["xrestop", "-b", "-m", "1"], env=dict(os.environ, DISPLAY=display)).stdout.decode()
+    out = procs.run(["xrestop", "-b", "-m", "1"], env=dict(os.environ, DISPLAY=display)).stdout.decode()
     counts = None
     for block in re.split(r"\n(?=\d+ - )", out):
         if not re.search(r"\(\s*PID:\s*%d\s*\)" % pid, block.split("\n", 1)[0]):
@@ -397,7 +403,7 @@ def storm(session):
     them; then the same window shows the last mode's pattern exactly, and
     the program holds no more X windows or pixmaps, and little more memory,
     than before."""
-    before_windows = xwine.pelcor_windows(session.display)
+    before_windows = xwindows.pelcor_windows(session.display)
     pid = session.program.pid
     # Twice around first. Wine's heap keeps part of what the largest
     # pictures took: over the first rounds the resident size rises by about
@@ -462,15 +468,15 @@ def check_canvas(probe, render_tool, work):
         out = session.path("canvas.ppm")
         session.program = session.wine.start(probe, session.path("probe.log"), cwd=work_dir,
                                              args=["%dx%d" % (monitor.width, monitor.height), out])
-        code = xwine.wait_for_exit(session.program, 120)
-        report = xwine.tail(session.path("probe.log"), 5)
+        code = procs.wait_for_exit(session.program, 120)
+        report = procs.tail(session.path("probe.log"), 5)
         assert code == 0, "the canvas probe exited with %d:\n%s" % (code, report)
         assert "canvas %d %d 8" % (monitor.width, monitor.height) in report, (
             "the probe did not draw on an 8-bit display:\n%s" % report)
         want, approximate = render(render_tool, monitor, 8, work_dir)
-        got = xwine.read_ppm(out)
-        result = xwine.assert_same_image(want, got, work_dir, "canvas", only_static=True, approximate=approximate)
-        palette, _ = xwine.compare_images(want, got, approximate=approximate)
+        got = images.read_ppm(out)
+        result = images.assert_same_image(want, got, work_dir, "canvas", only_static=True, approximate=approximate)
+        palette, _ = images.compare_images(want, got, approximate=approximate)
         log("8-bit canvas: %d pixels of static colours equal, %d left out as the platform's; of the %d pixels "
             "in palette colours, %d differ" % (result.compared, sum(result.excluded.values()), result.skipped,
                                                palette.differing))
@@ -481,7 +487,7 @@ def run_scenario(name, exes, render_tool, work, change_tool=None):
     changes the display mode, for the scenarios that change it."""
     scenario = SCENARIOS[name]
     if scenario.compare and not os.path.isfile(render_tool):
-        raise xwine.HarnessError("%s does not exist: build the host preset first (make build)" % render_tool)
+        raise procs.HarnessError("%s does not exist: build the host preset first (make build)" % render_tool)
     work_dir = os.path.join(work, name)
     exe = exes[1] if scenario.release else exes[0]
     with display_with_wine(scenario.arrangement, exe, work_dir, os.path.join(work, "prefix"),
@@ -504,7 +510,7 @@ def play(scenario, session, render_tool):
         check_pattern(session, windows, render_tool)
     if scenario.meanwhile:
         scenario.meanwhile(session)
-    still = xwine.pelcor_windows(session.display)
+    still = xwindows.pelcor_windows(session.display)
     assert still == sorted(windows), "Pelcor windows changed from %s to %s" % (sorted(windows), still)
     # Also shows that the search for left-over processes below finds the
     # program while it runs.
@@ -512,9 +518,9 @@ def play(scenario, session, render_tool):
     assert running == [session.program.pid], "processes %s run %s, expected only the program (%d)" % (
         running, os.path.basename(session.exe), session.program.pid)
     log(scenario.close(session))
-    code = xwine.wait_for_exit(session.program, session.exit_timeout)
+    code = procs.wait_for_exit(session.program, session.exit_timeout)
     assert code == 0, "the program exited with %d" % code
-    left = xwine.wait_for_no_windows(session.display)
+    left = xwindows.wait_for_no_windows(session.display)
     assert not left, "%d Pelcor window(s) still shown after the program ended" % len(left)
     running = session.program_processes()
     assert not running, "processes %s still run %s after the program ended" % (running, os.path.basename(session.exe))
@@ -529,12 +535,12 @@ def save_state(session):
         ("windows.txt", ["xwininfo", "-root", "-tree"]),
         ("processes.txt", ["ps", "-eo", "pid,ppid,stat,etime,args"]),
     ):
-        result = xwine.run(argv, env=env, check=False)
+        result = procs.run(argv, env=env, check=False)
         with open(session.path(name), "wb") as f:
             f.write(result.stdout + result.stderr)
     try:
-        xwine.write_png(xwine.screenshot(session.display, session.path("failure.ppm")), session.path("failure.png"))
-    except (xwine.HarnessError, ValueError, OSError):
+        images.write_png(xwindows.screenshot(session.display, session.path("failure.ppm")), session.path("failure.png"))
+    except (procs.HarnessError, ValueError, OSError):
         pass
     state = "running" if session.program.poll() is None else "exited with %d" % session.program.returncode
     log("program %s; window tree, processes and a screenshot saved in %s" % (state, session.work_dir))
@@ -580,7 +586,7 @@ def check_all_ended(session, windows_before):
     waited = time.monotonic() - start
     running = session.program_processes()
     assert not running, "processes %s run %s after the Wine server ended" % (running, os.path.basename(session.exe))
-    windows = poll_until(lambda: xwine.visible_windows(session.display), lambda w: w == windows_before, 5)
+    windows = poll_until(lambda: xwindows.visible_windows(session.display), lambda w: w == windows_before, 5)
     assert windows == windows_before, "windows %s on the display after the run, %s before the first" % (
         windows, windows_before)
     return waited
@@ -593,10 +599,10 @@ def run_soak(cycles, exe, render_tool, work_dir, prefix):
     """Plays `cycles` runs of the program in a row; stops at the first that
     fails. Prints a line a cycle and, at the end, a summary."""
     if not os.path.isfile(render_tool):
-        raise xwine.HarnessError("%s does not exist: build the host preset first (make build)" % render_tool)
+        raise procs.HarnessError("%s does not exist: build the host preset first (make build)" % render_tool)
     done = []
     with display_with_wine(TWO_MONITORS, exe, work_dir, prefix) as session:
-        windows_before = xwine.visible_windows(session.display)
+        windows_before = xwindows.visible_windows(session.display)
         try:
             for i in range(cycles):
                 name, scenario = soak_cycle(i)
@@ -637,82 +643,104 @@ def capture(exe, work, out, seed=None):
     with running_program(arrangement, exe, os.path.join(work, "capture"), os.path.join(work, "prefix"),
                          seed=seed) as session:
         check_windows(session)
-        root = xwine.settled_screenshot(session.display, session.path("root.ppm"))
+        root = xwindows.settled_screenshot(session.display, session.path("root.ppm"))
         os.makedirs(out, exist_ok=True)
         for i, m in enumerate(arrangement.monitors):
             path = os.path.join(out, "monitor-%d-%dx%d.png" % (i + 1, m.width, m.height))
-            xwine.write_png(root.crop(m), path)
+            images.write_png(root.crop(m), path)
             print(path, flush=True)
         log(press("Escape")(session))
-        code = xwine.wait_for_exit(session.program, EXIT_TIMEOUT)
+        code = procs.wait_for_exit(session.program, EXIT_TIMEOUT)
         log("the program exited with %d" % code)
         return code
 
 
 def report_logs(work_dir):
     for name in ("program.log", "second-copy.log", "probe.log", "wineboot.log", "xvfb.log", "xvfb-host.log", "xephyr.log"):
-        text = xwine.tail(os.path.join(work_dir, name), 20)
+        text = procs.tail(os.path.join(work_dir, name), 20)
         if text.strip():
             print("--- last lines of %s ---\n%s" % (name, text), flush=True)
 
 
-def main(argv):
-    parser = argparse.ArgumentParser(description=__doc__.split("\n")[0])
-    sub = parser.add_subparsers(dest="command", required=True)
-    sub.add_parser("list", help="print the scenario names, one a line")
-    run_p = sub.add_parser("run", help="play one scenario")
-    run_p.add_argument("--exe", required=True, help="the win64 exe")
-    run_p.add_argument("--release-exe", required=True, help="the 32-bit release exe")
-    run_p.add_argument("--render", required=True)
-    run_p.add_argument("--work", required=True)
-    run_p.add_argument("--change-display", help="change_display.exe, for the scenarios that change the mode")
-    run_p.add_argument("scenario", choices=sorted(SCENARIOS))
-    soak_p = sub.add_parser("soak", help="start and end the program again and again, every way in turn")
-    soak_p.add_argument("--cycles", type=positive, default=30, help="runs of the program (default 30)")
-    soak_p.add_argument("--exe", required=True)
-    soak_p.add_argument("--render", required=True)
-    soak_p.add_argument("--work", required=True)
-    canvas_p = sub.add_parser("canvas", help="the 8-bit canvas through Wine's GDI against pelcor-render")
-    canvas_p.add_argument("--probe", required=True, help="canvas_probe.exe")
-    canvas_p.add_argument("--render", required=True)
-    canvas_p.add_argument("--work", required=True)
-    cap_p = sub.add_parser("capture", help="screenshot each monitor of a two-monitor display")
-    cap_p.add_argument("--exe", required=True)
-    cap_p.add_argument("--work", required=True)
-    cap_p.add_argument("--out", required=True)
-    cap_p.add_argument("--seed-prefix", help="a complete Wine prefix to copy rather than make one")
-    args = parser.parse_args(argv)
+def run_arguments(parser):
+    parser.add_argument("--exe", required=True, help="the win64 exe")
+    parser.add_argument("--release-exe", required=True, help="the 32-bit release exe")
+    parser.add_argument("--render", required=True)
+    parser.add_argument("--work", required=True)
+    parser.add_argument("--change-display", help="change_display.exe, for the scenarios that change the mode")
 
-    if args.command == "list":
-        print("\n".join(SCENARIOS))
-        return 0
-    xwine.terminate_on_sigterm()
-    work = os.path.abspath(args.work)
-    prefix = os.path.join(work, "prefix")
-    work_dir = None
-    try:
-        if args.command == "capture":
-            return capture(args.exe, work, os.path.abspath(args.out), args.seed_prefix)
-        if args.command == "canvas":
-            name = "eight-bit-canvas"
-            work_dir = os.path.join(work, name)
-            check_canvas(args.probe, args.render, work)
-        elif args.command == "soak":
-            name = "soak"
-            work_dir = os.path.join(work, "soak-%d" % args.cycles)
-            run_soak(args.cycles, args.exe, args.render, work_dir, prefix)
-        elif args.command == "run":
-            name = args.scenario
-            work_dir = os.path.join(work, args.scenario)
-            run_scenario(args.scenario, (args.exe, args.release_exe), args.render, work, args.change_display)
-    except (AssertionError, xwine.HarnessError) as error:
-        kind = "FAILED" if isinstance(error, AssertionError) else "could not run"
-        print("%s: %s" % (kind, error), flush=True)
-        if work_dir:
-            report_logs(work_dir)
-        return 1
+
+def soak_arguments(parser):
+    parser.add_argument("--cycles", type=positive, default=30, help="runs of the program (default 30)")
+    parser.add_argument("--exe", required=True)
+    parser.add_argument("--render", required=True)
+    parser.add_argument("--work", required=True)
+
+
+def canvas_arguments(parser):
+    parser.add_argument("--probe", required=True, help="canvas_probe.exe")
+    parser.add_argument("--render", required=True)
+    parser.add_argument("--work", required=True)
+
+
+def capture_arguments(parser):
+    parser.add_argument("--exe", required=True)
+    parser.add_argument("--work", required=True)
+    parser.add_argument("--out", required=True)
+    parser.add_argument("--seed-prefix", help="a complete Wine prefix to copy rather than make one")
+
+
+def work_dir(args):
+    """The folder of a command's logs; capture keeps none to show."""
+    if args.command == "run":
+        return os.path.join(args.work, args.scenario)
+    if args.command == "soak":
+        return os.path.join(args.work, "soak-%d" % args.cycles)
+    if args.command == "canvas":
+        return os.path.join(args.work, "eight-bit-canvas")
+    return None
+
+
+def passed(name):
     print("%s: passed" % name, flush=True)
-    return 0
+
+
+def run_command(args):
+    run_scenario(args.scenario, (args.exe, args.release_exe), args.render, args.work, args.change_display)
+    passed(args.scenario)
+
+
+def soak_command(args):
+    run_soak(args.cycles, args.exe, args.render, work_dir(args), os.path.join(args.work, "prefix"))
+    passed("soak")
+
+
+def canvas_command(args):
+    check_canvas(args.probe, args.render, args.work)
+    passed("eight-bit-canvas")
+
+
+def capture_command(args):
+    return capture(args.exe, args.work, os.path.abspath(args.out), args.seed_prefix)
+
+
+def failed(args, error):
+    kind = "FAILED" if isinstance(error, AssertionError) else "could not run"
+    print("%s: %s" % (kind, error), flush=True)
+    if work_dir(args):
+        report_logs(work_dir(args))
+
+
+def main(argv):
+    return driver.main(argv, __doc__, SCENARIOS, {
+        "run": driver.Command(run_command, run_arguments, "play one scenario"),
+        "soak": driver.Command(soak_command, soak_arguments,
+                               "start and end the program again and again, every way in turn"),
+        "canvas": driver.Command(canvas_command, canvas_arguments,
+                                 "the 8-bit canvas through Wine's GDI against pelcor-render"),
+        "capture": driver.Command(capture_command, capture_arguments,
+                                  "screenshot each monitor of a two-monitor display"),
+    }, paths=("work",), failed=failed)
 
 
 def positive(text):

@@ -16,7 +16,7 @@ import unittest
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "tools"))
 
-from xwine import Image, compare_images, read_ppm  # noqa: E402
+from images import Image, compare_images, read_ppm  # noqa: E402
 
 RENDER = None
 WHITE, BLACK = (255, 255, 255), (0, 0, 0)

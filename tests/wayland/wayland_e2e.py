@@ -14,7 +14,6 @@ there is no display) shows the program on a headless sway with two outputs,
 one of them scaled, saves a PNG of each and ends it with Esc.
 """
 
-import argparse
 import os
 import shutil
 import signal
@@ -24,10 +23,14 @@ import time
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "tools"))
 
+import driver  # noqa: E402
+import images  # noqa: E402
+import procs  # noqa: E402
 import wlrig  # noqa: E402
-import xwine  # noqa: E402
+import xservers  # noqa: E402
+import xwindows  # noqa: E402
+from procs import log  # noqa: E402
 from wlrig import output, wait_until  # noqa: E402
-from xwine import log  # noqa: E402
 
 # How long the program may take to go once its compositor has gone, and a
 # second copy to give way.
@@ -94,13 +97,13 @@ class Session:
         return weston
 
     def x_display(self, width, height):
-        servers = xwine.Arrangement("X display", [(0, 0, width, height)], 24).start(self.work_dir, X_NUMBERS)
+        servers = xservers.Arrangement("X display", [(0, 0, width, height)], 24).start(self.work_dir, X_NUMBERS)
         self.x_servers += servers
         return servers[-1].display
 
     def start(self, env, label="pelcor", argv=None, pass_fds=()):
         """The program (or argv), its error output in LABEL.log."""
-        program = xwine.spawn(argv or [self.args.pelcor], env=env, log_path=self.path(label + ".log"), cwd=self.cwd,
+        program = procs.spawn(argv or [self.args.pelcor], env=env, log_path=self.path(label + ".log"), cwd=self.cwd,
                               pass_fds=pass_fds)
         self.programs.append(program)
         return program
@@ -117,10 +120,10 @@ class Session:
 
     def close(self):
         for program in self.programs:
-            xwine.stop_process(program)
+            procs.stop_process(program)
         for compositor in reversed(self.compositors):
             compositor.stop()
-        xwine.stop_servers(self.x_servers)
+        xservers.stop_servers(self.x_servers)
 
 
 # ---------------------------------------------------------------------------
@@ -130,8 +133,8 @@ class Session:
 def render(session, width, height):
     path = session.path("render-%dx%d.ppm" % (width, height))
     if not os.path.exists(path):
-        xwine.run([session.args.render, "--size", "%dx%d" % (width, height), "--out", path])
-    return xwine.read_ppm(path)
+        procs.run([session.args.render, "--size", "%dx%d" % (width, height), "--out", path])
+    return images.read_ppm(path)
 
 
 def wait_for_windows(sway, program, outputs, timeout=30):
@@ -182,7 +185,7 @@ def check_pattern(session, sway, names):
         expected = render(session, o.device_width, o.device_height)
         path = session.path("capture-%s.ppm" % name)
         got = wait_for_capture(lambda: sway.capture(name, path), expected, 30)
-        result = xwine.assert_same_image(expected, got, session.work_dir, name)
+        result = images.assert_same_image(expected, got, session.work_dir, name)
         assert result.compared == o.device_width * o.device_height, result
         log("%s (%dx%d at scale %g): all %d pixels as pelcor-render draws them"
             % (name, o.device_width, o.device_height, o.scale, result.compared))
@@ -191,7 +194,7 @@ def check_pattern(session, sway, names):
 def check_clean_end(session, compositor, program, status=0, label="pelcor"):
     """The program exits with `status`, its windows gone and nothing of it
     left in the runtime folders."""
-    code = xwine.wait_for_exit(program)
+    code = procs.wait_for_exit(program)
     assert code == status, "exit status %d, expected %d: %s" % (code, status, session.error_lines(label))
     if isinstance(compositor, wlrig.Sway):
         wait_until(lambda: not compositor.windows(), "the windows gone", 10)
@@ -265,7 +268,7 @@ def compositor_killed(session):
     program, _ = started(session, sway)
     sway.kill()
     gone = time.monotonic()
-    code = xwine.wait_for_exit(program, GONE_LIMIT)
+    code = procs.wait_for_exit(program, GONE_LIMIT)
     log("exited with %d %.2f s after sway was killed" % (code, time.monotonic() - gone))
     assert code == 1, "exit status %d" % code
     assert session.error_lines() == [LOST_LINE], "error output: %r" % session.error_lines()
@@ -280,7 +283,7 @@ def second_copy(session):
     program, windows = started(session, sway)
     events = sway.watch_windows()
     second = session.start(sway.client_env(by_name=True), label="second")
-    code = xwine.wait_for_exit(second, GONE_LIMIT)
+    code = procs.wait_for_exit(second, GONE_LIMIT)
     assert code == 0, "the second copy exited with %d" % code
     shown = [e for e in events() if e.change == "new"]
     assert not shown, "windows shown while the second copy ran: %s" % shown
@@ -360,9 +363,9 @@ def killed_leaves_nothing(session):
 
 
 def check_x11_pattern(session, display, program, size):
-    window, = xwine.wait_for_windows(display, 1, program)
-    got = xwine.settled_screenshot(display, session.path("x-root.ppm"))
-    result = xwine.assert_same_image(render(session, *size), got, session.work_dir, "x11")
+    window, = xwindows.wait_for_windows(display, 1, program)
+    got = xwindows.settled_screenshot(display, session.path("x-root.ppm"))
+    result = images.assert_same_image(render(session, *size), got, session.work_dir, "x11")
     log("X11: all %d pixels as pelcor-render draws them" % result.compared)
     return window
 
@@ -385,7 +388,7 @@ def fallback_unset(session):
     check_x11_pattern(session, display, program, X_SIZE)
     assert not sway.windows(), "windows on the compositor: %s" % sway.windows()
     program.send_signal(signal.SIGTERM)
-    assert xwine.wait_for_exit(program) == 0
+    assert procs.wait_for_exit(program) == 0
     assert session.error_lines() == [], "error output: %r" % session.error_lines()
     os.unlink(default_socket)
     assert not session.leftovers(sway), "left behind: %s" % session.leftovers(sway)
@@ -396,17 +399,17 @@ def fallback_unreachable(session):
     XDG_RUNTIME_DIR and as an absolute path: one line that says so, then
     the X11 program."""
     display = session.x_display(*X_SIZE)
-    runtime = xwine.run(["mktemp", "-d", "/tmp/pelcor-no-wayland-XXXXXX"]).stdout.decode().strip()
+    runtime = procs.run(["mktemp", "-d", "/tmp/pelcor-no-wayland-XXXXXX"]).stdout.decode().strip()
     try:
         for label, name in (("name", "pelcor-no-such-display"), ("path", os.path.join(runtime, "gone", "wayland-9"))):
             env = dict(os.environ, DISPLAY=display, XDG_RUNTIME_DIR=runtime, WAYLAND_DISPLAY=name)
             program = session.start(env, label=label)
             check_x11_pattern(session, display, program, X_SIZE)
             program.send_signal(signal.SIGTERM)
-            assert xwine.wait_for_exit(program) == 0
+            assert procs.wait_for_exit(program) == 0
             lines = session.error_lines(label)
             assert lines == [UNREACHABLE_LINE % name], "%s: error output %r" % (label, lines)
-            assert not xwine.wait_for_no_windows(display), "X windows left"
+            assert not xwindows.wait_for_no_windows(display), "X windows left"
             assert os.listdir(runtime) == [], "left in XDG_RUNTIME_DIR: %s" % os.listdir(runtime)
             assert not session.leftovers(), "left behind: %s" % session.leftovers()
             log("%s: %s" % (label, lines[0]))
@@ -601,7 +604,7 @@ def weston_scale_2(session):
     expected = render(session, width, height)
     path = session.path("capture.ppm")
     got = wait_for_capture(lambda: weston.capture(path), expected, 30)
-    result = xwine.assert_same_image(expected, got, session.work_dir, "weston")
+    result = images.assert_same_image(expected, got, session.work_dir, "weston")
     log("weston %dx%d at scale 2: all %d pixels as pelcor-render draws them" % (width, height, result.compared))
     program.send_signal(signal.SIGTERM)
     check_clean_end(session, weston, program)
@@ -616,10 +619,10 @@ def rig_catches_faults(session):
     for name in ("HEADLESS-1", "HEADLESS-2"):
         o = sway.outputs()[name]
         expected = render(session, o.device_width, o.device_height)
-        shifted = xwine.Image(o.device_width, o.device_height, expected.pixels[3:] + expected.pixels[:3])
+        shifted = images.Image(o.device_width, o.device_height, expected.pixels[3:] + expected.pixels[:3])
         for label, picture, exact in (("exact", expected, True), ("shifted", shifted, False)):
             path = session.path("%s-%s.ppm" % (name, label))
-            xwine.write_ppm(picture, path)
+            images.write_ppm(picture, path)
             floor = session.start(sway.client_env(), label="floor", argv=[session.args.floor, "--picture", path])
             wait_until(lambda: len(sway.windows("pelcor-floor")) == 2, "the floor's windows", 30, floor)
             # The floor shows the picture first; only then is the
@@ -628,7 +631,7 @@ def rig_catches_faults(session):
             shown = wait_for_capture(lambda: sway.capture(name, capture_path), picture, 30)
             assert shown == picture, "%s: the floor's %s picture did not show" % (name, label)
             try:
-                xwine.assert_same_image(expected, shown, session.work_dir, "%s-%s" % (name, label))
+                images.assert_same_image(expected, shown, session.work_dir, "%s-%s" % (name, label))
                 caught = None
             except AssertionError as error:
                 caught = str(error)
@@ -644,7 +647,7 @@ def rig_catches_faults(session):
     capture = sway.capture("HEADLESS-2", session.path("rotated.ppm"))
     assert (capture.width, capture.height) == (768, 1024), "rotated capture %dx%d" % (capture.width, capture.height)
     try:
-        xwine.assert_same_image(render(session, 1024, 768), capture, session.work_dir, "wrong-size")
+        images.assert_same_image(render(session, 1024, 768), capture, session.work_dir, "wrong-size")
     except AssertionError as error:
         assert "size differs" in str(error), error
     else:
@@ -682,12 +685,7 @@ SCENARIOS = dict({name: pattern_then(*case) for name, case in ENDINGS.items()},
 
 
 def run_scenario(args):
-    session = Session(args, args.scenario)
-    try:
-        SCENARIOS[args.scenario](session)
-    finally:
-        session.close()
-    log("%s: passed" % args.scenario)
+    driver.play(Session(args, args.scenario), SCENARIOS[args.scenario], args.scenario)
 
 
 def capture(args):
@@ -702,46 +700,35 @@ def capture(args):
             o = sway.outputs()[name]
             shot = sway.settled_capture(name, session.path("%s.ppm" % name))
             path = os.path.join(args.out, "wayland-%s-%dx%d.png" % (name, o.device_width, o.device_height))
-            xwine.write_png(shot, path)
+            images.write_png(shot, path)
             print(path)
         end_with_escape(session, sway, program)
-        status = xwine.wait_for_exit(program)
+        status = procs.wait_for_exit(program)
         if status != 0:
-            raise xwine.HarnessError("pelcor exited with %d" % status)
+            raise procs.HarnessError("pelcor exited with %d" % status)
     finally:
         session.close()
         shutil.rmtree(args.work, ignore_errors=True)
 
 
+def run_arguments(parser):
+    parser.add_argument("--pelcor", required=True)
+    parser.add_argument("--render", required=True)
+    parser.add_argument("--click", required=True)
+    parser.add_argument("--floor", required=True)
+    parser.add_argument("--work", required=True)
+
+
+def capture_arguments(parser):
+    parser.add_argument("--pelcor", required=True)
+    parser.add_argument("--out", required=True)
+
+
 def main(argv):
-    parser = argparse.ArgumentParser(description=__doc__.split("\n")[0])
-    sub = parser.add_subparsers(dest="command", required=True)
-    sub.add_parser("list")
-    run_p = sub.add_parser("run")
-    run_p.add_argument("--pelcor", required=True)
-    run_p.add_argument("--render", required=True)
-    run_p.add_argument("--click", required=True)
-    run_p.add_argument("--floor", required=True)
-    run_p.add_argument("--work", required=True)
-    run_p.add_argument("scenario", choices=sorted(SCENARIOS))
-    cap_p = sub.add_parser("capture")
-    cap_p.add_argument("--pelcor", required=True)
-    cap_p.add_argument("--out", required=True)
-    args = parser.parse_args(argv)
     # The programs run in a working folder of their own.
-    for name in ("pelcor", "render", "click", "floor"):
-        if getattr(args, name, None):
-            setattr(args, name, os.path.abspath(getattr(args, name)))
-    if args.command == "list":
-        print("\n".join(SCENARIOS))
-        return 0
-    xwine.terminate_on_sigterm()
-    try:
-        run_scenario(args) if args.command == "run" else capture(args)
-    except (AssertionError, xwine.HarnessError) as error:
-        print("FAILED: %s" % error, file=sys.stderr)
-        return 1
-    return 0
+    return driver.main(argv, __doc__, SCENARIOS, {"run": driver.Command(run_scenario, run_arguments),
+                                                  "capture": driver.Command(capture, capture_arguments)},
+                       paths=("pelcor", "render", "click", "floor"))
 
 
 if __name__ == "__main__":

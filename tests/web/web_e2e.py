@@ -18,7 +18,6 @@ devPixelsPerPx), never emulated metrics, which scale the capture.
 the page shows on two screens as PNGs.
 """
 
-import argparse
 import os
 import shutil
 import sys
@@ -29,9 +28,11 @@ from functools import partial
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "tools"))
 
 import chromium  # noqa: E402
+import driver  # noqa: E402
 import firefox  # noqa: E402
-import xwine  # noqa: E402
-from xwine import log  # noqa: E402
+import images  # noqa: E402
+import procs  # noqa: E402
+from procs import log  # noqa: E402
 
 # The window that a page opens in, in CSS pixels (--window-size is the
 # outer window).
@@ -77,8 +78,8 @@ class Session:
         """What pelcor-render draws for a width x height monitor at 32 bits."""
         if (width, height) not in self._expected:
             out = self.path("render-%dx%d.ppm" % (width, height))
-            xwine.run([self.args.render, "--size", "%dx%d" % (width, height), "--bpp", "32", "--out", out])
-            self._expected[(width, height)] = xwine.read_ppm(out)
+            procs.run([self.args.render, "--size", "%dx%d" % (width, height), "--bpp", "32", "--out", out])
+            self._expected[(width, height)] = images.read_ppm(out)
         return self._expected[(width, height)]
 
     def close(self):
@@ -139,7 +140,7 @@ def check_exact(session, page, label, size=None, fullscreen=None):
     if (capture.width, capture.height) != (s["width"], s["height"]):
         raise AssertionError("%s: the page shows %dx%d device pixels, its canvas is %dx%d"
                              % (label, capture.width, capture.height, s["width"], s["height"]))
-    xwine.assert_same_image(session.expected(capture.width, capture.height), capture, session.work_dir, label)
+    images.assert_same_image(session.expected(capture.width, capture.height), capture, session.work_dir, label)
     log("%s: exact at %dx%d, ratio %s" % (label, capture.width, capture.height, s["ratio"]))
     return s
 
@@ -237,7 +238,7 @@ def requests_within(browser, seconds):
     while time.monotonic() < deadline:
         try:
             event = browser.wait_event("Network.requestWillBeSent", timeout=deadline - time.monotonic())
-        except xwine.HarnessError:
+        except procs.HarnessError:
             break
         urls.append(event["request"]["url"])
     return urls
@@ -552,12 +553,7 @@ for _ratio in ("1", "1.5", "2"):
 
 
 def run_scenario(args):
-    session = Session(args, args.scenario)
-    try:
-        SCENARIOS[args.scenario](session)
-    finally:
-        session.close()
-    log("%s: passed" % args.scenario)
+    driver.play(Session(args, args.scenario), SCENARIOS[args.scenario], args.scenario)
 
 
 def capture(args):
@@ -580,29 +576,21 @@ def capture(args):
         shutil.rmtree(session.work_dir, ignore_errors=True)
 
 
+def run_arguments(parser):
+    parser.add_argument("--page", required=True)
+    parser.add_argument("--render", required=True)
+    parser.add_argument("--work", required=True)
+
+
+def capture_arguments(parser):
+    parser.add_argument("--page", required=True)
+    parser.add_argument("--out", required=True)
+
+
 def main(argv):
-    parser = argparse.ArgumentParser(description=__doc__.split("\n")[0])
-    sub = parser.add_subparsers(dest="command", required=True)
-    sub.add_parser("list")
-    run_p = sub.add_parser("run")
-    run_p.add_argument("--page", required=True)
-    run_p.add_argument("--render", required=True)
-    run_p.add_argument("--work", required=True)
-    run_p.add_argument("scenario", choices=sorted(SCENARIOS))
-    cap_p = sub.add_parser("capture")
-    cap_p.add_argument("--page", required=True)
-    cap_p.add_argument("--out", required=True)
-    args = parser.parse_args(argv)
-    if args.command == "list":
-        print("\n".join(SCENARIOS))
-        return 0
-    xwine.terminate_on_sigterm()
-    try:
-        run_scenario(args) if args.command == "run" else capture(args)
-    except (AssertionError, xwine.HarnessError, chromium.CommandError) as error:
-        print("FAILED: %s" % error, file=sys.stderr)
-        return 1
-    return 0
+    return driver.main(argv, __doc__, SCENARIOS, {"run": driver.Command(run_scenario, run_arguments),
+                                                  "capture": driver.Command(capture, capture_arguments)},
+                       errors=(chromium.CommandError,))
 
 
 if __name__ == "__main__":

@@ -28,9 +28,12 @@ sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."
 import native_e2e  # noqa: E402
 from web_e2e import check_exact, state  # noqa: E402
 
+import driver  # noqa: E402
+import images  # noqa: E402
+import procs  # noqa: E402
 import webkit  # noqa: E402
-import xwine  # noqa: E402
-from xwine import log  # noqa: E402
+import xservers  # noqa: E402
+from procs import log  # noqa: E402
 
 # Display numbers of our own, apart from the other rigs'.
 NUMBERS = range(600, 640)
@@ -49,7 +52,7 @@ class Rig:
         self.session = session
         self.setup = setup
         width, height = (n * setup.scale for n in setup.screen)
-        self.server = xwine.start_x_server(
+        self.server = xservers.start_x_server(
             lambda d: ["Xvfb", d, "-screen", "0", "%dx%dx24" % (width, height), "-nolisten", "tcp"],
             session.path("xvfb.log"), numbers=NUMBERS)
         self.processes = []
@@ -79,7 +82,7 @@ class Rig:
             engine.close()
             self.engine = None
         for process in reversed(self.processes):
-            xwine.stop_process(process)
+            procs.stop_process(process)
         self.server.stop()
 
 
@@ -165,8 +168,8 @@ def fallback_rounding(setup, boxes, session):
                                  % (label, capture.width, capture.height, view["width"], view["height"]))
         # The canvas shows its picture unscaled in its box, and nothing of
         # it lies on the ring of pixels around the box.
-        xwine.assert_same_image(session.expected(width, height), capture.crop((x, y, width, height)),
-                                session.work_dir, label)
+        images.assert_same_image(session.expected(width, height), capture.crop((x, y, width, height)),
+                                 session.work_dir, label)
         ring = [(x - 1, row) for row in range(y, y + height)] + [(x + width, row) for row in range(y, y + height)]
         ring += [(column, y - 1) for column in range(x, x + width)]
         ring += [(column, y + height) for column in range(x, x + width)]
@@ -204,30 +207,13 @@ SCENARIOS = {
 }
 
 
+def run_scenario(args):
+    driver.play(web_e2e.Session(args, args.scenario), SCENARIOS[args.scenario], args.scenario)
+
+
 def main(argv):
-    parser = argparse.ArgumentParser(description=__doc__.split("\n")[0])
-    sub = parser.add_subparsers(dest="command", required=True)
-    sub.add_parser("list")
-    run_p = sub.add_parser("run")
-    run_p.add_argument("--page", required=True)
-    run_p.add_argument("--render", required=True)
-    run_p.add_argument("--work", required=True)
-    run_p.add_argument("scenario", choices=sorted(SCENARIOS))
-    args = parser.parse_args(argv)
-    if args.command == "list":
-        print("\n".join(SCENARIOS))
-        return 0
-    xwine.terminate_on_sigterm()
-    session = web_e2e.Session(args, args.scenario)
-    try:
-        SCENARIOS[args.scenario](session)
-        log("%s: passed" % args.scenario)
-    except (AssertionError, xwine.HarnessError, webkit.ScriptError) as error:
-        print("FAILED: %s" % error, file=sys.stderr)
-        return 1
-    finally:
-        session.close()
-    return 0
+    return driver.main(argv, __doc__, SCENARIOS, {"run": driver.Command(run_scenario, web_e2e.run_arguments)},
+                       errors=(webkit.ScriptError,))
 
 
 if __name__ == "__main__":

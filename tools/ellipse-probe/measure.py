@@ -26,7 +26,8 @@ import time
 HERE = os.path.dirname(os.path.abspath(__file__))
 SOURCE = os.path.dirname(os.path.dirname(HERE))
 sys.path.insert(0, os.path.dirname(HERE))
-import xwine  # noqa: E402
+import xservers  # noqa: E402
+import xwindows  # noqa: E402
 
 WINE64 = "/usr/lib/wine/wine64"
 DISPLAYS = range(150, 200)
@@ -70,8 +71,8 @@ def take_shots(exe, out_dir, pages):
     prefix = os.path.join(out_dir, "prefix")
     # The tests' own way to start a server: a free number, no reset when a
     # client leaves, and nothing left behind.
-    xvfb = xwine.start_x_server(lambda d: ["Xvfb", d, "-screen", "0", "1920x1080x24", "-nolisten", "tcp"],
-                                os.path.join(out_dir, "xvfb.log"), numbers=DISPLAYS)
+    xvfb = xservers.start_x_server(lambda d: ["Xvfb", d, "-screen", "0", "1920x1080x24", "-nolisten", "tcp"],
+                                   os.path.join(out_dir, "xvfb.log"), numbers=DISPLAYS)
     display = xvfb.number
     env = dict(os.environ, WINEPREFIX=prefix, WINEARCH="win64", WINEDEBUG="-all",
                WINEDLLOVERRIDES="mscoree,mshtml=;winemenubuilder.exe=d", DISPLAY=":%d" % display)
@@ -86,7 +87,7 @@ def take_shots(exe, out_dir, pages):
             probe = subprocess.Popen([WINE64, exe, str(page)], env=env,
                                      stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
 
-            wait_for(lambda: xwine.pelcor_windows(xvfb.display, "Probe"), 120, "the probe's window")
+            wait_for(lambda: xwindows.pelcor_windows(xvfb.display, "Probe"), 120, "the probe's window")
             # The title changes once the page is painted; give Wine a moment
             # to put its window surface on the screen, then insist on two
             # identical screenshots in a row.

@@ -13,9 +13,11 @@ import zlib
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "tools"))
 
-import xwine  # noqa: E402
+import procs  # noqa: E402
+import xservers  # noqa: E402
+import xwindows  # noqa: E402
 
-from xwine import (  # noqa: E402
+from images import (  # noqa: E402
     APPROXIMATE_NAME,
     DIFF_NOT_COMPARED,
     Exclusion,
@@ -23,11 +25,11 @@ from xwine import (  # noqa: E402
     approximate_fraction,
     assert_same_image,
     compare_images,
-    is_process_of,
     read_ppm,
     write_png,
     write_ppm,
 )
+from winerig import is_process_of  # noqa: E402
 
 BLACK, WHITE, RED = (0, 0, 0), (255, 255, 255), (255, 0, 0)
 MAROON, SILVER = (128, 0, 0), (192, 192, 192)
@@ -281,12 +283,12 @@ class DisplayNumbersTest(unittest.TestCase):
         self.servers = []
 
     def tearDown(self):
-        xwine.stop_servers(self.servers)
+        xservers.stop_servers(self.servers)
         self.work.cleanup()
 
     def start(self):
-        server = xwine.start_x_server(lambda d: ["Xvfb", d, "-screen", "0", "64x64x24", "-nolisten", "tcp"],
-                                      os.path.join(self.work.name, "xvfb.log"), numbers=self.NUMBERS)
+        server = xservers.start_x_server(lambda d: ["Xvfb", d, "-screen", "0", "64x64x24", "-nolisten", "tcp"],
+                                         os.path.join(self.work.name, "xvfb.log"), numbers=self.NUMBERS)
         self.servers.append(server)
         return server
 
@@ -296,7 +298,7 @@ class DisplayNumbersTest(unittest.TestCase):
         starting just then cannot open the display. The servers started
         here must keep such a connection."""
         server = self.start()
-        lib = xwine._open_xlib()
+        lib = xwindows._open_xlib()
         last = lib.x.XOpenDisplay(server.display.encode())
         self.assertTrue(last)
         starting = socket.socket(socket.AF_UNIX, socket.SOCK_STREAM)
@@ -321,11 +323,11 @@ class DisplayNumbersTest(unittest.TestCase):
     def test_a_killed_server_leaves_a_free_number_and_no_file(self):
         server = self.start()
         socket_file = "/tmp/.X11-unix/X%d" % server.number
-        self.assertTrue(xwine.display_in_use(server.number))
+        self.assertTrue(xservers.display_in_use(server.number))
         server.proc.kill()
         server.proc.wait()
         self.assertTrue(os.path.exists(socket_file), "a killed server was expected to leave its socket file")
-        self.assertFalse(xwine.display_in_use(server.number))
+        self.assertFalse(xservers.display_in_use(server.number))
         server.stop()
         self.assertFalse(os.path.exists(socket_file))
 
@@ -333,17 +335,17 @@ class DisplayNumbersTest(unittest.TestCase):
         server = self.start()
         server.stop()
         self.assertFalse(os.path.exists("/tmp/.X11-unix/X%d" % server.number))
-        self.assertFalse(xwine.display_in_use(server.number))
+        self.assertFalse(xservers.display_in_use(server.number))
 
     def test_a_listening_socket_is_in_use_without_a_server(self):
-        number = next(n for n in self.NUMBERS if not xwine.display_in_use(n))
+        number = next(n for n in self.NUMBERS if not xservers.display_in_use(n))
         path = "/tmp/.X11-unix/X%d" % number
         os.makedirs("/tmp/.X11-unix", exist_ok=True)
         listener = socket.socket(socket.AF_UNIX, socket.SOCK_STREAM)
         try:
             listener.bind(path)
             listener.listen(1)
-            self.assertTrue(xwine.display_in_use(number))
+            self.assertTrue(xservers.display_in_use(number))
         finally:
             listener.close()
             os.unlink(path)
@@ -352,12 +354,12 @@ class DisplayNumbersTest(unittest.TestCase):
         old = self.start()
         old.proc.kill()
         old.proc.wait()
-        new = xwine.start_x_server(lambda d: ["Xvfb", d, "-screen", "0", "64x64x24", "-nolisten", "tcp"],
-                                   os.path.join(self.work.name, "xvfb-new.log"), numbers=[old.number])
+        new = xservers.start_x_server(lambda d: ["Xvfb", d, "-screen", "0", "64x64x24", "-nolisten", "tcp"],
+                                      os.path.join(self.work.name, "xvfb-new.log"), numbers=[old.number])
         self.servers.append(new)
         old.stop()
         self.assertTrue(os.path.exists("/tmp/.X11-unix/X%d" % new.number))
-        self.assertEqual(xwine.list_windows(new.display), [])
+        self.assertEqual(xwindows.list_windows(new.display), [])
 
 
 class WindowListTest(unittest.TestCase):
@@ -365,25 +367,25 @@ class WindowListTest(unittest.TestCase):
     than answer "no windows", for one that is not."""
 
     def test_a_missing_display_is_an_error(self):
-        free = next(n for n in range(540, 560) if not xwine.display_in_use(n))
-        with self.assertRaises(xwine.HarnessError):
-            xwine.pelcor_windows(":%d" % free)
+        free = next(n for n in range(540, 560) if not xservers.display_in_use(n))
+        with self.assertRaises(procs.HarnessError):
+            xwindows.pelcor_windows(":%d" % free)
 
     def test_windows_are_found_by_exact_title(self):
         with tempfile.TemporaryDirectory() as work:
-            server = xwine.start_x_server(lambda d: ["Xvfb", d, "-screen", "0", "320x240x24", "-nolisten", "tcp"],
-                                          os.path.join(work, "xvfb.log"), numbers=range(540, 560))
+            server = xservers.start_x_server(lambda d: ["Xvfb", d, "-screen", "0", "320x240x24", "-nolisten", "tcp"],
+                                             os.path.join(work, "xvfb.log"), numbers=range(540, 560))
             client = None
             try:
-                self.assertEqual(xwine.pelcor_windows(server.display), [])
-                client = xwine.spawn(["xmessage", "-name", "Pelcor", "-title", "Pelcor", "x"],
+                self.assertEqual(xwindows.pelcor_windows(server.display), [])
+                client = procs.spawn(["xmessage", "-name", "Pelcor", "-title", "Pelcor", "x"],
                                      env=dict(os.environ, DISPLAY=server.display))
-                windows = xwine.wait_for_windows(server.display, 1, client)
+                windows = xwindows.wait_for_windows(server.display, 1, client)
                 self.assertEqual(len(windows), 1)
-                self.assertEqual(xwine.visible_windows(server.display), windows)
-                self.assertEqual(xwine.pelcor_windows(server.display, "Pelco"), [])
+                self.assertEqual(xwindows.visible_windows(server.display), windows)
+                self.assertEqual(xwindows.pelcor_windows(server.display, "Pelco"), [])
             finally:
-                xwine.stop_process(client)
+                procs.stop_process(client)
                 server.stop()
 
 
