@@ -44,6 +44,7 @@ void Output::Take(DescriptionEvent event) {
       wl_callback_add_listener(sync_, &kSyncListener, this);
       break;
     case DescriptionStep::kDescribed:
+      described_ = report_;
       changed_ = true;
       break;
   }

@@ -28,7 +28,9 @@ class Output {
   wl_output* Handle() const { return output_; }
   // As the compositor names it; a made-up name where it gives none.
   const std::string& Name() const { return name_; }
-  const OutputReport& Report() const { return report_; }
+  // As last described whole: a picture is never drawn for a change the
+  // compositor is still describing.
+  const OutputReport& Report() const { return described_; }
   // Whether the compositor has described the output whole, the first time
   // or after a change, since this was last asked.
   bool TakeChange();
@@ -58,7 +60,9 @@ class Output {
   zxdg_output_v1* xdgOutput_ = nullptr;
   wl_callback* sync_ = nullptr;
   std::string name_;
+  // What has been heard so far, and the last whole description of it.
   OutputReport report_;
+  OutputReport described_;
   DescriptionState progress_;
   bool changed_ = false;
 };

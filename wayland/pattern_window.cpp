@@ -66,10 +66,11 @@ OutputPlan PatternWindow::CurrentPlan() const {
   return PlanOutput(report, viewport_ != nullptr);
 }
 
-void PatternWindow::Refresh() {
+bool PatternWindow::Refresh() {
+  stale_ = false;
   const OutputPlan plan = CurrentPlan();
   const bool drawn = shownPicture_ != nullptr || nextPicture_ != nullptr;
-  if (drawn && SameShowing(plan, plan_)) return;
+  if (drawn && SameShowing(plan, plan_)) return false;
   plan_ = plan;
   if (!plan_.exact && plan_.why != warned_) {
     std::fprintf(stderr, "pelcor: output %s cannot be shown exactly: %s\n", output_->Name().c_str(),
@@ -78,6 +79,16 @@ void PatternWindow::Refresh() {
   }
   nextPicture_ = ShmPicture::Draw(globals_.shm, plan_.deviceWidth, plan_.deviceHeight);
   if (configured_) Show();
+  return true;
+}
+
+void PatternWindow::AnswerConfigure() {
+  if (!unansweredConfigure_.has_value()) return;
+  // The latest serial answers those before it too.
+  xdg_surface_ack_configure(xdgSurface_, *unansweredConfigure_);
+  unansweredConfigure_.reset();
+  configured_ = true;
+  Show();
 }
 
 void PatternWindow::Show() {
@@ -107,11 +118,8 @@ void PatternWindow::Show() {
   shownPicture_ = std::move(nextPicture_);
 }
 
-void PatternWindow::OnSurfaceConfigure(void* data, xdg_surface* surface, uint32_t serial) {
-  PatternWindow* self = static_cast<PatternWindow*>(data);
-  xdg_surface_ack_configure(surface, serial);
-  self->configured_ = true;
-  self->Show();
+void PatternWindow::OnSurfaceConfigure(void* data, xdg_surface*, uint32_t serial) {
+  static_cast<PatternWindow*>(data)->unansweredConfigure_ = serial;
 }
 
 void PatternWindow::OnToplevelClose(void* data, xdg_toplevel*) {
@@ -121,7 +129,7 @@ void PatternWindow::OnToplevelClose(void* data, xdg_toplevel*) {
 void PatternWindow::OnPreferredScale(void* data, wp_fractional_scale_v1*, uint32_t scale) {
   PatternWindow* self = static_cast<PatternWindow*>(data);
   self->preferredScale120_ = static_cast<int>(scale);
-  self->Refresh();
+  self->MarkStale();
 }
 
 }  // namespace wayland

@@ -3,7 +3,9 @@
 #ifndef PELCOR_WAYLAND_PATTERN_WINDOW_H
 #define PELCOR_WAYLAND_PATTERN_WINDOW_H
 
+#include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "wayland/globals.h"
@@ -22,12 +24,17 @@ class PatternWindow {
   PatternWindow& operator=(const PatternWindow&) = delete;
 
   const Output& ForOutput() const { return *output_; }
-  // Draws the picture anew when the output is no longer shown by the one
-  // there is (or there is none yet), and shows it once the compositor has
-  // configured the window.
-  void Refresh();
-  // A new window has none until its first Refresh.
-  bool HasPicture() const { return shownPicture_ != nullptr || nextPicture_ != nullptr; }
+  // The output may no longer be what the picture shows: the window waits
+  // for Refresh. A new window waits for its first picture.
+  void MarkStale() { stale_ = true; }
+  bool IsStale() const { return stale_; }
+  // Draws the picture anew for the output as it now is, unless the one
+  // there is shows it already, and shows it once the compositor has
+  // configured the window. Whether it drew.
+  bool Refresh();
+  // Acknowledges the compositor's latest configure, if one is unanswered,
+  // and commits what is to be shown.
+  void AnswerConfigure();
   // Asks to be fullscreen on the window's output.
   void AskFullscreen();
   // Asks anew, out of fullscreen and back, so that the compositor puts the
@@ -58,6 +65,10 @@ class PatternWindow {
   wp_viewport* viewport_ = nullptr;
   wp_fractional_scale_v1* fractionalScale_ = nullptr;
   int preferredScale120_ = 0;
+  bool stale_ = true;
+  // The serial of a configure not yet acknowledged; configured_ once one
+  // has been, when a picture may be shown.
+  std::optional<std::uint32_t> unansweredConfigure_;
   bool configured_ = false;
   OutputPlan plan_;
   std::string warned_;

@@ -5,14 +5,17 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstddef>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
 
+#include "wayland/draw_order.h"
 #include "wayland/globals.h"
 #include "wayland/instance_guard.h"
 #include "wayland/outputs.h"
@@ -65,16 +68,21 @@ class Program {
 
   void BindOutputs();
   // One pass over the records after the compositor's news: the outputs
-  // it lists are bound, each one described gets a window or is redrawn if
-  // it changed, and those it took back go with their windows. A new
-  // window's first picture is drawn afterwards, by DrawOneNewPicture.
+  // it took back go with their windows, those it lists are bound, each
+  // window answers its configure, and each output described gets a window
+  // or, if it changed, has its window marked stale. The pictures are
+  // drawn afterwards, by DrawOnePicture.
   void BringInLine();
-  // The first picture of one new window, if any lacks one. One a pass, so
-  // that what the compositor has said meanwhile, such as the configure
-  // that lets a drawn picture be shown, is read before the next is drawn:
-  // the compositor then shows each picture while the next is drawn.
-  void DrawOneNewPicture();
-  bool NewPictureLeft() const;
+  // Drops the outputs the compositor took back, with their windows;
+  // whether a window went.
+  bool DropGoneOutputs();
+  // The picture of one stale window, if any is. One a pass, so that what
+  // the compositor has said meanwhile, such as the configure that lets a
+  // drawn picture be shown or a newer change, is read before the next is
+  // drawn: the compositor then shows each picture while the next is
+  // drawn, and each is drawn for its output as it is by then.
+  void DrawOnePicture();
+  bool PictureLeft() const;
   bool Ending() const { return ended_ || closed_; }
   // The connection failed: say how, once.
   int ConnectionLost() const;
@@ -86,6 +94,9 @@ class Program {
   KeyContext keys_;
   std::vector<OutputRecord> outputs_;
   std::vector<std::unique_ptr<SeatInput>> seats_;
+  // The output whose window's picture was drawn last, where the next
+  // pass's turn starts.
+  std::optional<uint32_t> drawnLast_;
   bool ended_ = false;
   bool closed_ = false;
 };
@@ -157,7 +168,7 @@ void Program::BindOutputs() {
   }
 }
 
-void Program::BringInLine() {
+bool Program::DropGoneOutputs() {
   // A window whose output has gone goes with it; the compositor would
   // otherwise move it onto another output, over that one's own window.
   const auto kept = std::stable_partition(outputs_.begin(), outputs_.end(),
@@ -165,12 +176,19 @@ void Program::BringInLine() {
   const bool windowWent =
       std::any_of(kept, outputs_.end(), [](const OutputRecord& record) { return record.window != nullptr; });
   outputs_.erase(kept, outputs_.end());
+  return windowWent;
+}
+
+void Program::BringInLine() {
+  const bool windowWent = DropGoneOutputs();
   BindOutputs();
   for (OutputRecord& record : outputs_) {
+    if (record.window != nullptr) record.window->AnswerConfigure();
     if (record.output == nullptr || !record.output->TakeChange()) continue;
     if (record.window != nullptr) {
-      // A new mode, scale or turn: the pattern for the new pixels.
-      record.window->Refresh();
+      // A new mode, scale or turn: the pattern for the new pixels, in
+      // the window's turn.
+      record.window->MarkStale();
     } else if (record.output->Report().modeWidth > 0 && record.output->Report().modeHeight > 0) {
       record.window = std::make_unique<PatternWindow>(globals_, record.output.get(), &closed_);
     }
@@ -186,22 +204,29 @@ void Program::BringInLine() {
   }
 }
 
-void Program::DrawOneNewPicture() {
+void Program::DrawOnePicture() {
   // What is ready is sent first: new windows, for the compositor to
   // configure, and a picture to show, while the next one is drawn. A
   // buffer that is full now is sent by the main loop's flush.
   wl_display_flush(display_);
-  for (OutputRecord& record : outputs_) {
-    if (record.window != nullptr && !record.window->HasPicture()) {
-      record.window->Refresh();
-      return;
-    }
+  std::vector<bool> stale;
+  std::optional<std::size_t> drawnLast;
+  for (std::size_t i = 0; i < outputs_.size(); ++i) {
+    stale.push_back(outputs_[i].window != nullptr && outputs_[i].window->IsStale());
+    if (outputs_[i].globalName == drawnLast_) drawnLast = i;
   }
+  // The first in turn that draws: a stale window whose picture still
+  // shows its output as it is (a change that came back to where it was)
+  // takes no turn.
+  const std::vector<std::size_t> order = DrawOrder(stale, drawnLast);
+  const auto drawn = std::find_if(order.begin(), order.end(),
+                                  [this](std::size_t i) { return outputs_[i].window->Refresh(); });
+  if (drawn != order.end()) drawnLast_ = outputs_[*drawn].globalName;
 }
 
-bool Program::NewPictureLeft() const {
+bool Program::PictureLeft() const {
   return std::any_of(outputs_.begin(), outputs_.end(), [](const OutputRecord& record) {
-    return record.window != nullptr && !record.window->HasPicture();
+    return record.window != nullptr && record.window->IsStale();
   });
 }
 
@@ -236,7 +261,7 @@ int Program::ConnectionLost() const {
 
 int Program::Run(int endingSignalFd) {
   BringInLine();
-  DrawOneNewPicture();
+  DrawOnePicture();
   while (!Ending()) {
     while (wl_display_prepare_read(display_) != 0) {
       if (wl_display_dispatch_pending(display_) < 0) return ConnectionLost();
@@ -248,7 +273,7 @@ int Program::Run(int endingSignalFd) {
     }
     // While a picture is still to be drawn, only what has come is read.
     pollfd fds[2] = {{wl_display_get_fd(display_), POLLIN, 0}, {endingSignalFd, POLLIN, 0}};
-    if (poll(fds, 2, NewPictureLeft() ? 0 : -1) < 0) {
+    if (poll(fds, 2, PictureLeft() ? 0 : -1) < 0) {
       wl_display_cancel_read(display_);
       if (errno == EINTR) continue;
       return ConnectionLost();
@@ -261,7 +286,7 @@ int Program::Run(int endingSignalFd) {
     if (wl_display_dispatch_pending(display_) < 0) return ConnectionLost();
     BringInLine();
     if ((fds[1].revents & POLLIN) != 0) ended_ = true;
-    if (!Ending()) DrawOneNewPicture();
+    if (!Ending()) DrawOnePicture();
   }
   return 0;
 }

@@ -483,6 +483,12 @@ FOLLOWED = {
     "follow-scale": ([output("HEADLESS-1", 2400, 1500), output("HEADLESS-2", 1024, 768, 2400, 0)],
                      ["output HEADLESS-1 scale 2", "output HEADLESS-1 scale 1.5", "output HEADLESS-1 scale 1"]),
     "follow-transform": (TWO, ["output HEADLESS-2 transform 90", "output HEADLESS-1 transform 270"]),
+    # Every output at once: the windows wait for their pictures together,
+    # drawn one a pass. The first change keeps the windows' logical sizes,
+    # so no configure comes from the compositor to wake a program that
+    # waited for news before drawing the next picture.
+    "follow-every-output": (TWO, ["output HEADLESS-1 mode 2048x1536 scale 2; output HEADLESS-2 mode 1600x1200 scale 2",
+                                  "output * transform 90"]),
 }
 
 
