@@ -33,8 +33,15 @@ build/%/Makefile: CMakePresets.json | deps
 $(addprefix build-,$(ALL_PRESETS)): build-%: deps build/%/Makefile
 	cmake --build --preset $* -j $(JOBS)
 
-# Every test, then the unit tests once more under the sanitizers.
-test: build build-host-sanitize deps-wine32
+# Every test, then the unit tests once more under the sanitizers. The Wine
+# prefix the end-to-end tests share is made in the background while the
+# presets build (minutes under emulation, which the first Wine test would
+# otherwise wait for); a test waits on the prefix's lock until it is ready.
+WINE_PREFIX := build/host/e2e/prefix
+test: deps-wine32
+	@mkdir -p $(dir $(WINE_PREFIX))
+	@tools/make-wine-prefix.py $(WINE_PREFIX) $(WINE_PREFIX).log >/dev/null 2>&1 &
+	$(MAKE) build build-host-sanitize
 	ctest --preset host -j $(JOBS)
 	ctest --preset host-sanitize -j $(JOBS)
 

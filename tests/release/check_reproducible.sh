@@ -1,21 +1,26 @@
 #!/usr/bin/env bash
-# Builds the release exe twice from scratch, in two different folders, and
-# expects the same bytes: no time stamp or path may end up in the file.
+# Builds the release exe from scratch in a folder of its own and expects
+# the same bytes as the win32 preset's own build (brought up to date
+# first): no time stamp or path may end up in the file, and the two are
+# built at different times in different folders. The preset's build is
+# the one `make test` has made already, so the exe is built once more,
+# not twice.
 # usage: check_reproducible.sh SOURCE_DIR WORK_DIR
 set -euo pipefail
 source_dir=$1
 work=$2
+preset_build="$source_dir/build/win32"
 rm -rf "$work"
 mkdir -p "$work"
-for copy in first second-build; do
-  cmake -S "$source_dir" -B "$work/$copy" --toolchain "$source_dir/cmake/mingw-i686.cmake" \
-    -DCMAKE_BUILD_TYPE=MinSizeRel >/dev/null
-  cmake --build "$work/$copy" -j 2 >/dev/null
-done
-if cmp "$work/first/pelcor.exe" "$work/second-build/pelcor.exe"; then
-  echo "reproducible: $(stat -c %s "$work/first/pelcor.exe") bytes, identical"
+[ -f "$preset_build/Makefile" ] || (cd "$source_dir" && cmake --preset win32 >/dev/null)
+cmake --build "$preset_build" --target pelcor -j 2 >/dev/null
+cmake -S "$source_dir" -B "$work/fresh" --toolchain "$source_dir/cmake/mingw-i686.cmake" \
+  -DCMAKE_BUILD_TYPE=MinSizeRel >/dev/null
+cmake --build "$work/fresh" --target pelcor -j 2 >/dev/null
+if cmp "$preset_build/pelcor.exe" "$work/fresh/pelcor.exe"; then
+  echo "reproducible: $(stat -c %s "$work/fresh/pelcor.exe") bytes, identical"
   rm -rf "$work"
 else
-  echo "the two builds differ; both are kept under $work"
+  echo "the two builds differ; the fresh one is kept under $work"
   exit 1
 fi

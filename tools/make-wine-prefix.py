@@ -1,0 +1,38 @@
+#!/usr/bin/python3
+"""Makes the Wine prefix that the end-to-end tests share, ahead of them.
+
+`make test` runs this in the background while it builds: with Wine's
+32-bit side, wineboot runs under emulation for minutes, which the first
+Wine test would otherwise spend. It holds the prefix's lock meanwhile, as
+a test does, so a test that comes first waits for the prefix rather than
+making it again; if this fails, the first test makes it as before.
+
+usage: make-wine-prefix.py PREFIX LOG
+"""
+import os
+import sys
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+
+import procs  # noqa: E402
+import winerig  # noqa: E402
+
+
+def main():
+    if len(sys.argv) != 3:
+        sys.exit(__doc__.strip().splitlines()[-1])
+    prefix, log_path = sys.argv[1:]
+    wine = winerig.Wine(prefix, None)
+    # No window on the desktop of whoever runs `make test`: a prefix needs
+    # no display to be made.
+    wine.env.pop("DISPLAY", None)
+    try:
+        wine.acquire(log_path)
+        wine.release()
+    except (procs.HarnessError, OSError) as error:
+        print("make-wine-prefix: %s" % error, file=sys.stderr)
+        sys.exit(1)
+
+
+if __name__ == "__main__":
+    main()
