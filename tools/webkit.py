@@ -72,6 +72,13 @@ class WebKit:
         self.wait("%s loaded" % url, lambda: self._webkit.LoadEvent.FINISHED in done)
         self.view.disconnect(handler)
 
+    def run_at_start(self, source):
+        """Runs `source` in every page loaded from now on, before anything
+        of the page's own."""
+        script = self._webkit.UserScript.new(source, self._webkit.UserContentInjectedFrames.TOP_FRAME,
+                                             self._webkit.UserScriptInjectionTime.START, None, None)
+        self.view.get_user_content_manager().add_script(script)
+
     def _call(self, body):
         """The value of a JavaScript function body, after any promise it
         returns has settled."""

@@ -4,15 +4,51 @@ and its WebAssembly, gzipped and in base64, inlined. Gzipped, the module
 built for speed fits the page's size; the page unpacks it with the
 browser's own DecompressionStream.
 
+The page's Content-Security-Policy lets nothing but what the file holds
+run, and nothing reach the network: its inline script and style are
+allowed by their SHA-256 hashes, taken here from the finished page, so that
+anything added to the page afterwards is refused.
+
   make_page.py --shell PAGE.html --script MODULE.js --wasm MODULE.wasm --out OUT.html
 """
 import argparse
 import base64
 import gzip
+import hashlib
 import os
+import re
 import sys
 
 MAXIMUM_BYTES = 100 * 1024
+
+# Where the page's policy lists what it allows to run.
+HASH_PLACEHOLDERS = {"script": "{{{ SCRIPT_HASHES }}}", "style": "{{{ STYLE_HASHES }}}"}
+
+
+def content_hashes(page, element):
+    """The CSP sources that allow each inline `element` of the page: the
+    hash of its text as the browser reads it, between the tags."""
+    if re.search(r"<%s\b(?!>)" % element, page, re.IGNORECASE):
+        sys.exit("make_page: a <%s> with attributes would not be the inline one its hash allows" % element)
+    texts = re.findall(r"<%s>(.*?)</%s>" % (element, element), page, re.DOTALL)
+    if not texts:
+        sys.exit("make_page: the page has no <%s> to allow" % element)
+    return " ".join("'sha256-%s'" % base64.b64encode(hashlib.sha256(text.encode("utf-8")).digest()).decode("ascii")
+                    for text in texts)
+
+
+def allow_own_content(page):
+    """The page with its policy's hash placeholders filled in. The browser
+    reads a CR LF as LF before it hashes; the page has plain LFs, so that
+    the hashes are of the text as written."""
+    if "\r" in page:
+        sys.exit("make_page: the page has a carriage return, which the browser would not hash as written")
+    for element, placeholder in HASH_PLACEHOLDERS.items():
+        if page.count(placeholder) != 1:
+            sys.exit("make_page: %s must appear once in the page" % placeholder)
+        page = page.replace(placeholder, content_hashes(page, element))
+    return page
+
 
 def main(argv):
     parser = argparse.ArgumentParser(description=__doc__.split("\n")[0])
@@ -33,6 +69,7 @@ def main(argv):
             sys.exit("make_page: %s must appear once in %s" % (placeholder, args.shell))
     page = page.replace("{{{ MODULE_GZIP_BASE64 }}}", packed)
     page = page.replace("{{{ SCRIPT }}}", "<script>\n%s\n</script>" % script.strip())
+    page = allow_own_content(page)
     # One small file that loads at once from anywhere: a size past this
     # says that something large came in by mistake.
     if len(page.encode("utf-8")) > MAXIMUM_BYTES:

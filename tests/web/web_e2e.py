@@ -31,6 +31,7 @@ import chromium  # noqa: E402
 import driver  # noqa: E402
 import firefox  # noqa: E402
 import images  # noqa: E402
+import planted  # noqa: E402
 import procs  # noqa: E402
 from procs import log  # noqa: E402
 
@@ -274,6 +275,63 @@ def offline(session):
     if outside:
         raise AssertionError("the page asked for %s; only %s was expected"
                              % ([url[:80] for url in requests], session.url))
+
+
+# ---------------------------------------------------------------------------
+# The page's Content-Security-Policy: whatever is added to the page, no
+# request leaves it, and the browser says what it refused.
+
+
+def chromium_watched(session):
+    """A Chromium tab that gathers the policy's violations from the start
+    of each page."""
+    session.start_chromium("--window-size=%d,%d" % WINDOW)
+    page = session.browser.new_page()
+    page.send("Page.addScriptToEvaluateOnNewDocument", {"source": planted.GATHER_VIOLATIONS})
+    return page
+
+
+def firefox_watched(session):
+    """Firefox, gathering the policy's violations from the start of each
+    page."""
+    browser = session.start_firefox(1)
+    browser.send("script.addPreloadScript", {"functionDeclaration": "() => {\n%s\n}" % planted.GATHER_VIOLATIONS})
+    return browser
+
+
+def refuses_planted(open_watched, session):
+    """The page draws exactly and breaks nothing of its own policy. A copy
+    of it with requests planted in its markup, and made from script in it,
+    each to a port on this machine, still draws exactly, has every one
+    refused by its directive and reported, and the port hears nothing."""
+    with planted.RequestTrap() as trap:
+        page = open_watched(session)
+        page.navigate(session.url)
+        check_exact(session, page, "page")
+        own = page.evaluate(planted.VIOLATIONS)
+        if own:
+            raise AssertionError("the page breaks its own policy: %s" % own)
+        copy = session.path("planted.html")
+        planted.write_planted_page(session.args.page, copy, trap)
+        page.navigate("file://" + copy)
+        page.evaluate(planted.planted_script(trap))
+        everything = planted.IN_MARKUP + planted.FROM_SCRIPT
+        try:
+            wait_until("every planted request refused and reported",
+                       lambda: not planted.unreported(page.evaluate(planted.VIOLATIONS), everything, trap))
+        except AssertionError:
+            reported = page.evaluate(planted.VIOLATIONS)
+            missing = planted.unreported(reported, everything, trap)
+            raise AssertionError("not refused and reported: %s; requests that left: %s; the browser reported %s"
+                                 % (["%s %s" % (p.directive, p.blocked) for p in missing], trap.requests(),
+                                    reported)) from None
+        check_exact(session, page, "planted")
+        # Chromium opens a connection as a frame or a form starts to
+        # navigate, before the policy refuses it: no request is sent on it.
+        if trap.requests():
+            raise AssertionError("requests left the page: %s" % trap.requests())
+        log("%d planted requests refused and reported, none left the page (%d connections opened, nothing sent)"
+            % (len(everything), trap.connections()))
 
 
 # ---------------------------------------------------------------------------
@@ -537,6 +595,7 @@ for _screen, _enter, _leave in [
 SCENARIOS["chromium-resize-and-ratio"] = resized
 SCENARIOS["chromium-offline"] = offline
 SCENARIOS["chromium-older-engine"] = older_engine
+SCENARIOS["chromium-policy-refuses-planted"] = partial(refuses_planted, chromium_watched)
 SCENARIOS["chromium-every-screen-esc"] = partial(every_screen, "Esc")
 SCENARIOS["chromium-every-screen-click"] = partial(every_screen, "click")
 SCENARIOS["chromium-every-screen-popups-blocked"] = every_screen_blocked
@@ -550,6 +609,7 @@ SCENARIOS["chromium-every-screen-follow-storm"] = follow_storm
 # canvas is exact there too, but the capture cannot show all of it.
 for _ratio in ("1", "1.5", "2"):
     SCENARIOS["firefox-ratio-" + _ratio] = partial(firefox_at_ratio, _ratio)
+SCENARIOS["firefox-policy-refuses-planted"] = partial(refuses_planted, firefox_watched)
 
 
 def run_scenario(args):

@@ -22,6 +22,7 @@ from functools import partial
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 
+import planted  # noqa: E402
 import web_e2e  # noqa: E402  (puts tools/ on the path)
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "e2e"))
@@ -183,6 +184,15 @@ def fallback_rounding(setup, boxes, session):
 WINDOW_SCALE_1 = Setup(1, (1600, 900), (641, 479))
 WINDOW_SCALE_2 = Setup(2, (1200, 900), (333, 251))
 
+
+def webkit_watched(session):
+    """The engine at scale 1, gathering the policy's violations from the
+    start of each page."""
+    engine = Rig(session, WINDOW_SCALE_1).engine
+    engine.run_at_start(planted.GATHER_VIOLATIONS)
+    return engine
+
+
 SCENARIOS = {
     "webkit-window-scale-1": partial(in_window, WINDOW_SCALE_1, (503, 377)),
     "webkit-window-scale-2": partial(in_window, WINDOW_SCALE_2, (401, 299)),
@@ -204,6 +214,7 @@ SCENARIOS = {
         ((0, 0, 300.5, 200.5), (0, 0, 301, 201)),
         ((0.5, 0.5, 300.5, 200.25), (1, 1, 300, 200)),
     ]),
+    "webkit-policy-refuses-planted": partial(web_e2e.refuses_planted, webkit_watched),
 }
 
 
