@@ -169,12 +169,18 @@ class SwayIpc:
 
     MAGIC = b"i3-ipc"
     SUBSCRIBE = 2
+    SEND_TICK = 10
+    # Event messages have the top bit set; 7 is the tick event.
+    TICK_EVENT = 0x80000007
     HEADER = struct.Struct("=6sII")
 
     def __init__(self, path):
         self.sock = socket.socket(socket.AF_UNIX, socket.SOCK_STREAM)
         self.sock.connect(path)
+        self.path = path
         self.events = []
+        self.ticks = []
+        self.ticks_sent = 0
         self.thread = None
         self.closing = False
         self.stopped = None  # why the event reader ended before close()
@@ -195,7 +201,9 @@ class SwayIpc:
         return kind, json.loads(self._read_exactly(length).decode())
 
     def subscribe_windows(self):
-        payload = b'["window"]'
+        # Ticks too: one this harness sends comes after every window event
+        # sway had sent before it, which is how events_so_far catches up.
+        payload = b'["window", "tick"]'
         self.sock.sendall(self.HEADER.pack(self.MAGIC, len(payload), self.SUBSCRIBE) + payload)
         _, reply = self._read_message()
         if not reply.get("success"):
@@ -204,7 +212,10 @@ class SwayIpc:
         def read_events():
             try:
                 while True:
-                    _, event = self._read_message()
+                    kind, event = self._read_message()
+                    if kind == self.TICK_EVENT:
+                        self.ticks.append(event.get("payload"))
+                        continue
                     container = event.get("container", {})
                     self.events.append(WindowEvent(event.get("change"), container.get("app_id"), container.get("pid"),
                                                    time.monotonic()))
@@ -219,10 +230,37 @@ class SwayIpc:
         self.thread.start()
         return self.events_so_far
 
-    def events_so_far(self):
+    def events_so_far(self, caught_up=False):
+        """The window events read so far; with caught_up, every one that sway
+        had sent when this was called, however far behind the reader was
+        (a window already in sway's tree may not be in its events yet)."""
+        if caught_up:
+            self._catch_up()
         if self.stopped is not None:
             raise HarnessError("sway's window events stopped coming (%s): nothing after that was seen" % self.stopped)
         return list(self.events)
+
+    def _catch_up(self, timeout=10):
+        """Sends a tick of its own on another connection and waits until the
+        event reader has read it, and so everything sway sent before it."""
+        self.ticks_sent += 1
+        payload = ("pelcor-harness-%d-%d" % (os.getpid(), self.ticks_sent)).encode()
+        with socket.socket(socket.AF_UNIX, socket.SOCK_STREAM) as sender:
+            sender.connect(self.path)
+            sender.sendall(self.HEADER.pack(self.MAGIC, len(payload), self.SEND_TICK) + payload)
+            sender.settimeout(timeout)
+            header = b""
+            while len(header) < self.HEADER.size:
+                chunk = sender.recv(self.HEADER.size - len(header))
+                if not chunk:
+                    raise HarnessError("sway closed the connection before answering a tick")
+                header += chunk
+        deadline = time.monotonic() + timeout
+        while payload.decode() not in self.ticks:
+            if self.stopped is not None or time.monotonic() > deadline:
+                raise HarnessError("sway's window events did not catch up with a tick within %d s (%s)"
+                                   % (timeout, self.stopped or "the reader is still running"))
+            time.sleep(0.01)
 
     def close(self):
         self.closing = True

@@ -285,7 +285,7 @@ def second_copy(session):
     second = session.start(sway.client_env(by_name=True), label="second")
     code = procs.wait_for_exit(second, GONE_LIMIT)
     assert code == 0, "the second copy exited with %d" % code
-    shown = [e for e in events() if e.change == "new"]
+    shown = [e for e in events(caught_up=True) if e.change == "new"]
     assert not shown, "windows shown while the second copy ran: %s" % shown
     assert program.poll() is None, "the first copy ended"
     assert {w.id for w in sway.windows()} == {w.id for w in windows.values()}, "the first copy's windows changed"
@@ -306,7 +306,7 @@ def copies_started_together(session):
         assert ended.returncode == 0, "round %d: the copy that ended exited with %d" % (round_number, ended.returncode)
         running = copies[1 - copies.index(ended)]
         wait_for_windows(sway, running, list(sway.outputs()))
-        shown_by = {e.pid for e in events() if e.change == "new"}
+        shown_by = {e.pid for e in events(caught_up=True) if e.change == "new"}
         assert shown_by == {running.pid}, "round %d: windows shown by %s, the copy that stayed is %d" % (
             round_number, shown_by, running.pid)
         end_with_sigterm(session, sway, running)
