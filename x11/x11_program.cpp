@@ -188,16 +188,15 @@ Display* OpenDisplay() {
 }
 
 // The pictures of the records marked in `redraw`, each for its rectangle,
-// in place of the ones they had; false when one cannot be made, and its
-// window then stays black.
+// in place of the ones they had; a picture that cannot be made leaves its
+// record without one, and its window stays black.
 //
 // Most of a picture's cost is the kernel's first touch of each page, and
 // the pictures are drawn one after another, as the drawing core asks. So a
 // second thread asks for the pages ahead of the drawing: the lower half of
 // the first picture, which is drawn from the top, then all of the others.
-bool DrawPictures(Screen* s, std::vector<MonitorWindow>* windows, const std::vector<bool>& redraw) {
+void DrawPictures(Screen* s, std::vector<MonitorWindow>* windows, const std::vector<bool>& redraw) {
   std::vector<MonitorWindow*> drawn;
-  bool allDrawn = true;
   for (std::size_t m = 0; m < windows->size(); ++m) {
     if (!redraw[m]) continue;
     MonitorWindow& w = (*windows)[m];
@@ -206,7 +205,6 @@ bool DrawPictures(Screen* s, std::vector<MonitorWindow>* windows, const std::vec
       drawn.push_back(&w);
     } else {
       w.image.reset();
-      allDrawn = false;
     }
   }
   std::thread prefault;
@@ -230,7 +228,6 @@ bool DrawPictures(Screen* s, std::vector<MonitorWindow>* windows, const std::vec
   // Freed only once the other thread is done with every image.
   if (prefault.joinable()) prefault.join();
   for (MonitorWindow* w : failed) w->image.reset();
-  return allDrawn && failed.empty();
 }
 
 void SayBlack(const MonitorWindow& w) {
@@ -300,18 +297,7 @@ std::vector<MonitorWindow> FollowMonitors(Screen* s, std::vector<MonitorWindow> 
   for (std::size_t m : plan.created) redrawn[m] = true;
 
   for (std::size_t m = 0; m < next.size(); ++m) next[m].rect = choice.monitors[m];
-  const bool allDrawn = DrawPictures(s, &next, redrawn);
-  // An 8-bit display's colormap holds the colours of every picture drawn
-  // so far; when a new one's no longer fit, it starts again from the
-  // pictures shown now, and every window is drawn anew.
-  if (!allDrawn && s->colors.colormap != None && !s->colors.colors.entries.empty()) {
-    s->colors.colors.entries.clear();
-    redrawn.assign(next.size(), true);
-    DrawPictures(s, &next, redrawn);
-    for (const MonitorWindow& w : next) {
-      if (w.window != None) XClearArea(s->display, w.window, 0, 0, 0, 0, True);
-    }
-  }
+  DrawPictures(s, &next, redrawn);
 
   const std::vector<MonitorRect> heads =
       s->wm.fullscreenMonitors ? XineramaScreens(s->display) : std::vector<MonitorRect>();
