@@ -86,7 +86,8 @@ TEST(MonitorPicture, KeepsApproximatePixelsOnlyWhenAskedAndTheyChangeNoPixel) {
 TEST(RenderPattern, EightBitPicturesOfEverySizeFitOneColormap) {
   const int kStaticColors = 20;
   pelcor::SharedColormap colormap;
-  const int sizes[][2] = {{1920, 1080}, {1080, 1920}, {2560, 1440}, {1366, 768}, {800, 600}, {640, 480}, {9, 9}};
+  const int sizes[][2] = {{1920, 1080}, {1080, 1920}, {2560, 1440}, {1366, 768},
+                          {800, 600},   {640, 480},   {9, 9}};
   for (const auto& size : sizes) {
     SCOPED_TRACE(std::to_string(size[0]) + "x" + std::to_string(size[1]));
     std::vector<unsigned char> pixels(static_cast<std::size_t>(size[0]) * size[1]);
