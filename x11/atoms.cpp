@@ -1,18 +1,16 @@
 #include "x11/atoms.h"
 
 #include <iterator>
-#include <string>
 
 namespace x11 {
 
-Atoms InternAtoms(Display* display, int screen) {
+Atoms InternAtoms(Display* display) {
   Atoms atoms;
-  const std::string oneCopy = "PELCOR_S" + std::to_string(screen);
   struct Named {
     const char* name;
     Atom* atom;
   };
-  const Named named[] = {{oneCopy.c_str(), &atoms.oneCopySelection},
+  const Named named[] = {{"PELCOR", &atoms.oneCopySelection},
                          {"UTF8_STRING", &atoms.utf8String},
                          {"_NET_WM_NAME", &atoms.netWmName},
                          {"WM_PROTOCOLS", &atoms.wmProtocols},

@@ -7,7 +7,10 @@
 namespace x11 {
 
 struct Atoms {
-  Atom oneCopySelection = None;  // owned by the copy that runs on the screen
+  // Owned by the copy that runs on the display. A selection is the
+  // display's, not a screen's: one copy a display, whatever screen it is
+  // started on, as a user sees one desktop.
+  Atom oneCopySelection = None;
   Atom utf8String = None;
   Atom netWmName = None;
   Atom wmProtocols = None;
@@ -23,7 +26,7 @@ struct Atoms {
 // All of them in one round trip, so that no later request waits for the
 // server to name an atom, least of all between the pictures being drawn and
 // the windows being shown, where each wait would delay the windows.
-Atoms InternAtoms(Display* display, int screen);
+Atoms InternAtoms(Display* display);
 
 }  // namespace x11
 

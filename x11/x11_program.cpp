@@ -31,8 +31,9 @@ int OnConnectionLost(Display* /*display*/) {
   _exit(1);
 }
 
-// One copy a display: the selection is taken and checked under a server
-// grab, so two copies starting together cannot both see it free.
+// One copy a display, whichever of its screens each is started on: the
+// selection is taken and checked under a server grab, so two copies
+// starting together cannot both see it free.
 bool TakeOneCopySelection(const ProgramDisplay& d, Window owner) {
   const Atom selection = d.atoms.oneCopySelection;
   XGrabServer(d.display);
@@ -164,7 +165,7 @@ int RunOnX11(int endingSignalFd) {
   if (d.display == nullptr) return 1;
   d.screen = DefaultScreen(d.display);
   d.root = RootWindow(d.display, d.screen);
-  d.atoms = InternAtoms(d.display, d.screen);
+  d.atoms = InternAtoms(d.display);
   const Window owner = XCreateWindow(d.display, d.root, -1, -1, 1, 1, 0, CopyFromParent, InputOnly,
                                      CopyFromParent, 0, nullptr);
   if (!TakeOneCopySelection(d, owner)) {

@@ -504,6 +504,39 @@ def picture_too_large(session):
     check_clean_exit(session, program)
 
 
+def one_copy_a_display(session):
+    """One copy a display, whatever its screen: with a copy on the first
+    screen, one started on the second screen of the same display ends with
+    0 and shows no window there, not even for a moment; the first goes on."""
+    program, windows = started(session)
+    other_screen = session.display + ".1"
+    before = xwine.visible_windows(other_screen)
+    second = session.start(display=other_screen, label="second", delays={"PELCOR_TEST_CLOSE_DELAY_MS": CLOSE_DELAY})
+    status, seen = xwine.windows_while_running(other_screen, second, 30, before)
+    assert status == 0, "the copy on the second screen exited with %s" % status
+    assert not seen, "windows %s appeared on the second screen" % sorted(seen)
+    assert xwine.pelcor_windows(session.display) == sorted(windows), "the first copy's windows changed"
+    assert program.poll() is None, "the first copy ended"
+    end_with_sigint(session, program, windows)
+    check_clean_exit(session, program)
+
+
+class XvfbTwoScreens(Arrangement):
+    """One display of two screens, each a root window of its own: the
+    program's monitors are the first screen's."""
+
+    def __init__(self):
+        super().__init__("a display of two screens", [(0, 0, 1024, 768)], depth=24)
+
+    def start(self, work_dir, numbers=None):
+        return [xwine.start_x_server(
+            lambda d: ["Xvfb", d, "-screen", "0", "1024x768x24", "-screen", "1", "800x600x24", "-nolisten", "tcp"],
+            os.path.join(work_dir, "xvfb.log"), numbers=numbers)]
+
+
+TWO_SCREENS = XvfbTwoScreens()
+
+
 def second_copy(session):
     """A second copy ends with 0 and shows no window, not even for a moment:
     it is watched while it runs, held open a second before it closes the
@@ -1035,6 +1068,7 @@ SCENARIOS = {
     "picture-too-large": (HUGE_MONITOR, picture_too_large),
     "picture-too-large-without-shm": (HUGE_SCREEN_WITHOUT_SHM, picture_too_large),
     "second-copy": (ONE_MONITOR, second_copy),
+    "one-copy-a-display": (TWO_SCREENS, one_copy_a_display),
     "copies-started-together": (ONE_MONITOR, copies_started_together),
     "copies-started-together-slowed": (ONE_MONITOR, copies_started_together_slowed),
     "focus-taken-escape": (ONE_MONITOR, focus_taken_escape),
