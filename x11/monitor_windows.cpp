@@ -128,6 +128,7 @@ void DrawPictures(ProgramDisplay* d, FollowedRecords* records) {
     std::copy_if(allocated.begin(), allocated.end(), std::back_inserter(failed),
                  [](const MonitorWindow* w) { return !w->image->Draw(); });
   }
+  // Freed only now that the prefetch thread is done with every image.
   for (MonitorWindow* w : failed) w->image.reset();
   for (std::size_t m = 0; m < records->windows.size(); ++m) {
     if (records->redraw[m] && !records->windows[m].image) SayBlack(records->windows[m]);
