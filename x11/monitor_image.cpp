@@ -10,6 +10,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <new>
+#include <system_error>
+#include <utility>
 #include <vector>
 
 #include "x11/x_errors.h"
@@ -26,14 +28,32 @@ int CanvasBitsPerPixel(int depth) {
   return 32;
 }
 
+// Where the pattern goes in `image`: its own rows, in the visual's layout.
+pelcor::PatternTarget TargetOf(const XImage& image, const Visual& visual, int depth) {
+  pelcor::PatternTarget target;
+  target.width = image.width;
+  target.height = image.height;
+  target.depth = CanvasBitsPerPixel(depth);
+  target.pixels = reinterpret_cast<unsigned char*>(image.data);
+  target.bytesPerLine = image.bytes_per_line;
+  target.layout.bitsPerPixel = image.bits_per_pixel;
+  target.layout.msbFirst = image.byte_order == MSBFirst;
+  if (!IsIndexedVisual(&visual, depth)) {
+    target.layout.redMask = visual.red_mask;
+    target.layout.greenMask = visual.green_mask;
+    target.layout.blueMask = visual.blue_mask;
+  }
+  return target;
+}
+
 }  // namespace
 
 bool IsIndexedVisual(const Visual* visual, int depth) {
   return visual->c_class == PseudoColor && depth == 8;
 }
 
-MonitorImage::MonitorImage(Display* display, Visual* visual, int depth, SharedColormap* colors)
-    : display_(display), visual_(visual), depth_(depth), colors_(colors) {}
+MonitorImage::MonitorImage(Display* display, Visual* visual, int depth, OwnColormap* colormap)
+    : display_(display), visual_(visual), depth_(depth), colormap_(colormap) {}
 
 MonitorImage::~MonitorImage() {
   Free();
@@ -58,14 +78,26 @@ bool MonitorImage::Allocate(int width, int height) {
     std::fprintf(stderr, "pelcor: a display of visual class %d is not supported\n", visual_->c_class);
     return false;
   }
-  return CreateSharedImage(width, height) || CreatePlainImage(width, height);
+  if (!CreateSharedImage(width, height) && !CreatePlainImage(width, height)) return false;
+  target_ = TargetOf(*image_, *visual_, depth_);
+  return true;
 }
 
+// The pattern straight into the image, in the visual's own layout.
 bool MonitorImage::Draw() {
-  return image_ != nullptr && DrawPattern(image_->width, image_->height);
+  if (image_ == nullptr) return false;
+  try {
+    if (!IsIndexedVisual(visual_, depth_)) return pelcor::RenderPattern(target_);
+    colormap_->contents.cells = visual_->map_entries;
+    if (colormap_->id == None || !pelcor::RenderPattern(target_, &colormap_->contents)) return false;
+  } catch (const std::bad_alloc&) {
+    return false;
+  }
+  StoreColormap();
+  return true;
 }
 
-void MonitorImage::Prefault(int fromRow) const {
+void MonitorImage::PrefetchPages(int fromRow) const {
   if (image_ == nullptr || fromRow >= image_->height) return;
   // Whole pages inside the image only: a plain image's memory may share
   // its first and last pages with other allocations.
@@ -121,35 +153,8 @@ bool MonitorImage::CreatePlainImage(int width, int height) {
   return true;
 }
 
-// The pattern straight into the image, in the visual's own layout.
-bool MonitorImage::DrawPattern(int width, int height) {
-  pelcor::PatternTarget target;
-  target.width = width;
-  target.height = height;
-  target.depth = CanvasBitsPerPixel(depth_);
-  target.pixels = reinterpret_cast<unsigned char*>(image_->data);
-  target.bytesPerLine = image_->bytes_per_line;
-  target.layout.bitsPerPixel = image_->bits_per_pixel;
-  target.layout.msbFirst = image_->byte_order == MSBFirst;
-  const bool indexed = IsIndexedVisual(visual_, depth_);
-  if (!indexed) {
-    target.layout.redMask = visual_->red_mask;
-    target.layout.greenMask = visual_->green_mask;
-    target.layout.blueMask = visual_->blue_mask;
-  }
-  try {
-    if (!indexed) return pelcor::RenderPattern(target);
-    colors_->colors.cells = visual_->map_entries;
-    if (colors_->colormap == None || !pelcor::RenderPattern(target, &colors_->colors)) return false;
-  } catch (const std::bad_alloc&) {
-    return false;
-  }
-  StoreColormap();
-  return true;
-}
-
 void MonitorImage::StoreColormap() const {
-  const std::vector<std::uint32_t>& entries = colors_->colors.entries;
+  const std::vector<std::uint32_t>& entries = colormap_->contents.entries;
   std::vector<XColor> colors(entries.size());
   for (std::size_t i = 0; i < entries.size(); ++i) {
     colors[i].pixel = i;
@@ -158,7 +163,7 @@ void MonitorImage::StoreColormap() const {
     colors[i].blue = static_cast<unsigned short>(((entries[i] >> 16) & 0xFF) * 257);
     colors[i].flags = DoRed | DoGreen | DoBlue;
   }
-  XStoreColors(display_, colors_->colormap, colors.data(), static_cast<int>(colors.size()));
+  XStoreColors(display_, colormap_->id, colors.data(), static_cast<int>(colors.size()));
 }
 
 void MonitorImage::Put(Window window, GC gc, int x, int y, int width, int height) const {
@@ -173,6 +178,24 @@ void MonitorImage::Put(Window window, GC gc, int x, int y, int width, int height
   } else {
     XPutImage(display_, window, gc, image_, x, y, x, y, width, height);
   }
+}
+
+PagePrefetch::PagePrefetch(std::vector<const MonitorImage*> images) : images_(std::move(images)) {
+  if (images_.empty()) return;
+  try {
+    thread_ = std::thread([this] {
+      for (std::size_t i = 0; i < images_.size(); ++i) {
+        const MonitorImage& image = *images_[i];
+        image.PrefetchPages(i == 0 ? image.Height() / 2 : 0);
+      }
+    });
+  } catch (const std::system_error&) {
+    // No second thread: the pages come as the pictures are drawn.
+  }
+}
+
+PagePrefetch::~PagePrefetch() {
+  if (thread_.joinable()) thread_.join();
 }
 
 }  // namespace x11

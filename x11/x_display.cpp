@@ -69,10 +69,10 @@ std::vector<MonitorRect> XineramaScreens(Display* display) {
   return result;
 }
 
-WindowManager QueryWindowManager(Display* display, int screen) {
+WindowManager QueryWindowManager(Display* display, int screen, const Atoms& atoms) {
   WindowManager wm;
   const Window root = RootWindow(display, screen);
-  const Atom check = XInternAtom(display, "_NET_SUPPORTING_WM_CHECK", False);
+  const Atom check = atoms.netSupportingWmCheck;
   const Window child = WindowProperty(display, root, check);
   // A stale property from a window manager that has gone names a window
   // that no longer points at itself, or that no longer is.
@@ -82,19 +82,17 @@ WindowManager QueryWindowManager(Display* display, int screen) {
   wm.running = !gone && named == child;
   if (!wm.running) return wm;
 
-  const Atom supported = XInternAtom(display, "_NET_SUPPORTED", False);
-  const Atom wanted = XInternAtom(display, "_NET_WM_FULLSCREEN_MONITORS", False);
   Atom type = None;
   int format = 0;
   unsigned long count = 0;
   unsigned long after = 0;
   unsigned char* data = nullptr;
-  if (XGetWindowProperty(display, root, supported, 0, 4096, False, XA_ATOM, &type, &format, &count, &after,
-                         &data) == Success &&
+  if (XGetWindowProperty(display, root, atoms.netSupported, 0, 4096, False, XA_ATOM, &type, &format, &count,
+                         &after, &data) == Success &&
       type == XA_ATOM && format == 32) {
-    const Atom* atoms = reinterpret_cast<Atom*>(data);
+    const Atom* listed = reinterpret_cast<Atom*>(data);
     for (unsigned long i = 0; i < count; ++i) {
-      if (atoms[i] == wanted) wm.fullscreenMonitors = true;
+      if (listed[i] == atoms.netWmFullscreenMonitors) wm.fullscreenMonitors = true;
     }
   }
   if (data != nullptr) XFree(data);

@@ -4,6 +4,7 @@
 
 #include <X11/Xlib.h>
 
+#include "x11/atoms.h"
 #include "x11/monitors.h"
 
 namespace x11 {
@@ -19,7 +20,7 @@ struct WindowManager {
   bool running = false;
   bool fullscreenMonitors = false;
 };
-WindowManager QueryWindowManager(Display* display, int screen);
+WindowManager QueryWindowManager(Display* display, int screen, const Atoms& atoms);
 
 // Asks for the events that tell of a change of the monitors: RandR's screen
 // change (and its CRTC and output changes where it has them) and the root's

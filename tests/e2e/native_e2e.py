@@ -3,14 +3,17 @@
 
   native_e2e.py list
   native_e2e.py run --pelcor PELCOR --render PELCOR_RENDER --close-request TOOL
-                    [--root-messages TOOL] [--delays LIBRARY] --work DIR SCENARIO
+                    [--root-messages TOOL] [--delays LIBRARY] [--change-stream TOOL]
+                    [--resizing-wm TOOL] --work DIR SCENARIO
   native_e2e.py capture --pelcor PELCOR --out DIR
 
 `run` plays one scenario from SCENARIOS and exits 0 when it passes; it works
 in DIR/<scenario>, where it leaves its logs and, on failure, the images.
 The scenarios that watch what the program asks of a window manager need
---root-messages, those that widen a race on purpose --delays (the
-test-only preload x_delays).
+--root-messages, those that widen a race on purpose or make a drawing
+fail --delays (the test-only preload x_delays), the one that never lets
+the server go quiet --change-stream, the one whose window manager acts
+first --resizing-wm.
 `capture` (used by `make run-native` where there is no display) shows the
 program on two virtual monitors, saves a PNG of each and ends it with Esc.
 """
@@ -87,6 +90,22 @@ OTHER_WINDOW_GEOMETRY = "400x300+1700+300"
 # to be seen.
 SELECTION_DELAYS = (500, 1500)
 CLOSE_DELAY = 1000
+# A picture whose drawing fails once its memory is taken. On a 16-bit
+# display the X image takes two bytes a pixel (malloc), the canvas the
+# pattern is drawn on four (operator new, which x_delays limits): the left
+# monitor's canvas fits under the limit, the right one's does not, though
+# its image does. The thread that asks for the pictures' pages ahead of the
+# drawing is held in the left picture's pages until the drawing has
+# overtaken it, so that a failed picture freed too early is one the thread
+# still goes on to. Without MIT-SHM, so that the images are in the
+# program's heap, where the sanitizers see them.
+SIXTEEN_BIT_WITHOUT_SHM = Arrangement("a 16-bit display without MIT-SHM", [(0, 0, 1920, 1080)], depth=16,
+                                      server_args=["-extension", "MIT-SHM"])
+DRAWING_FAILS_MONITORS = [(0, 0, 640, 1080), (640, 0, 1280, 1080)]
+DRAWING_NEW_LIMIT_MB = 4
+PREFETCH_DELAY = 2000
+# The sanitizer build with x_delays preloaded ahead of its runtime.
+SANITIZED_WITH_PRELOAD = "detect_leaks=1:verify_asan_link_order=0"
 
 
 class Session:
@@ -508,6 +527,63 @@ def picture_too_large(session):
     check_clean_exit(session, program)
 
 
+def picture_drawing_fails(session):
+    """Two monitors; the right one's picture fails in its drawing, once its
+    image is had, while the thread that asks for the pages ahead of the
+    drawing is held in the left one's. The right monitor stays black and
+    the program says so; the left one shows the pattern, and Esc ends the
+    program with 0. Under the sanitizers that also says that no freed
+    picture was touched and nothing leaked."""
+    left, right = DRAWING_FAILS_MONITORS
+    set_monitor(session, "left", left, "screen")
+    set_monitor(session, "right", right)
+    program = session.start(
+        delays={"PELCOR_TEST_NEW_LIMIT_MB": DRAWING_NEW_LIMIT_MB, "PELCOR_TEST_PREFETCH_DELAY_MS": PREFETCH_DELAY},
+        environment={"ASAN_OPTIONS": SANITIZED_WITH_PRELOAD} if session.args.sanitized else None)
+    windows = check_windows(session, program, DRAWING_FAILS_MONITORS)
+    check_pattern(session, windows[:1], [left])
+    black = xservers.Monitor(*right)
+    root = xwindows.settled_screenshot(session.display, session.path("root.ppm"))
+    images.assert_same_image(images.Image(black.width, black.height, bytes(3 * black.width * black.height)),
+                            root.crop(black), session.work_dir, "monitor-2")
+    assert "1280x1080" in error_line(session, "pelcor")
+    end_with_escape(session, program, windows)
+    check_clean_exit(session, program)
+
+
+def one_copy_a_display(session):
+    """One copy a display, whatever its screen: with a copy on the first
+    screen, one started on the second screen of the same display ends with
+    0 and shows no window there, not even for a moment; the first goes on."""
+    program, windows = started(session)
+    other_screen = session.display + ".1"
+    before = xwindows.visible_windows(other_screen)
+    second = session.start(display=other_screen, label="second", delays={"PELCOR_TEST_CLOSE_DELAY_MS": CLOSE_DELAY})
+    status, seen = xwindows.windows_while_running(other_screen, second, 30, before)
+    assert status == 0, "the copy on the second screen exited with %s" % status
+    assert not seen, "windows %s appeared on the second screen" % sorted(seen)
+    assert xwindows.pelcor_windows(session.display) == sorted(windows), "the first copy's windows changed"
+    assert program.poll() is None, "the first copy ended"
+    end_with_sigint(session, program, windows)
+    check_clean_exit(session, program)
+
+
+class XvfbTwoScreens(Arrangement):
+    """One display of two screens, each a root window of its own: the
+    program's monitors are the first screen's."""
+
+    def __init__(self):
+        super().__init__("a display of two screens", [(0, 0, 1024, 768)], depth=24)
+
+    def start(self, work_dir, numbers=None):
+        return [xservers.start_x_server(
+            lambda d: ["Xvfb", d, "-screen", "0", "1024x768x24", "-screen", "1", "800x600x24", "-nolisten", "tcp"],
+            os.path.join(work_dir, "xvfb.log"), numbers=numbers)]
+
+
+TWO_SCREENS = XvfbTwoScreens()
+
+
 def second_copy(session):
     """A second copy ends with 0 and shows no window, not even for a moment:
     it is watched while it runs, held open a second before it closes the
@@ -720,6 +796,11 @@ RESIZEABLE_SIZE = (1600, 1200)
 # from where it was before it.
 STORM_CHANGES = 50
 STORM_MEMORY_SLACK = 0.10
+# The pause at each change that lets the window manager act on it first.
+CHANGE_DELAY = 500
+# How long the stream of changes that never goes quiet lasts, in ms: many
+# times the longest the program waits before it follows changes.
+STREAM_MS = 5000
 
 
 class ResizeableXephyr(Arrangement):
@@ -771,6 +852,20 @@ def listed_monitors(session):
     return out.splitlines()[1:]
 
 
+def shown_now(session):
+    """The rectangles of the program's windows, sorted (None while one is
+    going), and the other top-level windows shown."""
+    windows = xwindows.pelcor_windows(session.display)
+    try:
+        rects = sorted(tuple(xwindows.window_rect(session.display, w)) for w in windows)
+    except procs.HarnessError:
+        # A window the program destroyed after it was listed.
+        rects = None
+    # A window manager's frames are the top-level windows it shows.
+    stray = set() if session.managed else set(xwindows.visible_windows(session.display)) - set(windows)
+    return rects, stray
+
+
 def follows(session, program, monitors, timeout=FOLLOW_LIMIT):
     """Waits until the program's windows are exactly one a monitor, at its
     rectangle, and no other window shows; then checks each window's
@@ -782,14 +877,7 @@ def follows(session, program, monitors, timeout=FOLLOW_LIMIT):
     while True:
         assert program.poll() is None, "the program ended with %s: %s" % (
             program.returncode, procs.tail(session.path("pelcor.log")))
-        windows = xwindows.pelcor_windows(session.display)
-        try:
-            rects = sorted(tuple(xwindows.window_rect(session.display, w)) for w in windows)
-        except procs.HarnessError:
-            # A window the program destroyed after it was listed.
-            rects = None
-        # A window manager's frames are the top-level windows it shows.
-        stray = set() if session.managed else set(xwindows.visible_windows(session.display)) - set(windows)
+        rects, stray = shown_now(session)
         if rects == wanted and not stray:
             break
         assert time.monotonic() < deadline, "windows at %s and others %s after %.0f s; monitors at %s" % (
@@ -814,6 +902,87 @@ def mode_change(session):
     follows(session, program, [(0, 0, 1280, 720)])
     xrandr(session, "--output", "screen", "--mode", "%dx%d" % (full.width, full.height))
     windows = follows(session, program, [full])
+    end_with_escape(session, program, windows)
+    check_clean_exit(session, program)
+
+
+def resized_by_window_manager_first(session):
+    """Under a window manager that resizes its windows to the screen as soon
+    as RandR says the screen changed (resizing_wm; openbox and IceWM hold
+    the program's windows to their size hints until it asks anew), while
+    the program pauses at the first change the server tells it of
+    (x_delays): the server exposes the resized window while the program
+    still holds the old picture. When the program follows, the window has
+    its size already and nothing resizes it: the program's own redraw must
+    bring the new picture."""
+    if not session.args.resizing_wm:
+        raise procs.HarnessError("this scenario needs --resizing-wm")
+    add_mode(session, 1280, 720)
+    session.start_window_manager(WindowManager("resizing-wm", "", lambda config: [session.args.resizing_wm]))
+    program = session.start(delays={"PELCOR_TEST_CHANGE_DELAY_MS": CHANGE_DELAY})
+    window, = check_windows(session, program)
+    check_pattern(session, [window])
+    xrandr(session, "--output", "screen", "--mode", "1280x720")
+    followed_by_program(session, program, window, (1280, 720))
+    windows = follows(session, program, [(0, 0, 1280, 720)])
+    end_with_escape(session, program, windows)
+    check_clean_exit(session, program)
+
+
+def followed_by_program(session, program, window, size):
+    """Waits until the program has followed the change itself, which it
+    says by asking the window manager for the new size in the window's
+    size hints: the manager alone gives the window that size earlier."""
+    wanted = "program specified minimum size: %d by %d" % size
+    deadline = time.monotonic() + FOLLOW_LIMIT
+    while wanted not in xprop(session, window, "WM_NORMAL_HINTS"):
+        assert program.poll() is None, "the program ended with %s" % program.returncode
+        assert time.monotonic() < deadline, "the program had not followed to %dx%d after %.0f s" % (
+            size + (FOLLOW_LIMIT,))
+        time.sleep(0.1)
+
+
+def stream_never_quiet(session):
+    """A stream of changes that never goes quiet for STREAM_MS
+    (change_stream, about one a millisecond, each leaving a monitor beside
+    the left half): the program follows it while it lasts, not only once it
+    stops (its windows are those of the monitors as the stream ends), and
+    shows it exactly."""
+    if not session.args.change_stream:
+        raise procs.HarnessError("this scenario needs --change-stream")
+    full = session.arrangement.monitors[0]
+    left = (0, 0, full.width // 2, full.height)
+    right = (full.width // 2, 0, full.width - full.width // 2, full.height)
+    program, windows = started(session)
+    set_monitor(session, "left", left, "screen")
+    follows(session, program, [left])
+    said = session.path("change-stream.txt")
+    # The server and the stream run before every other process (a real-time
+    # policy), so that no other work on the machine makes the stream pause.
+    server = session.servers[-1].proc.pid
+    procs.run(["chrt", "--fifo", "--pid", "1", str(server)])
+    try:
+        with open(said, "wb") as out:
+            stream = procs.spawn(["chrt", "--fifo", "1", session.args.change_stream, str(STREAM_MS), "right",
+                                  "%dx%d+%d+%d" % (right[2], right[3], right[0], right[1])], env=session.env(),
+                                 log_path=session.path("change-stream.log"), stdout=out)
+        session.programs.append(stream)
+        # Nothing is asked of the server meanwhile: listing the windows
+        # grabs it, and the pause would let the changes go quiet.
+        status = procs.wait_for_exit(stream, timeout=STREAM_MS / 1000 + 30)
+    finally:
+        procs.run(["chrt", "--other", "--pid", "0", str(server)])
+    assert status == 0, procs.tail(session.path("change-stream.log"))
+    with open(said) as f:
+        lines = f.read().split()
+    assert lines[:1] == ["streaming"], lines
+    shown = sorted(tuple(xservers.Monitor(x, y, width, height)) for width, height, x, y in (
+        map(int, re.split(r"[x+]", line)) for line in lines[1:]))
+    wanted = sorted([left, right])
+    assert shown == wanted, "as a stream of changes of %.0f s ended, windows at %s; monitors at %s" % (
+        STREAM_MS / 1000, shown, wanted)
+    log("followed while the changes still came")
+    windows = follows(session, program, [left, right])
     end_with_escape(session, program, windows)
     check_clean_exit(session, program)
 
@@ -1038,7 +1207,9 @@ SCENARIOS = {
     "tiny-monitor-escape": pattern_then(TINY_MONITOR, end_with_escape),
     "picture-too-large": (HUGE_MONITOR, picture_too_large),
     "picture-too-large-without-shm": (HUGE_SCREEN_WITHOUT_SHM, picture_too_large),
+    "picture-drawing-fails": (SIXTEEN_BIT_WITHOUT_SHM, picture_drawing_fails),
     "second-copy": (ONE_MONITOR, second_copy),
+    "one-copy-a-display": (TWO_SCREENS, one_copy_a_display),
     "copies-started-together": (ONE_MONITOR, copies_started_together),
     "copies-started-together-slowed": (ONE_MONITOR, copies_started_together_slowed),
     "focus-taken-escape": (ONE_MONITOR, focus_taken_escape),
@@ -1052,6 +1223,8 @@ SCENARIOS = {
     "icewm-escape": under_window_manager(ICEWM, end_with_escape, other_activated=False),
     "icewm-close": under_window_manager(ICEWM, end_with_window_manager_close, other_activated=True),
     "follow-mode-change": (ONE_MONITOR, mode_change),
+    "follow-resized-by-window-manager-first": (ONE_MONITOR, resized_by_window_manager_first),
+    "follow-stream-never-quiet": (ONE_MONITOR, stream_never_quiet),
     "follow-eight-bit-mode-change": (EIGHT_BIT, eight_bit_mode_change),
     "follow-monitors-added-removed": (ONE_MONITOR, monitors_added_and_removed),
     "follow-rotation": (RESIZEABLE, rotation),
@@ -1093,6 +1266,8 @@ def run_arguments(parser):
     parser.add_argument("--close-request", required=True)
     parser.add_argument("--root-messages")
     parser.add_argument("--delays")
+    parser.add_argument("--change-stream")
+    parser.add_argument("--resizing-wm")
     parser.add_argument("--sanitized", action="store_true",
                         help="PELCOR is the sanitizer build: its allocator limits the memory instead of prlimit")
     parser.add_argument("--work", required=True)

@@ -1,20 +1,41 @@
 // Preloaded into the program by the end-to-end tests, to widen on purpose
-// the moments a race or a brief window could slip through unseen:
+// the moments a race or a brief window could slip through unseen, and to
+// make a picture's drawing fail once its memory is taken:
 //   PELCOR_TEST_SELECTION_DELAY_MS  a pause after the first
 //                                   XGetSelectionOwner answers
 //   PELCOR_TEST_CLOSE_DELAY_MS      a pause before XCloseDisplay
-// Each calls the real Xlib function; an unset variable means no pause.
+//   PELCOR_TEST_CHANGE_DELAY_MS     a pause at the first change of the
+//                                   screen the program is told of
+//                                   (XRRUpdateConfiguration), so that a
+//                                   window manager acts on it first
+//   PELCOR_TEST_PREFETCH_DELAY_MS   a pause in the first asking for an
+//                                   image's pages ahead of its drawing
+//                                   (madvise MADV_POPULATE_WRITE), which
+//                                   the drawing then overtakes
+//   PELCOR_TEST_NEW_LIMIT_MB        operator new throws std::bad_alloc
+//                                   for a request larger than that: an X
+//                                   image (malloc) is had, the canvas its
+//                                   picture is drawn on (new) is not
+// Each calls the real function; an unset variable means no pause or limit.
 #include <X11/Xlib.h>
+#include <X11/extensions/Xrandr.h>
 #include <dlfcn.h>
+#include <sys/mman.h>
 #include <time.h>
 
+#include <atomic>
 #include <cstdlib>
+#include <new>
 
 namespace {
 
-void PauseFor(const char* variable) {
+long Setting(const char* variable) {
   const char* text = std::getenv(variable);
-  const long milliseconds = text != nullptr ? std::strtol(text, nullptr, 10) : 0;
+  return text != nullptr ? std::strtol(text, nullptr, 10) : 0;
+}
+
+void PauseFor(const char* variable) {
+  const long milliseconds = Setting(variable);
   if (milliseconds <= 0) return;
   timespec wait = {milliseconds / 1000, (milliseconds % 1000) * 1000000L};
   while (nanosleep(&wait, &wait) != 0) {
@@ -26,7 +47,14 @@ Function Real(const char* name) {
   return reinterpret_cast<Function>(dlsym(RTLD_NEXT, name));
 }
 
+void RefuseBeyondLimit(std::size_t size) {
+  static const long limitMb = Setting("PELCOR_TEST_NEW_LIMIT_MB");
+  if (limitMb > 0 && size > static_cast<std::size_t>(limitMb) * 1024 * 1024) throw std::bad_alloc();
+}
+
 bool selectionAsked = false;
+bool changeTold = false;
+std::atomic<bool> pagesAsked{false};
 
 }  // namespace
 
@@ -44,4 +72,32 @@ extern "C" int XCloseDisplay(Display* display) {
   static const auto real = Real<int (*)(Display*)>("XCloseDisplay");
   PauseFor("PELCOR_TEST_CLOSE_DELAY_MS");
   return real(display);
+}
+
+extern "C" int XRRUpdateConfiguration(XEvent* event) {
+  static const auto real = Real<int (*)(XEvent*)>("XRRUpdateConfiguration");
+  if (!changeTold) {
+    changeTold = true;
+    PauseFor("PELCOR_TEST_CHANGE_DELAY_MS");
+  }
+  return real(event);
+}
+
+extern "C" int madvise(void* address, size_t length, int advice) {
+  static const auto real = Real<int (*)(void*, size_t, int)>("madvise");
+  if (advice == MADV_POPULATE_WRITE && !pagesAsked.exchange(true)) PauseFor("PELCOR_TEST_PREFETCH_DELAY_MS");
+  return real(address, length, advice);
+}
+
+void* operator new(std::size_t size) {
+  static const auto real = Real<void* (*)(std::size_t)>("_Znwm");
+  RefuseBeyondLimit(size);
+  return real(size);
+}
+
+// The software GDI's pixels come from here.
+void* operator new(std::size_t size, std::align_val_t alignment) {
+  static const auto real = Real<void* (*)(std::size_t, std::align_val_t)>("_ZnwmSt11align_val_t");
+  RefuseBeyondLimit(size);
+  return real(size, alignment);
 }

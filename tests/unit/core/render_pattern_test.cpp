@@ -9,6 +9,7 @@
 
 #include "core/monitor_picture.h"
 #include "core/pattern_layout.h"
+#include "pattern/colors.h"
 #include "render_monitor.h"
 
 namespace {
@@ -76,6 +77,32 @@ TEST(MonitorPicture, KeepsApproximatePixelsOnlyWhenAskedAndTheyChangeNoPixel) {
     EXPECT_EQ(view.ApproximateRow(0), nullptr);
     EXPECT_TRUE(std::equal(keptTrack.begin(), keptTrack.end(), view.pixels));
   }
+}
+
+// An 8-bit display's colormap is shared by every picture the program ever
+// shows, and it never needs to start again: each colour of a palette
+// canvas is one of the ramp palette's or one of the 20 static colours, the
+// same few whatever the monitor's size, far fewer than the 256 cells.
+TEST(RenderPattern, EightBitPicturesOfEverySizeFitOneColormap) {
+  const int kStaticColors = 20;
+  pelcor::SharedColormap colormap;
+  const int sizes[][2] = {{1920, 1080}, {1080, 1920}, {2560, 1440}, {1366, 768},
+                          {800, 600},   {640, 480},   {9, 9}};
+  for (const auto& size : sizes) {
+    SCOPED_TRACE(std::to_string(size[0]) + "x" + std::to_string(size[1]));
+    std::vector<unsigned char> pixels(static_cast<std::size_t>(size[0]) * size[1]);
+    pelcor::PatternTarget target;
+    target.width = size[0];
+    target.height = size[1];
+    target.depth = 8;
+    target.pixels = pixels.data();
+    target.bytesPerLine = size[0];
+    target.layout.bitsPerPixel = 8;
+    ASSERT_TRUE(pelcor::RenderPattern(target, &colormap));
+  }
+  EXPECT_GT(colormap.entries.size(), static_cast<std::size_t>(kRampPaletteSize));
+  EXPECT_LE(colormap.entries.size(), static_cast<std::size_t>(kRampPaletteSize + kStaticColors));
+  EXPECT_LE(colormap.entries.size(), static_cast<std::size_t>(colormap.cells));
 }
 
 }  // namespace
