@@ -20,13 +20,52 @@ bool IsEmpty(const RECT& rect) {
   return rect.right <= rect.left || rect.bottom <= rect.top;
 }
 
-bool SameRect(const RECT& a, const RECT& b) {
-  return a.left == b.left && a.top == b.top && a.right == b.right && a.bottom == b.bottom;
-}
-
 RECT PrimaryScreen() {
   const RECT primary = {0, 0, GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN)};
   return primary;
+}
+
+// The rectangle of a monitor other than the primary; false for the
+// primary and for a monitor that cannot be described or has no area.
+bool DescribeOtherMonitor(HMONITOR monitor, RECT* rect) {
+  GetMonitorInfoFunction getMonitorInfo = User32Function<GetMonitorInfoFunction>("GetMonitorInfoA");
+  MONITORINFO info = {};
+  info.cbSize = sizeof(info);
+  // A monitor that cannot be described, or has no area, gets no window.
+  if (getMonitorInfo == nullptr || !getMonitorInfo(monitor, &info) || IsEmpty(info.rcMonitor)) {
+    return false;
+  }
+  // The primary screen is read from the screen metrics instead.
+  if (info.dwFlags & MONITORINFOF_PRIMARY) {
+    return false;
+  }
+  *rect = info.rcMonitor;
+  return true;
+}
+
+BOOL CALLBACK ListMonitor(HMONITOR monitor, HDC, LPRECT, LPARAM context) {
+  RectList* monitors = reinterpret_cast<RectList*>(context);
+  if (monitors->count == kMaxOtherMonitors) {
+    return FALSE;
+  }
+  if (DescribeOtherMonitor(monitor, &monitors->rects[monitors->count])) {
+    ++monitors->count;
+  }
+  return TRUE;
+}
+
+// The monitors other than the primary, up to kMaxOtherMonitors, in the
+// order the system lists them. Windows 95 and NT 4.0 have none to list.
+void ListOtherMonitors(RectList* monitors) {
+  monitors->count = 0;
+  if (!SupportsMultipleMonitors()) {
+    return;
+  }
+  EnumDisplayMonitorsFunction enumDisplayMonitors =
+      User32Function<EnumDisplayMonitorsFunction>("EnumDisplayMonitors");
+  if (enumDisplayMonitors != nullptr) {
+    enumDisplayMonitors(nullptr, nullptr, ListMonitor, reinterpret_cast<LPARAM>(monitors));
+  }
 }
 
 }  // namespace
@@ -42,47 +81,13 @@ bool SupportsMultipleMonitors() {
   return version.dwMajorVersion >= 5 || version.dwMinorVersion >= 10;
 }
 
-MonitorWindows::MonitorWindows(const PatternWindowClass& windowClass)
-    : windowClass_(windowClass), windows_(nullptr) {}
-
 MonitorWindows::~MonitorWindows() {
-  for (Node* node = windows_; node != nullptr; node = node->next) node->match = Match::Unmatched;
-  WithdrawUnmatched();
+  for (Node* node = windows_; node != nullptr; node = node->next) node->leaving = true;
+  WithdrawLeaving();
 }
 
 bool MonitorWindows::OpenOnPrimary() {
   return Open(PrimaryScreen()) == Outcome::Opened;
-}
-
-// Also the second visit of FollowDisplays: a monitor that has no window
-// takes one whose monitor went, or gets a new one.
-void MonitorWindows::OpenOnOtherMonitors() {
-  MonitorVisit visit = {this, true};
-  EnumerateMonitors(OnMonitor, reinterpret_cast<LPARAM>(&visit));
-}
-
-void MonitorWindows::EnumerateMonitors(MONITORENUMPROC visit, LPARAM context) {
-  EnumDisplayMonitorsFunction enumDisplayMonitors =
-      User32Function<EnumDisplayMonitorsFunction>("EnumDisplayMonitors");
-  if (enumDisplayMonitors != nullptr) {
-    enumDisplayMonitors(nullptr, nullptr, visit, context);
-  }
-}
-
-bool MonitorWindows::DescribeOtherMonitor(HMONITOR monitor, RECT* rect) {
-  GetMonitorInfoFunction getMonitorInfo = User32Function<GetMonitorInfoFunction>("GetMonitorInfoA");
-  MONITORINFO info = {};
-  info.cbSize = sizeof(info);
-  // A monitor that cannot be described, or has no area, gets no window.
-  if (getMonitorInfo == nullptr || !getMonitorInfo(monitor, &info) || IsEmpty(info.rcMonitor)) {
-    return false;
-  }
-  // The primary screen is read from the screen metrics instead.
-  if (info.dwFlags & MONITORINFOF_PRIMARY) {
-    return false;
-  }
-  *rect = info.rcMonitor;
-  return true;
 }
 
 MonitorWindows::Outcome MonitorWindows::Open(const RECT& monitor) {
@@ -101,80 +106,66 @@ MonitorWindows::Outcome MonitorWindows::Open(const RECT& monitor) {
   }
   node->window = window;
   node->next = windows_;
-  node->match = Match::Settled;
+  node->leaving = false;
   windows_ = node;
   window->Show();
   return outcome;
 }
 
-// The primary window is the first one opened, so the last node.
-MonitorWindows::Node* MonitorWindows::Primary() const {
-  Node* primary = windows_;
-  while (primary != nullptr && primary->next != nullptr) primary = primary->next;
-  return primary;
-}
-
 void MonitorWindows::FollowDisplays() {
-  Node* primary = Primary();
-  if (primary == nullptr) {
+  if (windows_ == nullptr) {
     return;
   }
-  for (Node* node = windows_; node != nullptr; node = node->next) node->match = Match::Unmatched;
-  primary->match = Match::Settled;
+  // The primary window is the first one opened, so the last node.
+  Node* primary = windows_;
+  while (primary->next != nullptr) primary = primary->next;
   // A screen of no size, for a moment during a change, leaves the pattern
   // as it was until the next notice.
   const RECT primaryScreen = PrimaryScreen();
   if (!IsEmpty(primaryScreen)) {
     primary->window->MoveTo(primaryScreen);
   }
-  // Windows 95 and NT 4.0 follow the primary screen only, as they start.
-  // The first visit finds the monitors that still have their window, so
-  // that the second gives only the others a window whose monitor went.
-  if (SupportsMultipleMonitors()) {
-    MonitorVisit visit = {this, false};
-    EnumerateMonitors(OnMonitor, reinterpret_cast<LPARAM>(&visit));
-    OpenOnOtherMonitors();
-  }
-  WithdrawUnmatched();
+  CoverOtherMonitors();
 }
 
-BOOL CALLBACK MonitorWindows::OnMonitor(HMONITOR monitor, HDC, LPRECT, LPARAM context) {
-  const MonitorVisit* visit = reinterpret_cast<const MonitorVisit*>(context);
-  MonitorWindows* windows = visit->windows;
-  RECT rect = {};
-  if (!DescribeOtherMonitor(monitor, &rect)) {
-    return TRUE;
+void MonitorWindows::CoverOtherMonitors() {
+  RectList monitors;
+  ListOtherMonitors(&monitors);
+  // Every window but the primary, newest first. There are never more than
+  // kMaxOtherMonitors: each was made for, or kept by, a monitor of the last
+  // list. Each leaves unless a monitor takes it.
+  Node* others[kMaxOtherMonitors];
+  RectList covered;
+  covered.count = 0;
+  for (Node* node = windows_; node != nullptr && node->next != nullptr; node = node->next) {
+    node->leaving = true;
+    others[covered.count] = node;
+    covered.rects[covered.count] = node->window->Monitor();
+    ++covered.count;
   }
-  if (!visit->settle) {
-    if (Node* same = windows->Find(Match::Unmatched, &rect)) same->match = Match::SameMonitor;
-    return TRUE;
+  const MonitorPlan plan = PlanMonitors(covered, monitors);
+  // Monitor by monitor in the order listed, each window shown and painted
+  // before the next monitor. A window that finds no memory only costs its
+  // own monitor. One that cannot be created ends the visit, and the
+  // monitors not yet visited stay as they were until the next change; as
+  // no window leaves while a monitor needs a new one, none is withdrawn.
+  for (int m = 0; m < monitors.count; ++m) {
+    const int w = plan.windowFor[m];
+    if (w != kNewWindow) {
+      others[w]->leaving = false;
+      others[w]->window->MoveTo(monitors.rects[m]);
+    } else if (Open(monitors.rects[m]) == Outcome::NotCreated) {
+      return;
+    }
   }
-  Node* node = windows->Find(Match::SameMonitor, &rect);
-  if (node == nullptr) node = windows->Find(Match::Unmatched, nullptr);
-  if (node != nullptr) {
-    node->match = Match::Settled;
-    node->window->MoveTo(rect);
-    return TRUE;
-  }
-  // A window that cannot be created ends the visit, and the monitors not
-  // yet visited stay uncovered until the next change; one that finds no
-  // memory only costs its own monitor.
-  return windows->Open(rect) == Outcome::NotCreated ? FALSE : TRUE;
+  WithdrawLeaving();
 }
 
-MonitorWindows::Node* MonitorWindows::Find(Match match, const RECT* monitor) const {
-  for (Node* node = windows_; node != nullptr; node = node->next) {
-    if (node->match == match && (monitor == nullptr || SameRect(node->window->Monitor(), *monitor)))
-      return node;
-  }
-  return nullptr;
-}
-
-void MonitorWindows::WithdrawUnmatched() {
+void MonitorWindows::WithdrawLeaving() {
   Node** link = &windows_;
   while (*link != nullptr) {
     Node* node = *link;
-    if (node->match != Match::Unmatched) {
+    if (!node->leaving) {
       link = &node->next;
       continue;
     }

@@ -147,6 +147,29 @@ TEST(DisplayChange, OneChangeIsOnePassThatKeepsTheWindowsOfMonitorsThatStay) {
   ExpectCleanExit();
 }
 
+// The monitors are read once for a change, one call a monitor, however
+// many windows Windows told of it.
+TEST(DisplayChange, AChangeReadsTheMonitorsOnce) {
+  desktop::StartMachine(Machine({kFullHd, kRight, kLeft}));
+  const auto count = [](const char* call) {
+    return std::count(desktop::CallLog().begin(), desktop::CallLog().end(), call);
+  };
+  long enumerations = -1;
+  long monitorsRead = -1;
+  const int exitCode =
+      RunProgram({desktop::RunDuringLoop([] { desktop::ClearCallLog(); }),
+                  desktop::ChangeDisplaysDuringLoop({kFullHd, kLeft, {0, -768, 1024, 0}, kPortraitRight}),
+                  desktop::RunDuringLoop([&] {
+                    enumerations = count("EnumDisplayMonitors");
+                    monitorsRead = count("GetMonitorInfoA");
+                  }),
+                  desktop::PressKey(0, VK_ESCAPE)});
+  EXPECT_EQ(exitCode, 0);
+  EXPECT_EQ(enumerations, 1);
+  EXPECT_EQ(monitorsRead, 4);
+  ExpectCleanExit();
+}
+
 // Only Esc, a click and a close end the program: a window closed because its
 // monitor went does not, and the windows that stay still end it.
 TEST(DisplayChange, AWindowWithdrawnWithItsMonitorDoesNotEndTheProgram) {
