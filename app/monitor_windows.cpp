@@ -128,21 +128,24 @@ void MonitorWindows::FollowDisplays() {
   CoverOtherMonitors();
 }
 
+// There are never more than kMaxOtherMonitors: each window was made for,
+// or kept by, a monitor of the last list.
+inline void MonitorWindows::ListOtherWindows(Node** others, RectList* covered) {
+  covered->count = 0;
+  for (Node* node = windows_; node != nullptr && node->next != nullptr; node = node->next) {
+    node->leaving = true;
+    others[covered->count] = node;
+    covered->rects[covered->count] = node->window->Monitor();
+    ++covered->count;
+  }
+}
+
 void MonitorWindows::CoverOtherMonitors() {
   RectList monitors;
   ListOtherMonitors(&monitors);
-  // Every window but the primary, newest first. There are never more than
-  // kMaxOtherMonitors: each was made for, or kept by, a monitor of the last
-  // list. Each leaves unless a monitor takes it.
   Node* others[kMaxOtherMonitors];
   RectList covered;
-  covered.count = 0;
-  for (Node* node = windows_; node != nullptr && node->next != nullptr; node = node->next) {
-    node->leaving = true;
-    others[covered.count] = node;
-    covered.rects[covered.count] = node->window->Monitor();
-    ++covered.count;
-  }
+  ListOtherWindows(others, &covered);
   const MonitorPlan plan = PlanMonitors(covered, monitors);
   // Monitor by monitor in the order listed, each window shown and painted
   // before the next monitor. A window that finds no memory only costs its

@@ -48,6 +48,9 @@ class MonitorWindows {
   };
   enum class Outcome { Opened, NoMemory, NotCreated };
   Outcome Open(const RECT& monitor);
+  // Every window but the primary, newest first, and the rectangles they
+  // cover; each is marked to leave unless a monitor takes it.
+  void ListOtherWindows(Node** others, RectList* covered);
   // Withdraws and deletes every window whose monitor has gone.
   void WithdrawLeaving();
 
