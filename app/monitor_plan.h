@@ -1,8 +1,9 @@
-// How the windows of the monitors other than the primary follow a change of
-// the displays: which window stays as it is, which is moved or resized, which
-// is reused for a monitor that took another's place, which monitor needs a
-// new window and which window has lost its monitor. Pure arithmetic on the
-// rectangles, in fixed arrays, since the program links no C runtime.
+// How the windows of the monitors other than the primary follow the
+// monitors, at start-up and after a change: which window stays as it is,
+// which is moved or resized, which is reused for a monitor that took
+// another's place, which monitor needs a new window and which window has
+// lost its monitor. Pure arithmetic on the rectangles, in fixed arrays,
+// since the program links no C runtime.
 #ifndef PELCOR_APP_MONITOR_PLAN_H
 #define PELCOR_APP_MONITOR_PLAN_H
 
@@ -15,8 +16,8 @@ const int kMaxOtherMonitors = 64;
 // A monitor that no window is left for, and that gets a new one.
 const int kNewWindow = -1;
 
-// Rectangles in a fixed array, in the order the system listed their
-// monitors or the windows were made.
+// Rectangles in a fixed array: monitors in the order the system lists
+// them, windows in the order the program keeps them.
 struct RectList {
   RECT rects[kMaxOtherMonitors];
   int count;
