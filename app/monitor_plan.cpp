@@ -37,7 +37,9 @@ void ReuseWindowsLeft(const RectList& windows, const RectList& monitors, bool* t
 }  // namespace
 
 MonitorPlan PlanMonitors(const RectList& windows, const RectList& monitors) {
-  MonitorPlan plan = {};
+  // Only the monitors listed have an entry; KeepWindowsOfMonitorsThatStay
+  // gives each of them one.
+  MonitorPlan plan;
   bool taken[kMaxOtherMonitors];
   for (int w = 0; w < windows.count; ++w) taken[w] = false;
   KeepWindowsOfMonitorsThatStay(windows, monitors, taken, &plan);

@@ -43,43 +43,22 @@ bool DescribeOtherMonitor(HMONITOR monitor, RECT* rect) {
   return true;
 }
 
-BOOL CALLBACK ListMonitor(HMONITOR monitor, HDC, LPRECT, LPARAM context) {
-  RectList* monitors = reinterpret_cast<RectList*>(context);
-  if (monitors->count == kMaxOtherMonitors) {
-    return FALSE;
-  }
-  if (DescribeOtherMonitor(monitor, &monitors->rects[monitors->count])) {
-    ++monitors->count;
-  }
-  return TRUE;
-}
+typedef BOOL(CALLBACK* MonitorVisitor)(HMONITOR, HDC, LPRECT, LPARAM);
 
-// The monitors other than the primary, up to kMaxOtherMonitors, in the
-// order the system lists them. Windows 95 and NT 4.0 have none to list.
-void ListOtherMonitors(RectList* monitors) {
-  monitors->count = 0;
+// Visits the monitors in the order the system lists them, as long as the
+// visitor asks for more. Windows 95 and NT 4.0 have none to visit.
+void VisitMonitors(MonitorVisitor visitor, LPARAM context) {
   if (!SupportsMultipleMonitors()) {
     return;
   }
   EnumDisplayMonitorsFunction enumDisplayMonitors =
       User32Function<EnumDisplayMonitorsFunction>("EnumDisplayMonitors");
   if (enumDisplayMonitors != nullptr) {
-    enumDisplayMonitors(nullptr, nullptr, ListMonitor, reinterpret_cast<LPARAM>(monitors));
+    enumDisplayMonitors(nullptr, nullptr, visitor, context);
   }
 }
 
 }  // namespace
-
-// The test is on the major or the minor version alone, as those systems
-// report them: 4.10 is Windows 98, 4.90 Me, 5.0 Windows 2000.
-bool SupportsMultipleMonitors() {
-  OSVERSIONINFOA version = {};
-  version.dwOSVersionInfoSize = sizeof(version);
-  if (!GetVersionExA(&version)) {
-    return false;
-  }
-  return version.dwMajorVersion >= 5 || version.dwMinorVersion >= 10;
-}
 
 MonitorWindows::~MonitorWindows() {
   for (Node* node = windows_; node != nullptr; node = node->next) node->leaving = true;
@@ -87,36 +66,31 @@ MonitorWindows::~MonitorWindows() {
 }
 
 bool MonitorWindows::OpenOnPrimary() {
-  return Open(PrimaryScreen()) == Outcome::Opened;
+  Open(PrimaryScreen());
+  return windows_ != nullptr;
 }
 
-MonitorWindows::Outcome MonitorWindows::Open(const RECT& monitor) {
+bool MonitorWindows::Open(const RECT& monitor) {
   Node* node = new (std::nothrow) Node;
   PatternWindow* window = new (std::nothrow) PatternWindow(windowClass_, monitor);
-  Outcome outcome = Outcome::Opened;
-  if (node == nullptr || window == nullptr) {
-    outcome = Outcome::NoMemory;
-  } else if (!window->Create()) {
-    outcome = Outcome::NotCreated;
-  }
-  if (outcome != Outcome::Opened) {
+  const bool created = node != nullptr && window != nullptr && window->Create();
+  if (!created) {
     delete window;
     delete node;
-    return outcome;
+    // Out of memory, only this monitor goes without its window.
+    return node == nullptr || window == nullptr;
   }
   node->window = window;
   node->next = windows_;
   node->leaving = false;
   windows_ = node;
   window->Show();
-  return outcome;
+  return true;
 }
 
 void MonitorWindows::FollowDisplays() {
-  if (windows_ == nullptr) {
-    return;
-  }
-  // The primary window is the first one opened, so the last node.
+  // The primary window is the first one opened, so the last node; the
+  // displays are followed only once it is open.
   Node* primary = windows_;
   while (primary->next != nullptr) primary = primary->next;
   // A screen of no size, for a moment during a change, leaves the pattern
@@ -140,12 +114,45 @@ inline void MonitorWindows::ListOtherWindows(Node** others, RectList* covered) {
   }
 }
 
-void MonitorWindows::CoverOtherMonitors() {
+// The monitors other than the primary being listed, up to
+// kMaxOtherMonitors, in the order the system lists them; with opener,
+// each listed monitor gets its window from it at once.
+struct MonitorWindows::Listing {
+  MonitorWindows* opener;
   RectList monitors;
-  ListOtherMonitors(&monitors);
+};
+
+BOOL CALLBACK MonitorWindows::ListMonitor(HMONITOR monitor, HDC, LPRECT, LPARAM context) {
+  Listing* listing = reinterpret_cast<Listing*>(context);
+  RectList& monitors = listing->monitors;
+  if (monitors.count == kMaxOtherMonitors) {
+    return FALSE;
+  }
+  RECT* rect = &monitors.rects[monitors.count];
+  if (!DescribeOtherMonitor(monitor, rect)) {
+    return TRUE;
+  }
+  ++monitors.count;
+  return listing->opener == nullptr || listing->opener->Open(*rect);
+}
+
+void MonitorWindows::CoverOtherMonitors() {
   Node* others[kMaxOtherMonitors];
   RectList covered;
   ListOtherWindows(others, &covered);
+  // With no window but the primary's, as at start-up, the plan is known
+  // before the list is whole: a new window for every monitor, in the order
+  // listed. Each is then made, shown and painted as its monitor is listed,
+  // before the next monitor is read, and one that cannot be created ends
+  // the visit there.
+  Listing listing;
+  listing.opener = covered.count == 0 ? this : nullptr;
+  listing.monitors.count = 0;
+  VisitMonitors(ListMonitor, reinterpret_cast<LPARAM>(&listing));
+  if (listing.opener != nullptr) {
+    return;
+  }
+  const RectList& monitors = listing.monitors;
   const MonitorPlan plan = PlanMonitors(covered, monitors);
   // Monitor by monitor in the order listed, each window shown and painted
   // before the next monitor. A window that finds no memory only costs its
@@ -157,7 +164,7 @@ void MonitorWindows::CoverOtherMonitors() {
     if (w != kNewWindow) {
       others[w]->leaving = false;
       others[w]->window->MoveTo(monitors.rects[m]);
-    } else if (Open(monitors.rects[m]) == Outcome::NotCreated) {
+    } else if (!Open(monitors.rects[m])) {
       return;
     }
   }

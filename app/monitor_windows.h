@@ -8,8 +8,17 @@
 #include "window/pattern_window.h"
 
 // Windows 98, Me, 2000 and later know several monitors; Windows 95 and
-// NT 4.0 get the primary screen only.
-bool SupportsMultipleMonitors();
+// NT 4.0 get the primary screen only. The test is on the major or the
+// minor version alone, as those systems report them: 4.10 is Windows 98,
+// 4.90 Me, 5.0 Windows 2000. Inline, as the program asks in one place only.
+inline bool SupportsMultipleMonitors() {
+  OSVERSIONINFOA version = {};
+  version.dwOSVersionInfoSize = sizeof(version);
+  if (!GetVersionExA(&version)) {
+    return false;
+  }
+  return version.dwMajorVersion >= 5 || version.dwMinorVersion >= 10;
+}
 
 class MonitorWindows {
  public:
@@ -25,10 +34,10 @@ class MonitorWindows {
   bool OpenOnPrimary();
   // Gives every monitor other than the primary its window, reading the
   // monitors once and following PlanMonitors: at start-up a new window on
-  // each, each shown and painted before the next monitor in the order
-  // listed. A window that cannot be created ends the visit; one that finds
-  // no memory only costs its own monitor. Windows 95 and NT 4.0 have the
-  // primary screen only.
+  // each, each made, shown and painted as its monitor is listed, before the
+  // next is read. A window that cannot be created ends the visit; one that
+  // finds no memory only costs its own monitor. Windows 95 and NT 4.0 have
+  // the primary screen only.
   void CoverOtherMonitors();
   // After a change of the displays: places the primary screen's window
   // again, then covers the other monitors anew. A window whose monitor
@@ -46,13 +55,18 @@ class MonitorWindows {
     // monitors sets it for the windows no monitor takes, the end for all.
     bool leaving;
   };
-  enum class Outcome { Opened, NoMemory, NotCreated };
-  Outcome Open(const RECT& monitor);
+  // Opens a window on the monitor, shown and painted. False when it cannot
+  // be created, which ends a visit of the monitors; a window that finds no
+  // memory only costs its own monitor.
+  bool Open(const RECT& monitor);
   // Every window but the primary, newest first, and the rectangles they
   // cover; each is marked to leave unless a monitor takes it.
   void ListOtherWindows(Node** others, RectList* covered);
   // Withdraws and deletes every window whose monitor has gone.
   void WithdrawLeaving();
+
+  struct Listing;
+  static BOOL CALLBACK ListMonitor(HMONITOR monitor, HDC, LPRECT, LPARAM context);
 
   const PatternWindowClass& windowClass_;
   // Newest first; the primary window is the last node.
