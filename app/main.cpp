@@ -45,9 +45,7 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int) {
     windowClass.Register();
     MonitorWindows windows(windowClass);
     if (windows.OpenOnPrimary()) {
-      if (SupportsMultipleMonitors()) {
-        windows.OpenOnOtherMonitors();
-      }
+      windows.CoverOtherMonitors();
       exitCode = RunMessageLoop(&windows);
     }
   }

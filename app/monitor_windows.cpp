@@ -20,56 +20,14 @@ bool IsEmpty(const RECT& rect) {
   return rect.right <= rect.left || rect.bottom <= rect.top;
 }
 
-bool SameRect(const RECT& a, const RECT& b) {
-  return a.left == b.left && a.top == b.top && a.right == b.right && a.bottom == b.bottom;
-}
-
 RECT PrimaryScreen() {
   const RECT primary = {0, 0, GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN)};
   return primary;
 }
 
-}  // namespace
-
-// The test is on the major or the minor version alone, as those systems
-// report them: 4.10 is Windows 98, 4.90 Me, 5.0 Windows 2000.
-bool SupportsMultipleMonitors() {
-  OSVERSIONINFOA version = {};
-  version.dwOSVersionInfoSize = sizeof(version);
-  if (!GetVersionExA(&version)) {
-    return false;
-  }
-  return version.dwMajorVersion >= 5 || version.dwMinorVersion >= 10;
-}
-
-MonitorWindows::MonitorWindows(const PatternWindowClass& windowClass)
-    : windowClass_(windowClass), windows_(nullptr) {}
-
-MonitorWindows::~MonitorWindows() {
-  for (Node* node = windows_; node != nullptr; node = node->next) node->match = Match::Unmatched;
-  WithdrawUnmatched();
-}
-
-bool MonitorWindows::OpenOnPrimary() {
-  return Open(PrimaryScreen()) == Outcome::Opened;
-}
-
-// Also the second visit of FollowDisplays: a monitor that has no window
-// takes one whose monitor went, or gets a new one.
-void MonitorWindows::OpenOnOtherMonitors() {
-  MonitorVisit visit = {this, true};
-  EnumerateMonitors(OnMonitor, reinterpret_cast<LPARAM>(&visit));
-}
-
-void MonitorWindows::EnumerateMonitors(MONITORENUMPROC visit, LPARAM context) {
-  EnumDisplayMonitorsFunction enumDisplayMonitors =
-      User32Function<EnumDisplayMonitorsFunction>("EnumDisplayMonitors");
-  if (enumDisplayMonitors != nullptr) {
-    enumDisplayMonitors(nullptr, nullptr, visit, context);
-  }
-}
-
-bool MonitorWindows::DescribeOtherMonitor(HMONITOR monitor, RECT* rect) {
+// The rectangle of a monitor other than the primary; false for the
+// primary and for a monitor that cannot be described or has no area.
+bool DescribeOtherMonitor(HMONITOR monitor, RECT* rect) {
   GetMonitorInfoFunction getMonitorInfo = User32Function<GetMonitorInfoFunction>("GetMonitorInfoA");
   MONITORINFO info = {};
   info.cbSize = sizeof(info);
@@ -85,96 +43,139 @@ bool MonitorWindows::DescribeOtherMonitor(HMONITOR monitor, RECT* rect) {
   return true;
 }
 
-MonitorWindows::Outcome MonitorWindows::Open(const RECT& monitor) {
+typedef BOOL(CALLBACK* MonitorVisitor)(HMONITOR, HDC, LPRECT, LPARAM);
+
+// Visits the monitors in the order the system lists them, as long as the
+// visitor asks for more. Windows 95 and NT 4.0 have none to visit.
+void VisitMonitors(MonitorVisitor visitor, LPARAM context) {
+  if (!SupportsMultipleMonitors()) {
+    return;
+  }
+  EnumDisplayMonitorsFunction enumDisplayMonitors =
+      User32Function<EnumDisplayMonitorsFunction>("EnumDisplayMonitors");
+  if (enumDisplayMonitors != nullptr) {
+    enumDisplayMonitors(nullptr, nullptr, visitor, context);
+  }
+}
+
+}  // namespace
+
+MonitorWindows::~MonitorWindows() {
+  for (Node* node = windows_; node != nullptr; node = node->next) node->leaving = true;
+  WithdrawLeaving();
+}
+
+bool MonitorWindows::OpenOnPrimary() {
+  Open(PrimaryScreen());
+  return windows_ != nullptr;
+}
+
+bool MonitorWindows::Open(const RECT& monitor) {
   Node* node = new (std::nothrow) Node;
   PatternWindow* window = new (std::nothrow) PatternWindow(windowClass_, monitor);
-  Outcome outcome = Outcome::Opened;
-  if (node == nullptr || window == nullptr) {
-    outcome = Outcome::NoMemory;
-  } else if (!window->Create()) {
-    outcome = Outcome::NotCreated;
-  }
-  if (outcome != Outcome::Opened) {
+  const bool created = node != nullptr && window != nullptr && window->Create();
+  if (!created) {
     delete window;
     delete node;
-    return outcome;
+    // Out of memory, only this monitor goes without its window.
+    return node == nullptr || window == nullptr;
   }
   node->window = window;
   node->next = windows_;
-  node->match = Match::Settled;
+  node->leaving = false;
   windows_ = node;
   window->Show();
-  return outcome;
-}
-
-// The primary window is the first one opened, so the last node.
-MonitorWindows::Node* MonitorWindows::Primary() const {
-  Node* primary = windows_;
-  while (primary != nullptr && primary->next != nullptr) primary = primary->next;
-  return primary;
+  return true;
 }
 
 void MonitorWindows::FollowDisplays() {
-  Node* primary = Primary();
-  if (primary == nullptr) {
-    return;
-  }
-  for (Node* node = windows_; node != nullptr; node = node->next) node->match = Match::Unmatched;
-  primary->match = Match::Settled;
+  // The primary window is the first one opened, so the last node; the
+  // displays are followed only once it is open.
+  Node* primary = windows_;
+  while (primary->next != nullptr) primary = primary->next;
   // A screen of no size, for a moment during a change, leaves the pattern
   // as it was until the next notice.
   const RECT primaryScreen = PrimaryScreen();
   if (!IsEmpty(primaryScreen)) {
     primary->window->MoveTo(primaryScreen);
   }
-  // Windows 95 and NT 4.0 follow the primary screen only, as they start.
-  // The first visit finds the monitors that still have their window, so
-  // that the second gives only the others a window whose monitor went.
-  if (SupportsMultipleMonitors()) {
-    MonitorVisit visit = {this, false};
-    EnumerateMonitors(OnMonitor, reinterpret_cast<LPARAM>(&visit));
-    OpenOnOtherMonitors();
-  }
-  WithdrawUnmatched();
+  CoverOtherMonitors();
 }
 
-BOOL CALLBACK MonitorWindows::OnMonitor(HMONITOR monitor, HDC, LPRECT, LPARAM context) {
-  const MonitorVisit* visit = reinterpret_cast<const MonitorVisit*>(context);
-  MonitorWindows* windows = visit->windows;
-  RECT rect = {};
-  if (!DescribeOtherMonitor(monitor, &rect)) {
-    return TRUE;
+// There are never more than kMaxOtherMonitors: each window was made for,
+// or kept by, a monitor of the last list.
+inline void MonitorWindows::ListOtherWindows(Node** others, RectList* covered) {
+  covered->count = 0;
+  for (Node* node = windows_; node != nullptr && node->next != nullptr; node = node->next) {
+    node->leaving = true;
+    others[covered->count] = node;
+    covered->rects[covered->count] = node->window->Monitor();
+    ++covered->count;
   }
-  if (!visit->settle) {
-    if (Node* same = windows->Find(Match::Unmatched, &rect)) same->match = Match::SameMonitor;
-    return TRUE;
-  }
-  Node* node = windows->Find(Match::SameMonitor, &rect);
-  if (node == nullptr) node = windows->Find(Match::Unmatched, nullptr);
-  if (node != nullptr) {
-    node->match = Match::Settled;
-    node->window->MoveTo(rect);
-    return TRUE;
-  }
-  // A window that cannot be created ends the visit, and the monitors not
-  // yet visited stay uncovered until the next change; one that finds no
-  // memory only costs its own monitor.
-  return windows->Open(rect) == Outcome::NotCreated ? FALSE : TRUE;
 }
 
-MonitorWindows::Node* MonitorWindows::Find(Match match, const RECT* monitor) const {
-  for (Node* node = windows_; node != nullptr; node = node->next) {
-    if (node->match == match && (monitor == nullptr || SameRect(node->window->Monitor(), *monitor)))
-      return node;
+// The monitors other than the primary being listed, up to
+// kMaxOtherMonitors, in the order the system lists them; with opener,
+// each listed monitor gets its window from it at once.
+struct MonitorWindows::Listing {
+  MonitorWindows* opener;
+  RectList monitors;
+};
+
+BOOL CALLBACK MonitorWindows::ListMonitor(HMONITOR monitor, HDC, LPRECT, LPARAM context) {
+  Listing* listing = reinterpret_cast<Listing*>(context);
+  RectList& monitors = listing->monitors;
+  if (monitors.count == kMaxOtherMonitors) {
+    return FALSE;
   }
-  return nullptr;
+  RECT* rect = &monitors.rects[monitors.count];
+  if (!DescribeOtherMonitor(monitor, rect)) {
+    return TRUE;
+  }
+  ++monitors.count;
+  return listing->opener == nullptr || listing->opener->Open(*rect);
 }
 
-void MonitorWindows::WithdrawUnmatched() {
+void MonitorWindows::CoverOtherMonitors() {
+  Node* others[kMaxOtherMonitors];
+  RectList covered;
+  ListOtherWindows(others, &covered);
+  // With no window but the primary's, as at start-up, the plan is known
+  // before the list is whole: a new window for every monitor, in the order
+  // listed. Each is then made, shown and painted as its monitor is listed,
+  // before the next monitor is read, and one that cannot be created ends
+  // the visit there.
+  Listing listing;
+  listing.opener = covered.count == 0 ? this : nullptr;
+  listing.monitors.count = 0;
+  VisitMonitors(ListMonitor, reinterpret_cast<LPARAM>(&listing));
+  if (listing.opener != nullptr) {
+    return;
+  }
+  const RectList& monitors = listing.monitors;
+  const MonitorPlan plan = PlanMonitors(covered, monitors);
+  // Monitor by monitor in the order listed, each window shown and painted
+  // before the next monitor. A window that finds no memory only costs its
+  // own monitor. One that cannot be created ends the visit, and the
+  // monitors not yet visited stay as they were until the next change; as
+  // no window leaves while a monitor needs a new one, none is withdrawn.
+  for (int m = 0; m < monitors.count; ++m) {
+    const int w = plan.windowFor[m];
+    if (w != kNewWindow) {
+      others[w]->leaving = false;
+      others[w]->window->MoveTo(monitors.rects[m]);
+    } else if (!Open(monitors.rects[m])) {
+      return;
+    }
+  }
+  WithdrawLeaving();
+}
+
+void MonitorWindows::WithdrawLeaving() {
   Node** link = &windows_;
   while (*link != nullptr) {
     Node* node = *link;
-    if (node->match != Match::Unmatched) {
+    if (!node->leaving) {
       link = &node->next;
       continue;
     }

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "app/monitor_plan.h"
 #include "render_monitor.h"
 #include "simulated_desktop.h"
 
@@ -147,6 +148,29 @@ TEST(DisplayChange, OneChangeIsOnePassThatKeepsTheWindowsOfMonitorsThatStay) {
   ExpectCleanExit();
 }
 
+// The monitors are read once for a change, one call a monitor, however
+// many windows Windows told of it.
+TEST(DisplayChange, AChangeReadsTheMonitorsOnce) {
+  desktop::StartMachine(Machine({kFullHd, kRight, kLeft}));
+  const auto count = [](const char* call) {
+    return std::count(desktop::CallLog().begin(), desktop::CallLog().end(), call);
+  };
+  long enumerations = -1;
+  long monitorsRead = -1;
+  const int exitCode =
+      RunProgram({desktop::RunDuringLoop([] { desktop::ClearCallLog(); }),
+                  desktop::ChangeDisplaysDuringLoop({kFullHd, kLeft, {0, -768, 1024, 0}, kPortraitRight}),
+                  desktop::RunDuringLoop([&] {
+                    enumerations = count("EnumDisplayMonitors");
+                    monitorsRead = count("GetMonitorInfoA");
+                  }),
+                  desktop::PressKey(0, VK_ESCAPE)});
+  EXPECT_EQ(exitCode, 0);
+  EXPECT_EQ(enumerations, 1);
+  EXPECT_EQ(monitorsRead, 4);
+  ExpectCleanExit();
+}
+
 // Only Esc, a click and a close end the program: a window closed because its
 // monitor went does not, and the windows that stay still end it.
 TEST(DisplayChange, AWindowWithdrawnWithItsMonitorDoesNotEndTheProgram) {
@@ -231,6 +255,55 @@ TEST(DisplayChange, AWindowThatCannotBeMadeIsMadeAtTheNextChange) {
   ExpectCleanExit();
   ExpectCovered(afterFailure, {kHd}, 32);
   ExpectCovered(afterRetry, {kHd, {1280, 0, 2560, 1024}}, 32);
+}
+
+// A window that cannot be made ends the visit: the monitors listed after
+// it keep the windows they had, untouched, and the next change covers the
+// one left bare.
+TEST(DisplayChange, AWindowThatCannotBeMadeLeavesTheMonitorsAfterItAsTheyWere) {
+  desktop::StartMachine(Machine({kFullHd, kRight}));
+  std::vector<Seen> before;
+  std::vector<Seen> afterFailure;
+  std::vector<Seen> afterRetry;
+  const int exitCode =
+      RunProgram({Look(&before), desktop::RunDuringLoop([] {
+                    desktop::FailCall(Api::CreateWindowExA, desktop::CallCount(Api::CreateWindowExA) + 1);
+                  }),
+                  desktop::ChangeDisplaysDuringLoop({kFullHd, kLeft, kRight}), Look(&afterFailure),
+                  desktop::ChangeDisplaysDuringLoop({kFullHd, kLeft, kRight}), Look(&afterRetry),
+                  desktop::PressKey(0, VK_ESCAPE)});
+  EXPECT_EQ(exitCode, 0);
+  ExpectCleanExit();
+  ExpectCovered(afterFailure, {kFullHd, kRight}, 32);
+  ExpectCovered(afterRetry, {kFullHd, kLeft, kRight}, 32);
+  const auto windowAt = [](const std::vector<Seen>& seen, const RECT& rect) {
+    const auto window =
+        std::find_if(seen.begin(), seen.end(), [&](const Seen& s) { return SameRect(s.rect, rect); });
+    return window != seen.end() ? window->hwnd : nullptr;
+  };
+  EXPECT_EQ(windowAt(afterFailure, kRight), windowAt(before, kRight));
+}
+
+// Past the most monitors the program covers, the ones listed first are
+// covered, at start-up and after a change that lists them anew.
+TEST(DisplayChange, MoreMonitorsThanCoveredKeepTheFirstOnesCovered) {
+  const auto row = [](int count, int first) {
+    std::vector<RECT> monitors = {{0, 0, 64, 48}};
+    for (int i = 0; i < count; ++i) monitors.push_back({64 * (first + i + 1), 0, 64 * (first + i + 2), 48});
+    return monitors;
+  };
+  const std::vector<RECT> atStart = row(kMaxOtherMonitors + 2, 0);
+  const std::vector<RECT> afterChange = row(kMaxOtherMonitors + 3, 1);
+  desktop::StartMachine(Machine(atStart));
+  std::vector<Seen> started;
+  std::vector<Seen> changed;
+  const int exitCode = RunProgram({Look(&started), desktop::ChangeDisplaysDuringLoop(afterChange),
+                                   Look(&changed), desktop::PressKey(0, VK_ESCAPE)});
+  EXPECT_EQ(exitCode, 0);
+  ExpectCleanExit();
+  ExpectCovered(started, std::vector<RECT>(atStart.begin(), atStart.begin() + 1 + kMaxOtherMonitors), 32);
+  ExpectCovered(changed, std::vector<RECT>(afterChange.begin(), afterChange.begin() + 1 + kMaxOtherMonitors),
+                32);
 }
 
 // Every call whose failure the program handles, failing at each of its

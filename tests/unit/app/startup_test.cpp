@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <string>
 
 #include "app/monitor_windows.h"
 #include "render_monitor.h"
@@ -205,6 +206,41 @@ TEST_F(Startup, AFailedSecondaryWindowStopsTheEnumeration) {
     ASSERT_EQ(seen_.size(), c.windows);
     // The windows that exist are those of the monitors visited first.
     for (std::size_t i = 0; i < c.windows; ++i) EXPECT_TRUE(SameRect(seen_[i].rect, monitors[i]));
+    ExpectCleanExit();
+  }
+}
+
+// Each monitor is read, then its window made and painted, before the next
+// monitor is read; a window that cannot be made leaves the monitors after
+// it unread.
+TEST_F(Startup, EachMonitorIsReadThenCoveredBeforeTheNext) {
+  const std::vector<RECT> monitors = {kFullHd, kPortraitRight, kLeftOfPrimary};
+  const auto steps = [] {
+    std::string sequence;
+    for (const std::string& call : desktop::CallLog()) {
+      const std::string name = call.substr(0, call.find(' '));
+      if (name == "GetMonitorInfoA") sequence += "read ";
+      if (name == "CreateWindowExA") sequence += "make ";
+      if (name == "BeginPaint") sequence += "paint ";
+    }
+    return sequence;
+  };
+  struct OrderCase {
+    int failingCreate;  // 1 is the primary window; 0 for none
+    const char* expected;
+  };
+  const OrderCase cases[] = {
+      {0, "make paint read read make paint read make paint "},
+      {2, "make paint read read make "},
+      {3, "make paint read read make paint read make "},
+  };
+  for (const OrderCase& c : cases) {
+    SCOPED_TRACE("CreateWindowExA call " + std::to_string(c.failingCreate) + " fails");
+    desktop::StartMachine(Machine(monitors));
+    if (c.failingCreate != 0) desktop::FailCall(Api::CreateWindowExA, c.failingCreate);
+    std::string beforeLoop;
+    RunProgram({desktop::RunDuringLoop([&] { beforeLoop = steps(); }), desktop::PressKey(0, VK_ESCAPE)});
+    EXPECT_EQ(beforeLoop, c.expected);
     ExpectCleanExit();
   }
 }
