@@ -16,22 +16,27 @@ sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 
 import procs  # noqa: E402
 import winerig  # noqa: E402
+import xservers  # noqa: E402
 
 
 def main():
     if len(sys.argv) != 3:
         sys.exit(__doc__.strip().splitlines()[-1])
     prefix, log_path = sys.argv[1:]
-    wine = winerig.Wine(prefix, None)
-    # No window on the desktop of whoever runs `make test`: a prefix needs
-    # no display to be made.
-    wine.env.pop("DISPLAY", None)
+    # wineboot runs as the tests run it, on a small X display of its own:
+    # none of the user's, and never none at all.
+    display = xservers.Arrangement("wineboot", [(0, 0, 640, 480)], 24)
+    servers = []
     try:
+        servers = display.start(os.path.dirname(os.path.abspath(log_path)))
+        wine = winerig.Wine(prefix, servers[-1].display)
         wine.acquire(log_path)
         wine.release()
     except (procs.HarnessError, OSError) as error:
         print("make-wine-prefix: %s" % error, file=sys.stderr)
         sys.exit(1)
+    finally:
+        xservers.stop_servers(servers)
 
 
 if __name__ == "__main__":
