@@ -29,9 +29,15 @@ def main():
     servers = []
     try:
         servers = display.start(os.path.dirname(os.path.abspath(log_path)))
-        wine = winerig.Wine(prefix, servers[-1].display)
-        wine.acquire(log_path)
-        wine.release()
+        # It runs beside the builds, so it may take longer than a test
+        # would wait for it.
+        wine = winerig.Wine(prefix, servers[-1].display, boot_timeout=1800)
+        try:
+            wine.acquire(log_path)
+        finally:
+            # Nothing of a wineboot that failed outlives it, and a test
+            # then makes the prefix anew.
+            wine.release()
     except (procs.HarnessError, OSError) as error:
         print("make-wine-prefix: %s" % error, file=sys.stderr)
         sys.exit(1)

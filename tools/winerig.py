@@ -30,13 +30,14 @@ class Wine:
     # Marks a prefix that wineboot made to the end.
     READY_MARK = ".pelcor-ready"
 
-    def __init__(self, prefix, display, seed=None):
+    def __init__(self, prefix, display, seed=None, boot_timeout=900):
         """seed: a prefix another run made, copied rather than booting anew
         when it is complete (a new prefix with Wine's 32-bit side takes
-        minutes)."""
+        minutes). boot_timeout: how long wineboot may take to make it."""
         self.prefix = os.path.abspath(prefix)
         self.seed = os.path.abspath(seed) if seed else None
         self.display = display
+        self.boot_timeout = boot_timeout
         self.env = dict(os.environ)
         self.env.pop("WAYLAND_DISPLAY", None)
         self.env.update(
@@ -100,7 +101,13 @@ class Wine:
             # With a 32-bit side, wineboot sets that up too, under
             # emulation: minutes rather than seconds.
             boot = spawn(["wineboot", "-i"], env=self.env, log_path=log_path)
-            if boot.wait(900) != 0:
+            try:
+                status = boot.wait(self.boot_timeout)
+            except subprocess.TimeoutExpired:
+                boot.kill()
+                boot.wait()
+                raise HarnessError("wineboot -i took more than %d s:\n%s" % (self.boot_timeout, tail(log_path)))
+            if status != 0:
                 raise HarnessError("wineboot -i failed:\n%s" % tail(log_path))
             if not self.wait_server(300):
                 raise HarnessError("the Wine server was still running 300 s after wineboot -i")
