@@ -43,11 +43,9 @@ bool DescribeOtherMonitor(HMONITOR monitor, RECT* rect) {
   return true;
 }
 
-typedef BOOL(CALLBACK* MonitorVisitor)(HMONITOR, HDC, LPRECT, LPARAM);
-
 // Visits the monitors in the order the system lists them, as long as the
 // visitor asks for more. Windows 95 and NT 4.0 have none to visit.
-void VisitMonitors(MonitorVisitor visitor, LPARAM context) {
+void VisitMonitors(MONITORENUMPROC visitor, LPARAM context) {
   if (!SupportsMultipleMonitors()) {
     return;
   }

@@ -16,13 +16,15 @@ APT_LOCK_FILES=${APT_LOCK_FILES:-/var/lib/dpkg/lock-frontend /var/lib/dpkg/lock 
 
 # The process that holds one of the lock files, or nothing. apt takes them
 # with fcntl, which flock(1) does not see, so the kernel's own list of
-# such locks is read, by the files' inode numbers.
+# such locks is read, where a file is its device (major:minor, in hex)
+# and inode number.
 apt_lock_holder() {
-  local file inode
+  local file device inode identity
   for file in $APT_LOCK_FILES; do
-    inode=$(stat -L -c %i "$file" 2>/dev/null) || continue
+    read -r device inode < <(stat -L -c '%d %i' "$file" 2>/dev/null) || continue
+    identity=$(printf '%02x:%02x:%s' $(((device >> 8) & 0xfff)) $(((device & 0xff) | ((device >> 12) & 0xfff00))) "$inode")
     # A line "N: -> ..." is a process waiting for a lock, not holding one.
-    awk -v inode="$inode" '$2 != "->" { n = split($6, id, ":"); if (id[n] == inode) { print $5; exit } }' /proc/locks
+    awk -v identity="$identity" '$2 != "->" && $6 == identity { print $5; exit }' /proc/locks
   done | head -n 1
 }
 

@@ -69,10 +69,17 @@ for folder in app/ window/ pattern/ softgdi/ core/; do
     "the front ends sit beside the product, which knows nothing of them"
 done
 forbid core/ '#[[:space:]]*include[[:space:]]*"(window|app)/' "the drawing core draws the pattern, with no window"
-# Each front end owns its own screen: what they share, the program's start
-# and its signals, lives in native/, which starts one of them.
-forbid x11/ '#[[:space:]]*include[[:space:]]*"(wayland|native)/' "the X11 front end knows nothing of Wayland"
-forbid wayland/ '#[[:space:]]*include[[:space:]]*"(x11|native)/' "the Wayland front end knows nothing of X11"
+# Each front end owns its own screen and knows nothing of the others: what
+# the Linux ones share, the program's start and its signals, lives in
+# native/, which starts one of them.
+for folder in "${front_ends[@]}"; do
+  if [ "$folder" = native/ ]; then
+    others=$(tr '|' '\n' <<<"$front_end_names" | grep -vxE 'native|x11|wayland' | paste -sd'|')
+  else
+    others=$(tr '|' '\n' <<<"$front_end_names" | grep -vx "${folder%/}" | paste -sd'|')
+  fi
+  forbid "$folder" "#[[:space:]]*include[[:space:]]*\"($others)/" "a front end knows nothing of another"
+done
 for folder in app/ window/ pattern/ softgdi/ core/ bench/ "${front_ends[@]}"; do
   forbid "$folder" '#[[:space:]]*include[[:space:]]*"(desktop|tests)/' "the simulated desktop is for tests only"
 done

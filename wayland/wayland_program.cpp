@@ -218,10 +218,12 @@ void Program::DrawOnePicture() {
   // The first in turn that draws: a stale window whose picture still
   // shows its output as it is (a change that came back to where it was)
   // takes no turn.
-  const std::vector<std::size_t> order = DrawOrder(stale, drawnLast);
-  const auto drawn = std::find_if(order.begin(), order.end(),
-                                  [this](std::size_t i) { return outputs_[i].window->Refresh(); });
-  if (drawn != order.end()) drawnLast_ = outputs_[*drawn].globalName;
+  for (std::size_t i : DrawOrder(stale, drawnLast)) {
+    if (outputs_[i].window->Refresh()) {
+      drawnLast_ = outputs_[i].globalName;
+      return;
+    }
+  }
 }
 
 bool Program::PictureLeft() const {

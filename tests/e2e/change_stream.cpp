@@ -9,8 +9,10 @@
 // one or two monitors at that rectangle, which a program takes for one.
 // As the stream ends, before its last change, it prints the rectangle of
 // every mapped top-level window, WIDTHxHEIGHT+X+Y, one a line: what the
-// clients had made of the changes while they still came. It leaves one or
-// both of the monitors set.
+// clients had made of the changes while they still came; then
+// "longest-gap-ms N", the longest time between two of its changes, so that
+// a stream that went quiet after all is not taken for one that did not.
+// It leaves one or both of the monitors set.
 #include <X11/Xlib.h>
 #include <X11/extensions/Xrandr.h>
 #include <time.h>
@@ -84,13 +86,21 @@ int main(int argc, char** argv) {
     XSync(display, False);
   };
   const auto end = std::chrono::steady_clock::now() + length;
+  auto changed = std::chrono::steady_clock::now();
+  std::chrono::steady_clock::duration longestGap{};
   int step = 1;
-  for (; std::chrono::steady_clock::now() < end; ++step) {
+  for (; changed < end; ++step) {
     const timespec pause = {0, 1000000L};
     nanosleep(&pause, nullptr);
     change(step);
+    const auto now = std::chrono::steady_clock::now();
+    if (now - changed > longestGap) longestGap = now - changed;
+    changed = now;
   }
   ListWindows(display, root);
+  std::printf(
+      "longest-gap-ms %lld\n",
+      static_cast<long long>(std::chrono::duration_cast<std::chrono::milliseconds>(longestGap).count()));
   change(step);
   XRRFreeMonitors(monitor);
   XCloseDisplay(display);

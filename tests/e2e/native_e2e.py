@@ -25,6 +25,7 @@ import signal
 import sys
 import time
 from collections import namedtuple
+from functools import partial
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "tools"))
 
@@ -551,23 +552,6 @@ def picture_drawing_fails(session):
     check_clean_exit(session, program)
 
 
-def one_copy_a_display(session):
-    """One copy a display, whatever its screen: with a copy on the first
-    screen, one started on the second screen of the same display ends with
-    0 and shows no window there, not even for a moment; the first goes on."""
-    program, windows = started(session)
-    other_screen = session.display + ".1"
-    before = xwindows.visible_windows(other_screen)
-    second = session.start(display=other_screen, label="second", delays={"PELCOR_TEST_CLOSE_DELAY_MS": CLOSE_DELAY})
-    status, seen = xwindows.windows_while_running(other_screen, second, 30, before)
-    assert status == 0, "the copy on the second screen exited with %s" % status
-    assert not seen, "windows %s appeared on the second screen" % sorted(seen)
-    assert xwindows.pelcor_windows(session.display) == sorted(windows), "the first copy's windows changed"
-    assert program.poll() is None, "the first copy ended"
-    end_with_sigint(session, program, windows)
-    check_clean_exit(session, program)
-
-
 class XvfbTwoScreens(Arrangement):
     """One display of two screens, each a root window of its own: the
     program's monitors are the first screen's."""
@@ -584,16 +568,19 @@ class XvfbTwoScreens(Arrangement):
 TWO_SCREENS = XvfbTwoScreens()
 
 
-def second_copy(session):
+def second_copy(session, screen=None):
     """A second copy ends with 0 and shows no window, not even for a moment:
     it is watched while it runs, held open a second before it closes the
-    display; the first goes on."""
+    display; the first goes on. `screen`: the display's screen the second
+    copy is started on, where not the first copy's: the guard is one copy a
+    display, whatever its screen."""
     program, windows = started(session)
-    before = xwindows.visible_windows(session.display)
-    second = session.start(label="second", delays={"PELCOR_TEST_CLOSE_DELAY_MS": CLOSE_DELAY})
-    status, seen = xwindows.windows_while_running(session.display, second, 30, before)
-    assert status == 0, "the second copy exited with %s" % status
-    assert not seen, "windows %s appeared while the second copy ran" % sorted(seen)
+    display = session.display if screen is None else "%s.%d" % (session.display, screen)
+    before = xwindows.visible_windows(display)
+    second = session.start(display=display, label="second", delays={"PELCOR_TEST_CLOSE_DELAY_MS": CLOSE_DELAY})
+    status, seen = xwindows.windows_while_running(display, second, 30, before)
+    assert status == 0, "the second copy on %s exited with %s" % (display, status)
+    assert not seen, "windows %s appeared on %s while the second copy ran" % (sorted(seen), display)
     assert xwindows.pelcor_windows(session.display) == sorted(windows), "the first copy's windows changed"
     assert program.poll() is None, "the first copy ended"
     end_with_sigint(session, program, windows)
@@ -801,6 +788,9 @@ CHANGE_DELAY = 500
 # How long the stream of changes that never goes quiet lasts, in ms: many
 # times the longest the program waits before it follows changes.
 STREAM_MS = 5000
+# The program's quiet time (x11/quiet_time.h): the stream's changes must
+# never be so far apart.
+STREAM_QUIET_MS = 20
 
 
 class ResizeableXephyr(Arrangement):
@@ -976,8 +966,14 @@ def stream_never_quiet(session):
     with open(said) as f:
         lines = f.read().split()
     assert lines[:1] == ["streaming"], lines
+    assert lines[-2:-1] == ["longest-gap-ms"], lines
+    # A pause as long as the program's quiet time would let it follow by
+    # that rule alone, and the scenario would then prove nothing.
+    if int(lines[-1]) >= STREAM_QUIET_MS:
+        raise procs.HarnessError("the stream of changes paused for %s ms, as long as the program's quiet time"
+                                 % lines[-1])
     shown = sorted(tuple(xservers.Monitor(x, y, width, height)) for width, height, x, y in (
-        map(int, re.split(r"[x+]", line)) for line in lines[1:]))
+        map(int, re.split(r"[x+]", line)) for line in lines[1:-2]))
     wanted = sorted([left, right])
     assert shown == wanted, "as a stream of changes of %.0f s ended, windows at %s; monitors at %s" % (
         STREAM_MS / 1000, shown, wanted)
@@ -1209,7 +1205,7 @@ SCENARIOS = {
     "picture-too-large-without-shm": (HUGE_SCREEN_WITHOUT_SHM, picture_too_large),
     "picture-drawing-fails": (SIXTEEN_BIT_WITHOUT_SHM, picture_drawing_fails),
     "second-copy": (ONE_MONITOR, second_copy),
-    "one-copy-a-display": (TWO_SCREENS, one_copy_a_display),
+    "one-copy-a-display": (TWO_SCREENS, partial(second_copy, screen=1)),
     "copies-started-together": (ONE_MONITOR, copies_started_together),
     "copies-started-together-slowed": (ONE_MONITOR, copies_started_together_slowed),
     "focus-taken-escape": (ONE_MONITOR, focus_taken_escape),

@@ -101,6 +101,11 @@ class CheckLayersTest(unittest.TestCase):
             ("console/console_program.cpp", '#include "pattern/layout.h"\n'),
             ("console/console_program.cpp", '#include "softgdi/softgdi.h"\n'),
             ("console/console_program.cpp", '#include "../core/render_pattern.h"\n'),
+            ("render/main.cpp", '#include "web/page_pixels.h"\n'),
+            ("x11/x11_program.cpp", '#include "render/options.h"\n'),
+            ("web/page_pixels.cpp", '#include "x11/monitors.h"\n'),
+            ("native/main.cpp", '#include "render/options.h"\n'),
+            ("console/console_program.cpp", '#include "wayland/outputs.h"\n'),
         ]
         for path, line in cases:
             with self.subTest(path=path, line=line.strip()):
