@@ -218,12 +218,11 @@ void Program::DrawOnePicture() {
   // The first in turn that draws: a stale window whose picture still
   // shows its output as it is (a change that came back to where it was)
   // takes no turn.
-  for (std::size_t i : DrawOrder(stale, drawnLast)) {
-    if (outputs_[i].window->Refresh()) {
-      drawnLast_ = outputs_[i].globalName;
-      return;
-    }
-  }
+  // Refresh draws the window's picture, and says whether it drew one.
+  const auto drawsPicture = [this](std::size_t i) { return outputs_[i].window->Refresh(); };
+  const std::vector<std::size_t> order = DrawOrder(stale, drawnLast);
+  const auto drawn = std::find_if(order.begin(), order.end(), drawsPicture);
+  if (drawn != order.end()) drawnLast_ = outputs_[*drawn].globalName;
 }
 
 bool Program::PictureLeft() const {
