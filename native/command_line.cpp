@@ -29,8 +29,11 @@ int Answer(Request request) {
     case Request::kHelp:
       std::fputs(kUsage, stdout);
       std::fputs(
-          "Covers every monitor of the Wayland or X display with a pixel-exact test\n"
-          "pattern; Esc or a left click ends it.\n"
+          "Covers every monitor with a pixel-exact test pattern; Esc or a left click\n"
+          "ends it. It shows on the Wayland display that WAYLAND_DISPLAY names, else\n"
+          "on the X display that DISPLAY names, and where neither answers on the\n"
+          "console's monitors through DRM/KMS: started from a virtual terminal's\n"
+          "login, as root or with seatd running, from any terminal or ssh.\n"
           "\n"
           "  --help     print this help and exit\n"
           "  --version  print the version and exit\n",

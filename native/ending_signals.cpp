@@ -5,6 +5,7 @@
 
 #include <cerrno>
 #include <csignal>
+#include <initializer_list>
 
 namespace native {
 
@@ -28,7 +29,11 @@ int InstallEndingSignals() {
   struct sigaction action = {};
   action.sa_handler = OnSignal;
   sigemptyset(&action.sa_mask);
-  if (sigaction(SIGINT, &action, nullptr) != 0 || sigaction(SIGTERM, &action, nullptr) != 0) return -1;
+  // SIGHUP too: on the console the program may outlive the ssh session or
+  // serial line that started it, whose end must end it cleanly.
+  for (int signal : {SIGINT, SIGTERM, SIGHUP}) {
+    if (sigaction(signal, &action, nullptr) != 0) return -1;
+  }
   return signalPipe[0];
 }
 

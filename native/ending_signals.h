@@ -1,4 +1,4 @@
-// SIGINT and SIGTERM as something to poll: each signal writes a byte to a
+// SIGINT, SIGTERM and SIGHUP as something to poll: each signal writes a byte to a
 // pipe whose reading end the event loops watch beside their connection.
 #ifndef PELCOR_NATIVE_ENDING_SIGNALS_H
 #define PELCOR_NATIVE_ENDING_SIGNALS_H

@@ -1,8 +1,10 @@
 // The native Linux program: on Wayland where WAYLAND_DISPLAY names a
-// compositor that can be reached, otherwise on X11.
+// compositor that can be reached, otherwise on the X display that DISPLAY
+// names, and where neither answers on the bare console's monitors.
 #include <cstdio>
 #include <optional>
 
+#include "console/console_program.h"
 #include "native/command_line.h"
 #include "native/ending_signals.h"
 #include "wayland/wayland_program.h"
@@ -19,5 +21,6 @@ int main(int argc, char** argv) {
     return 1;
   }
   if (const std::optional<int> status = wayland::RunOnWayland(endingSignalFd)) return *status;
-  return x11::RunOnX11(endingSignalFd);
+  if (const std::optional<int> status = x11::RunOnX11(endingSignalFd)) return *status;
+  return console::RunOnConsole(endingSignalFd);
 }

@@ -74,7 +74,7 @@ forbid core/ '#[[:space:]]*include[[:space:]]*"(window|app)/' "the drawing core 
 # native/, which starts one of them.
 for folder in "${front_ends[@]}"; do
   if [ "$folder" = native/ ]; then
-    others=$(tr '|' '\n' <<<"$front_end_names" | grep -vxE 'native|x11|wayland' | paste -sd'|')
+    others=$(tr '|' '\n' <<<"$front_end_names" | grep -vxE 'native|x11|wayland|console' | paste -sd'|')
   else
     others=$(tr '|' '\n' <<<"$front_end_names" | grep -vx "${folder%/}" | paste -sd'|')
   fi

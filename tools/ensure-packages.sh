@@ -12,6 +12,8 @@ PACKAGES=(
   cmake g++ make libgtest-dev libgmock-dev zlib1g-dev
   # the native program on X11 and on Wayland
   libx11-dev libxrandr-dev libxinerama-dev libxext-dev
+  # ... and on the bare console: DRM/KMS, input, hotplug, seat access
+  libdrm-dev libinput-dev libudev-dev libseat-dev
   pkg-config libwayland-dev libwayland-bin wayland-protocols libxkbcommon-dev
   # its Debian package (`make deb`) and the package's checks
   dpkg-dev lintian desktop-file-utils man-db
@@ -27,6 +29,9 @@ PACKAGES=(
   # the Wayland front end's end-to-end tests: headless compositors,
   # captures, keys, globals
   sway weston grim wtype wayland-utils
+  # the console front end's tests: Debian's own kernel under qemu, with a
+  # guest of busybox, udevd and the program
+  qemu-system-x86 linux-image-amd64 busybox-static cpio kmod udev seatd
   # the web page (`make web`) and its tests in real browsers
   emscripten chromium firefox-esr python3-websocket
   # ... and in the Safari engine, WebKitGTK driven from Python

@@ -6,7 +6,7 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 build=${1:-build/host}
 
-product=$(ls app/*.cpp window/*.cpp pattern/*.cpp softgdi/src/*.cpp core/*.cpp render/*.cpp x11/*.cpp wayland/*.cpp native/*.cpp \
+product=$(ls app/*.cpp window/*.cpp pattern/*.cpp softgdi/src/*.cpp core/*.cpp render/*.cpp x11/*.cpp wayland/*.cpp console/*.cpp native/*.cpp \
   web/*.cpp)
 
 # cppcheck runs beside clang-tidy, and clang-tidy on two files at a time:
@@ -19,7 +19,7 @@ cppcheck_pid=$!
 # protocol headers are not ours): clang-tidy matches the filter against
 # absolute paths, so it is anchored at this checkout's own folder.
 root=$(sed 's/[][\\.*^$+?(){}|]/\\&/g' <<<"$(pwd -P)")
-header_filter="^$root/(app|window|pattern|softgdi|core|render|x11|wayland|native|web)/"
+header_filter="^$root/(app|window|pattern|softgdi|core|render|x11|wayland|console|native|web)/"
 
 status=0
 # xargs exits 123 when any clang-tidy it ran reported a finding.

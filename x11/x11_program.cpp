@@ -10,6 +10,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <optional>
 #include <utility>
 #include <vector>
 
@@ -66,16 +67,13 @@ bool EndsProgram(const XEvent& event, const Atoms& atoms) {
 }
 
 // The display named by $DISPLAY, with the program's handlers of X errors
-// in place; null, having said why, when there is none.
+// in place; null when there is none, having said why when one was named.
 Display* OpenDisplay() {
   const char* name = std::getenv("DISPLAY");
-  if (name == nullptr || *name == '\0') {
-    std::fputs("pelcor: no X display: DISPLAY is not set\n", stderr);
-    return nullptr;
-  }
+  if (name == nullptr || *name == '\0') return nullptr;
   Display* display = XOpenDisplay(nullptr);
   if (display == nullptr) {
-    std::fprintf(stderr, "pelcor: cannot open X display \"%s\"\n", name);
+    std::fprintf(stderr, "pelcor: cannot open X display \"%s\"; trying the console\n", name);
     return nullptr;
   }
   XSetIOErrorHandler(OnConnectionLost);
@@ -159,10 +157,10 @@ void PrepareWindows(ProgramDisplay* d) {
 
 }  // namespace
 
-int RunOnX11(int endingSignalFd) {
+std::optional<int> RunOnX11(int endingSignalFd) {
   ProgramDisplay d;
   d.display = OpenDisplay();
-  if (d.display == nullptr) return 1;
+  if (d.display == nullptr) return std::nullopt;
   d.screen = DefaultScreen(d.display);
   d.root = RootWindow(d.display, d.screen);
   d.atoms = InternAtoms(d.display);

@@ -8,11 +8,14 @@ usage: check_command_line.py --pelcor PROGRAM --version V
 """
 
 import argparse
+import glob
 import os
 import subprocess
 import sys
 
 USAGE = "usage: pelcor [--help | --version]\n"
+NO_DISPLAY_LINE = ("pelcor: no display: neither WAYLAND_DISPLAY nor DISPLAY names one that answers, and there is "
+                   "no DRM card to show the pattern on\n")
 
 # arguments, status, standard output (help: what it starts with), standard
 # error
@@ -52,10 +55,13 @@ def check(pelcor, version):
                                                                      result.stderr))
     # With no arguments it does look for a display, and finds none: the
     # same environment shows that the cases above were answered before that.
-    result = subprocess.run([pelcor], env=env, capture_output=True, text=True, timeout=20,
-                            stdin=subprocess.DEVNULL)
-    if result.returncode != 1 or "no X display" not in result.stderr:
-        failures.append("no arguments: status %d, stderr %r" % (result.returncode, result.stderr))
+    # Only on a machine without DRM cards, where the console has none either
+    # (the console itself is tested under qemu).
+    if not glob.glob("/dev/dri/card[0-9]*"):
+        result = subprocess.run([pelcor], env=env, capture_output=True, text=True, timeout=20,
+                                stdin=subprocess.DEVNULL)
+        if result.returncode != 1 or result.stderr != NO_DISPLAY_LINE:
+            failures.append("no arguments: status %d, stderr %r" % (result.returncode, result.stderr))
     return failures
 
 

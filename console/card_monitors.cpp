@@ -1,0 +1,96 @@
+#include "console/card_monitors.h"
+
+#include <xf86drmMode.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <utility>
+
+#include "console/card_report.h"
+#include "console/scanout_format.h"
+
+namespace console {
+
+void CardMonitors::Follow(bool setEverything) {
+  CardReport report;
+  if (!ReadCard(fd_, &report)) {
+    std::fprintf(stderr, "pelcor: cannot read the monitors of %s: %s\n", name_.c_str(), std::strerror(errno));
+    return;
+  }
+  std::vector<ShownMonitor> shown(monitors_.size());
+  std::transform(monitors_.begin(), monitors_.end(), shown.begin(), [](const Monitor& m) { return m.shown; });
+  const CardPlan plan =
+      PlanCard(shown, report.connectors, static_cast<int>(report.crtcIds.size()), setEverything);
+
+  for (int crtc : plan.crtcsToTurnOff) {
+    drmModeSetCrtc(fd_, report.crtcIds[static_cast<std::size_t>(crtc)], 0, 0, 0, nullptr, 0, nullptr);
+  }
+  for (std::size_t r : plan.withoutMode) {
+    std::fprintf(stderr, "pelcor: %s %s lists no mode; it is left as it is\n", name_.c_str(),
+                 report.names[r].c_str());
+  }
+  for (std::size_t r : plan.withoutCrtc) {
+    std::fprintf(stderr, "pelcor: %s has no CRTC free for %s; it is left as it is\n", name_.c_str(),
+                 report.names[r].c_str());
+  }
+
+  // A monitor's old picture goes before its new one is made, so that a
+  // stream of changes never holds two pictures of one monitor.
+  std::vector<Monitor> old = std::move(monitors_);
+  monitors_.clear();
+  for (const PlannedMonitor& planned : plan.monitors) {
+    Monitor monitor;
+    if (planned.shown >= 0) monitor = std::move(old[static_cast<std::size_t>(planned.shown)]);
+    monitor.name = report.names[planned.report];
+    monitor.shown.connector = report.connectors[planned.report].id;
+    monitor.shown.modes = report.connectors[planned.report].modes;
+    if (Show(planned, report.crtcIds[static_cast<std::size_t>(planned.crtc)], &monitor)) {
+      monitor.shown.mode = planned.mode;
+      monitor.shown.crtc = planned.crtc;
+      monitors_.push_back(std::move(monitor));
+    }
+  }
+  // The pictures of monitors that have gone are freed with `old`.
+}
+
+bool CardMonitors::Show(const PlannedMonitor& planned, std::uint32_t crtcId, Monitor* monitor) {
+  if (planned.step == MonitorStep::kKeep) return true;
+  const int width = planned.mode.hdisplay;
+  const int height = planned.mode.vdisplay;
+  const std::optional<ScanoutFormat> format = ChooseScanoutFormat(PrimaryPlaneFormats(fd_, planned.crtc));
+  if (!format) {
+    std::fprintf(stderr,
+                 "pelcor: %s %s scans out no format the pattern can be written in; it is left as it is\n",
+                 name_.c_str(), monitor->name.c_str());
+    return false;
+  }
+  const bool fits = monitor->picture != nullptr && monitor->picture->Width() == width &&
+                    monitor->picture->Height() == height && monitor->picture->Fourcc() == format->fourcc;
+  if (planned.step == MonitorStep::kNewPicture || !fits) {
+    monitor->picture.reset();
+    std::string why;
+    monitor->picture = DumbPicture::Draw(fd_, width, height, *format, &why);
+    if (!why.empty()) {
+      std::fprintf(stderr, "pelcor: %s %s at %dx%d: %s\n", name_.c_str(), monitor->name.c_str(), width,
+                   height, why.c_str());
+    }
+    if (monitor->picture == nullptr) return false;
+  }
+  std::uint32_t connector = monitor->shown.connector;
+  drmModeModeInfo mode = planned.mode;
+  if (drmModeSetCrtc(fd_, crtcId, monitor->picture->Framebuffer(), 0, 0, &connector, 1, &mode) != 0) {
+    std::fprintf(stderr, "pelcor: %s %s refused the %dx%d mode: %s\n", name_.c_str(), monitor->name.c_str(),
+                 width, height, std::strerror(errno));
+    monitor->picture.reset();
+    return false;
+  }
+  return true;
+}
+
+void CardMonitors::LetGoAll() {
+  monitors_.clear();
+}
+
+}  // namespace console

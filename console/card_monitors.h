@@ -1,0 +1,47 @@
+// The monitors of one DRM card: one record a connector shown, each with its
+// picture, brought in line with what the card reports in one pass a change.
+#ifndef PELCOR_CONSOLE_CARD_MONITORS_H
+#define PELCOR_CONSOLE_CARD_MONITORS_H
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "console/connector_plan.h"
+#include "console/dumb_picture.h"
+
+namespace console {
+
+class CardMonitors {
+ public:
+  // `fd` is the card's, opened through the seat; `name` is how the lines
+  // on standard error call it, such as "card0".
+  CardMonitors(int fd, std::string name) : fd_(fd), name_(std::move(name)) {}
+  ~CardMonitors() { LetGoAll(); }
+  CardMonitors(const CardMonitors&) = delete;
+  CardMonitors& operator=(const CardMonitors&) = delete;
+
+  // Reads the connectors and covers each connected one with its picture,
+  // one monitor after another; a monitor the card refuses is named and
+  // left, and the others are covered. `setEverything` sets every CRTC
+  // again, as after the display was given back.
+  void Follow(bool setEverything);
+  void LetGoAll();
+  std::size_t Count() const { return monitors_.size(); }
+
+ private:
+  struct Monitor {
+    ShownMonitor shown;
+    std::string name;
+    std::unique_ptr<DumbPicture> picture;
+  };
+  bool Show(const PlannedMonitor& planned, std::uint32_t crtcId, Monitor* monitor);
+
+  int fd_;
+  std::string name_;
+  std::vector<Monitor> monitors_;
+};
+
+}  // namespace console
+
+#endif

@@ -1,0 +1,128 @@
+#include "console/card_report.h"
+
+#include <drm_fourcc.h>
+#include <xf86drm.h>
+#include <xf86drmMode.h>
+
+#include <cerrno>
+#include <cstring>
+
+namespace console {
+
+namespace {
+
+std::string ConnectorName(const drmModeConnector& connector) {
+  const char* type = drmModeGetConnectorTypeName(connector.connector_type);
+  return std::string(type != nullptr ? type : "Unknown") + "-" + std::to_string(connector.connector_type_id);
+}
+
+int CrtcIndex(const CardReport& report, std::uint32_t crtcId) {
+  for (std::size_t i = 0; i < report.crtcIds.size(); ++i) {
+    if (report.crtcIds[i] == crtcId) return static_cast<int>(i);
+  }
+  return -1;
+}
+
+// The CRTC the connector's encoder drives now, and the mode it shows there
+// among the connector's own modes.
+void ReadLitMode(int fd, const drmModeConnector& connector, const CardReport& card, ConnectorReport* report) {
+  if (connector.encoder_id == 0) return;
+  drmModeEncoder* encoder = drmModeGetEncoder(fd, connector.encoder_id);
+  if (encoder == nullptr) return;
+  const std::uint32_t crtcId = encoder->crtc_id;
+  drmModeFreeEncoder(encoder);
+  if (crtcId == 0) return;
+  drmModeCrtc* crtc = drmModeGetCrtc(fd, crtcId);
+  if (crtc == nullptr) return;
+  if (crtc->mode_valid != 0 && crtc->buffer_id != 0) {
+    for (std::size_t m = 0; m < report->modes.size(); ++m) {
+      if (SameTimings(report->modes[m], crtc->mode)) {
+        report->lit = static_cast<int>(m);
+        report->litCrtc = CrtcIndex(card, crtcId);
+        break;
+      }
+    }
+  }
+  drmModeFreeCrtc(crtc);
+}
+
+std::uint32_t PossibleCrtcs(int fd, const drmModeConnector& connector) {
+  std::uint32_t possible = 0;
+  for (int e = 0; e < connector.count_encoders; ++e) {
+    drmModeEncoder* encoder = drmModeGetEncoder(fd, connector.encoders[e]);
+    if (encoder == nullptr) continue;
+    possible |= encoder->possible_crtcs;
+    drmModeFreeEncoder(encoder);
+  }
+  return possible;
+}
+
+ConnectorReport ReadConnector(int fd, const drmModeConnector& connector, const CardReport& card) {
+  ConnectorReport report;
+  report.id = connector.connector_id;
+  report.modes.assign(connector.modes, connector.modes + connector.count_modes);
+  for (int m = 0; m < connector.count_modes; ++m) {
+    if ((connector.modes[m].type & DRM_MODE_TYPE_PREFERRED) != 0) {
+      report.preferred = m;
+      break;
+    }
+  }
+  report.possibleCrtcs = PossibleCrtcs(fd, connector);
+  ReadLitMode(fd, connector, card, &report);
+  return report;
+}
+
+bool IsPrimaryPlane(int fd, std::uint32_t planeId) {
+  drmModeObjectProperties* properties = drmModeObjectGetProperties(fd, planeId, DRM_MODE_OBJECT_PLANE);
+  if (properties == nullptr) return false;
+  bool primary = false;
+  for (std::uint32_t p = 0; p < properties->count_props; ++p) {
+    drmModePropertyRes* property = drmModeGetProperty(fd, properties->props[p]);
+    if (property == nullptr) continue;
+    if (std::strcmp(property->name, "type") == 0)
+      primary = properties->prop_values[p] == DRM_PLANE_TYPE_PRIMARY;
+    drmModeFreeProperty(property);
+  }
+  drmModeFreeObjectProperties(properties);
+  return primary;
+}
+
+}  // namespace
+
+bool ReadCard(int fd, CardReport* report) {
+  *report = CardReport();
+  drmModeRes* resources = drmModeGetResources(fd);
+  if (resources == nullptr) return false;
+  report->crtcIds.assign(resources->crtcs, resources->crtcs + resources->count_crtcs);
+  for (int c = 0; c < resources->count_connectors; ++c) {
+    drmModeConnector* connector = drmModeGetConnector(fd, resources->connectors[c]);
+    if (connector == nullptr) continue;
+    if (connector->connection == DRM_MODE_CONNECTED) {
+      report->connectors.push_back(ReadConnector(fd, *connector, *report));
+      report->names.push_back(ConnectorName(*connector));
+    }
+    drmModeFreeConnector(connector);
+  }
+  drmModeFreeResources(resources);
+  return true;
+}
+
+std::vector<std::uint32_t> PrimaryPlaneFormats(int fd, int crtcIndex) {
+  std::vector<std::uint32_t> formats;
+  if (drmSetClientCap(fd, DRM_CLIENT_CAP_UNIVERSAL_PLANES, 1) == 0) {
+    drmModePlaneRes* planes = drmModeGetPlaneResources(fd);
+    for (std::uint32_t p = 0; planes != nullptr && p < planes->count_planes && formats.empty(); ++p) {
+      drmModePlane* plane = drmModeGetPlane(fd, planes->planes[p]);
+      if (plane == nullptr) continue;
+      if ((plane->possible_crtcs & (1U << crtcIndex)) != 0 && IsPrimaryPlane(fd, plane->plane_id)) {
+        formats.assign(plane->formats, plane->formats + plane->count_formats);
+      }
+      drmModeFreePlane(plane);
+    }
+    if (planes != nullptr) drmModeFreePlaneResources(planes);
+  }
+  if (formats.empty()) formats.push_back(DRM_FORMAT_XRGB8888);
+  return formats;
+}
+
+}  // namespace console

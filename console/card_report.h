@@ -1,0 +1,30 @@
+// What one DRM card reports: its CRTCs and its connected connectors, read
+// into the plain records the plan works on.
+#ifndef PELCOR_CONSOLE_CARD_REPORT_H
+#define PELCOR_CONSOLE_CARD_REPORT_H
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "console/connector_plan.h"
+
+namespace console {
+
+struct CardReport {
+  std::vector<std::uint32_t> crtcIds;       // by CRTC index, as possible_crtcs counts them
+  std::vector<ConnectorReport> connectors;  // the connected ones, in the card's order
+  std::vector<std::string> names;           // each connector's name, such as "HDMI-A-1"
+};
+
+// Probes every connector, as a hotplug asks. False, with errno set, when
+// the card's resources cannot be read at all.
+bool ReadCard(int fd, CardReport* report);
+
+// The formats the primary plane of CRTC `crtcIndex` scans out. Where the
+// card lists no planes, the one format every driver's dumb buffers take.
+std::vector<std::uint32_t> PrimaryPlaneFormats(int fd, int crtcIndex);
+
+}  // namespace console
+
+#endif

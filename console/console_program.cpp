@@ -1,0 +1,261 @@
+#include "console/console_program.h"
+
+#include <glob.h>
+#include <libudev.h>
+#include <poll.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+#include <new>
+#include <string>
+#include <vector>
+
+#include "console/card_monitors.h"
+#include "console/drm_hotplug.h"
+#include "console/seat.h"
+#include "console/seat_guard.h"
+#include "console/seat_input.h"
+#include "console/virtual_terminal.h"
+
+namespace console {
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+// A hotplug comes in bursts (one event a connector, and more as a monitor
+// wakes): the connectors are read once the events have paused this long,
+// and at the latest this long after the first, in a stream that never
+// pauses.
+constexpr long kQuietMs = 100;
+constexpr long kLatestMs = 500;
+
+std::vector<std::string> CardPaths() {
+  std::vector<std::string> paths;
+  glob_t found = {};
+  if (glob("/dev/dri/card[0-9]*", 0, nullptr, &found) == 0) {
+    paths.assign(found.gl_pathv, found.gl_pathv + found.gl_pathc);
+  }
+  globfree(&found);
+  return paths;
+}
+
+const char* SeatName() {
+  const char* seat = std::getenv("XDG_SEAT");
+  return seat != nullptr && *seat != '\0' ? seat : "seat0";
+}
+
+struct OpenCard {
+  int id = -1;
+  int fd = -1;
+  std::unique_ptr<CardMonitors> monitors;
+};
+
+long MillisecondsSince(Clock::time_point when) {
+  return static_cast<long>(
+      std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - when).count());
+}
+
+// The hotplugs told of that the monitors have not followed yet.
+struct PendingHotplug {
+  bool any = false;
+  Clock::time_point first;
+  Clock::time_point last;
+
+  void Note() {
+    last = Clock::now();
+    if (!any) first = last;
+    any = true;
+  }
+  int MillisecondsToWait() const {
+    if (!any) return -1;
+    return static_cast<int>(
+        std::max(0L, std::min(kQuietMs - MillisecondsSince(last), kLatestMs - MillisecondsSince(first))));
+  }
+};
+
+class ConsoleProgram {
+ public:
+  explicit ConsoleProgram(std::vector<std::string> cardPaths) : cardPaths_(std::move(cardPaths)) {}
+  ~ConsoleProgram();
+
+  // False, having said why, when the seat cannot be had.
+  bool OpenSeat();
+  int Run(int endingSignalFd);
+
+ private:
+  bool TakeCards();
+  void TakeInput();
+  void FollowEveryCard(bool setEverything);
+  bool ReadSeat();
+
+  std::vector<std::string> cardPaths_;
+  std::unique_ptr<Seat> seat_;
+  udev* udev_ = nullptr;
+  std::vector<OpenCard> cards_;
+  std::unique_ptr<DrmHotplug> hotplug_;
+  std::unique_ptr<SeatInput> input_;
+  bool devicesTaken_ = false;
+  bool given_ = false;
+  PendingHotplug pending_;
+};
+
+bool ConsoleProgram::OpenSeat() {
+  Seat::Listener listener;
+  listener.given = [this] { given_ = true; };
+  listener.taken = [this] {
+    given_ = false;
+    if (input_ != nullptr) input_->Suspend();
+  };
+  seat_ = Seat::Open(std::move(listener));
+  if (seat_ == nullptr) {
+    std::fputs(
+        "pelcor: no permission to use the console's monitors: start it at a virtual terminal's login, as "
+        "root, "
+        "or with seatd running\n",
+        stderr);
+    return false;
+  }
+  return true;
+}
+
+// The cards, opened once the seat is ours; false, having said why, when
+// none opens. Hotplugs are watched from before the first reading of the
+// connectors, so that no change between the two goes unseen.
+bool ConsoleProgram::TakeCards() {
+  udev_ = udev_new();
+  if (udev_ != nullptr) hotplug_ = DrmHotplug::Open(udev_);
+  for (const std::string& path : cardPaths_) {
+    OpenCard card;
+    card.fd = seat_->OpenDevice(path.c_str(), &card.id);
+    if (card.fd < 0) {
+      std::fprintf(stderr, "pelcor: cannot open %s: %s\n", path.c_str(), std::strerror(errno));
+      continue;
+    }
+    card.monitors = std::make_unique<CardMonitors>(card.fd, path.substr(path.rfind('/') + 1));
+    cards_.push_back(std::move(card));
+  }
+  return !cards_.empty();
+}
+
+// The keyboards and pointers, taken once the monitors are covered: finding
+// them through udev is the slowest step of the start.
+void ConsoleProgram::TakeInput() {
+  if (udev_ == nullptr) {
+    std::fputs(
+        "pelcor: no udev: keyboards, pointers and monitors plugged in later are not seen; SIGTERM ends it\n",
+        stderr);
+    return;
+  }
+  input_ = SeatInput::Open(udev_, seat_.get());
+  if (input_ == nullptr)
+    std::fputs("pelcor: cannot read the keyboards and pointers; SIGTERM ends it\n", stderr);
+}
+
+void ConsoleProgram::FollowEveryCard(bool setEverything) {
+  pending_.any = false;
+  for (OpenCard& card : cards_) card.monitors->Follow(setEverything);
+}
+
+// What the seat's backend has sent: the display given back is covered
+// again at once. False when the seat is lost.
+bool ConsoleProgram::ReadSeat() {
+  if (!seat_->Dispatch(0)) {
+    std::fputs("pelcor: lost the seat\n", stderr);
+    return false;
+  }
+  return true;
+}
+
+int ConsoleProgram::Run(int endingSignalFd) {
+  for (;;) {
+    if (given_) {
+      given_ = false;
+      if (!devicesTaken_) {
+        devicesTaken_ = true;
+        if (!TakeCards()) return 1;
+        TakeVirtualTerminal();
+        FollowEveryCard(true);
+        TakeInput();
+        continue;
+      }
+      if (input_ != nullptr) input_->Resume();
+      FollowEveryCard(true);
+    }
+    int timeout = seat_->Active() ? pending_.MillisecondsToWait() : -1;
+    if (timeout == 0) {
+      FollowEveryCard(false);
+      continue;
+    }
+    pollfd fds[4] = {{endingSignalFd, POLLIN, 0}, {seat_->Fd(), POLLIN, 0}, {-1, POLLIN, 0}, {-1, POLLIN, 0}};
+    if (input_ != nullptr) fds[2].fd = input_->Fd();
+    if (hotplug_ != nullptr) fds[3].fd = hotplug_->Fd();
+    if (poll(fds, 4, timeout) < 0) {
+      if (errno == EINTR) continue;
+      std::perror("pelcor: poll");
+      return 1;
+    }
+    if ((fds[0].revents & POLLIN) != 0) return 0;
+    if (fds[1].revents != 0 && !ReadSeat()) return 1;
+    if ((fds[2].revents & POLLIN) != 0 && input_->ReadEndsProgram()) return 0;
+    if ((fds[3].revents & POLLIN) != 0 && hotplug_->ReadChanges()) pending_.Note();
+  }
+}
+
+ConsoleProgram::~ConsoleProgram() {
+  // Input first, as libinput closes its devices through the seat; the
+  // pictures before their cards; the seat last, which hands the terminal
+  // back to the text console.
+  input_.reset();
+  hotplug_.reset();
+  for (OpenCard& card : cards_) {
+    card.monitors.reset();
+    seat_->CloseDevice(card.id, card.fd);
+  }
+  if (udev_ != nullptr) udev_unref(udev_);
+  seat_.reset();
+  RestoreVirtualTerminal();
+}
+
+}  // namespace
+
+int RunOnConsole(int endingSignalFd) {
+  std::vector<std::string> cards = CardPaths();
+  if (cards.empty()) {
+    std::fputs(
+        "pelcor: no display: neither WAYLAND_DISPLAY nor DISPLAY names one that answers, and there is no DRM "
+        "card "
+        "to show the pattern on\n",
+        stderr);
+    return 1;
+  }
+  SeatGuard guard;
+  switch (guard.Take(SeatName())) {
+    case SeatGuard::Result::kHeldByAnother:
+      return 0;
+    case SeatGuard::Result::kFailed:
+      std::fputs("pelcor: cannot tell whether another copy runs on this seat; going on\n", stderr);
+      break;
+    case SeatGuard::Result::kTaken:
+      break;
+  }
+  // Noted before the seat's backend turns the terminal to graphics.
+  RememberVirtualTerminal();
+  try {
+    ConsoleProgram program(std::move(cards));
+    if (!program.OpenSeat()) return 1;
+    return program.Run(endingSignalFd);
+  } catch (const std::bad_alloc&) {
+    std::fputs("pelcor: out of memory\n", stderr);
+    RestoreVirtualTerminal();
+    return 1;
+  }
+}
+
+}  // namespace console

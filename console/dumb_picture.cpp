@@ -1,0 +1,87 @@
+#include "console/dumb_picture.h"
+
+#include <sys/mman.h>
+#include <xf86drm.h>
+#include <xf86drmMode.h>
+
+#include <cerrno>
+#include <cstring>
+#include <new>
+
+namespace console {
+
+std::unique_ptr<DumbPicture> DumbPicture::Draw(int fd, int width, int height, const ScanoutFormat& format,
+                                               std::string* why) {
+  std::unique_ptr<DumbPicture> picture(new DumbPicture(fd, width, height, format.fourcc));
+  if (!picture->Allocate(why)) return nullptr;
+  if (!picture->DrawPattern(format.layout)) {
+    // A pattern drawn in part is wiped: zero is black in every format we
+    // fill.
+    std::memset(picture->pixels_, 0, picture->size_);
+    *why = "no memory to draw its pattern; it stays black";
+  }
+  return picture;
+}
+
+bool DumbPicture::Allocate(std::string* why) {
+  drm_mode_create_dumb create = {};
+  create.width = static_cast<std::uint32_t>(width_);
+  create.height = static_cast<std::uint32_t>(height_);
+  create.bpp = 32;
+  if (drmIoctl(fd_, DRM_IOCTL_MODE_CREATE_DUMB, &create) != 0) {
+    *why = std::string("the card refused a buffer: ") + std::strerror(errno);
+    return false;
+  }
+  handle_ = create.handle;
+  pitch_ = create.pitch;
+  size_ = create.size;
+  const std::uint32_t handles[4] = {handle_};
+  const std::uint32_t pitches[4] = {pitch_};
+  const std::uint32_t offsets[4] = {0};
+  if (drmModeAddFB2(fd_, create.width, create.height, fourcc_, handles, pitches, offsets, &framebuffer_, 0) !=
+      0) {
+    *why = std::string("the card refused a framebuffer: ") + std::strerror(errno);
+    return false;
+  }
+  drm_mode_map_dumb map = {};
+  map.handle = handle_;
+  if (drmIoctl(fd_, DRM_IOCTL_MODE_MAP_DUMB, &map) != 0) {
+    *why = std::string("cannot map its buffer: ") + std::strerror(errno);
+    return false;
+  }
+  void* pixels =
+      mmap(nullptr, size_, PROT_READ | PROT_WRITE, MAP_SHARED, fd_, static_cast<off_t>(map.offset));
+  if (pixels == MAP_FAILED) {
+    *why = std::string("cannot map its buffer: ") + std::strerror(errno);
+    return false;
+  }
+  pixels_ = pixels;
+  return true;
+}
+
+bool DumbPicture::DrawPattern(const pelcor::PixelLayout& layout) {
+  pelcor::PatternTarget target;
+  target.width = width_;
+  target.height = height_;
+  target.depth = 32;
+  target.pixels = static_cast<unsigned char*>(pixels_);
+  target.bytesPerLine = static_cast<int>(pitch_);
+  target.layout = layout;
+  try {
+    return pelcor::RenderPattern(target);
+  } catch (const std::bad_alloc&) {
+    return false;
+  }
+}
+
+DumbPicture::~DumbPicture() {
+  if (pixels_ != nullptr) munmap(pixels_, size_);
+  if (framebuffer_ != 0) drmModeRmFB(fd_, framebuffer_);
+  if (handle_ != 0) {
+    drm_mode_destroy_dumb destroy = {};
+    destroy.handle = handle_;
+    drmIoctl(fd_, DRM_IOCTL_MODE_DESTROY_DUMB, &destroy);
+  }
+}
+
+}  // namespace console

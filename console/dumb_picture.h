@@ -1,0 +1,51 @@
+// One monitor's picture: a dumb buffer of the card's, registered as a
+// framebuffer in the plane's format, mapped and drawn with the pattern.
+#ifndef PELCOR_CONSOLE_DUMB_PICTURE_H
+#define PELCOR_CONSOLE_DUMB_PICTURE_H
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "console/scanout_format.h"
+
+namespace console {
+
+class DumbPicture {
+ public:
+  // The pattern for a width x height monitor, drawn into a new buffer;
+  // null, with `why` set, when the card refuses the buffer or it cannot be
+  // mapped. A pattern the core cannot draw (no memory for its canvas)
+  // leaves the buffer black and `why` set, and the picture is still given.
+  static std::unique_ptr<DumbPicture> Draw(int fd, int width, int height, const ScanoutFormat& format,
+                                           std::string* why);
+  ~DumbPicture();
+  DumbPicture(const DumbPicture&) = delete;
+  DumbPicture& operator=(const DumbPicture&) = delete;
+
+  std::uint32_t Framebuffer() const { return framebuffer_; }
+  int Width() const { return width_; }
+  int Height() const { return height_; }
+  std::uint32_t Fourcc() const { return fourcc_; }
+
+ private:
+  DumbPicture(int fd, int width, int height, std::uint32_t fourcc)
+      : fd_(fd), width_(width), height_(height), fourcc_(fourcc) {}
+  bool Allocate(std::string* why);
+  bool DrawPattern(const pelcor::PixelLayout& layout);
+
+  int fd_;
+  int width_;
+  int height_;
+  std::uint32_t fourcc_;
+  std::uint32_t handle_ = 0;
+  std::uint32_t pitch_ = 0;
+  std::uint64_t size_ = 0;
+  std::uint32_t framebuffer_ = 0;
+  void* pixels_ = nullptr;
+};
+
+}  // namespace console
+
+#endif

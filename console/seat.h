@@ -1,0 +1,52 @@
+// The seat, through libseat: the cards and input devices are opened
+// through it, whether the program runs as root (the backend built in),
+// for a user logged in at a virtual terminal (logind), or under seatd. It
+// tells when the display is taken away (a switch to another virtual
+// terminal) and given back.
+#ifndef PELCOR_CONSOLE_SEAT_H
+#define PELCOR_CONSOLE_SEAT_H
+
+#include <functional>
+#include <memory>
+
+struct libseat;
+
+namespace console {
+
+class Seat {
+ public:
+  struct Listener {
+    std::function<void()> given;  // the devices may be used again
+    std::function<void()> taken;  // about to be taken: stop using them
+  };
+
+  // Null, with errno set, when no backend lets this user have the seat.
+  static std::unique_ptr<Seat> Open(Listener listener);
+  ~Seat();
+  Seat(const Seat&) = delete;
+  Seat& operator=(const Seat&) = delete;
+
+  int Fd() const;
+  bool Active() const { return active_; }
+  const char* Name() const;
+  // The device's descriptor, or -1 with errno set; `*id` is its id for
+  // CloseDevice.
+  int OpenDevice(const char* path, int* id);
+  void CloseDevice(int id, int fd);
+  // Handles what the backend has sent, waiting up to `timeoutMs` for it
+  // (0: only what is there). False when the seat is lost.
+  bool Dispatch(int timeoutMs);
+
+ private:
+  explicit Seat(Listener listener) : listener_(std::move(listener)) {}
+  static void OnEnable(libseat* seat, void* self);
+  static void OnDisable(libseat* seat, void* self);
+
+  Listener listener_;
+  libseat* seat_ = nullptr;
+  bool active_ = false;
+};
+
+}  // namespace console
+
+#endif

@@ -1,0 +1,85 @@
+#include "console/seat_input.h"
+
+#include <libinput.h>
+#include <linux/input-event-codes.h>
+
+#include <cerrno>
+
+#include "console/seat.h"
+
+namespace console {
+
+namespace {
+
+bool EndsProgram(libinput_event* event) {
+  switch (libinput_event_get_type(event)) {
+    case LIBINPUT_EVENT_KEYBOARD_KEY: {
+      libinput_event_keyboard* key = libinput_event_get_keyboard_event(event);
+      return libinput_event_keyboard_get_key(key) == KEY_ESC &&
+             libinput_event_keyboard_get_key_state(key) == LIBINPUT_KEY_STATE_PRESSED;
+    }
+    case LIBINPUT_EVENT_POINTER_BUTTON: {
+      libinput_event_pointer* pointer = libinput_event_get_pointer_event(event);
+      return libinput_event_pointer_get_button(pointer) == BTN_LEFT &&
+             libinput_event_pointer_get_button_state(pointer) == LIBINPUT_BUTTON_STATE_PRESSED;
+    }
+    default:
+      return false;
+  }
+}
+
+}  // namespace
+
+std::unique_ptr<SeatInput> SeatInput::Open(udev* udev, Seat* seat) {
+  static const libinput_interface kInterface = {OpenRestricted, CloseRestricted};
+  std::unique_ptr<SeatInput> input(new SeatInput(seat));
+  input->input_ = libinput_udev_create_context(&kInterface, input.get(), udev);
+  if (input->input_ == nullptr) return nullptr;
+  if (libinput_udev_assign_seat(input->input_, seat->Name()) != 0) return nullptr;
+  return input;
+}
+
+SeatInput::~SeatInput() {
+  if (input_ != nullptr) libinput_unref(input_);
+}
+
+int SeatInput::Fd() const {
+  return libinput_get_fd(input_);
+}
+
+bool SeatInput::ReadEndsProgram() {
+  libinput_dispatch(input_);
+  bool ends = false;
+  while (libinput_event* event = libinput_get_event(input_)) {
+    ends = ends || EndsProgram(event);
+    libinput_event_destroy(event);
+  }
+  return ends;
+}
+
+void SeatInput::Suspend() {
+  libinput_suspend(input_);
+}
+
+void SeatInput::Resume() {
+  libinput_resume(input_);
+}
+
+int SeatInput::OpenRestricted(const char* path, int /*flags*/, void* self) {
+  SeatInput* me = static_cast<SeatInput*>(self);
+  int id = -1;
+  const int fd = me->seat_->OpenDevice(path, &id);
+  if (fd < 0) return -errno;
+  me->deviceIds_[fd] = id;
+  return fd;
+}
+
+void SeatInput::CloseRestricted(int fd, void* self) {
+  SeatInput* me = static_cast<SeatInput*>(self);
+  const auto device = me->deviceIds_.find(fd);
+  if (device == me->deviceIds_.end()) return;
+  me->seat_->CloseDevice(device->second, fd);
+  me->deviceIds_.erase(device);
+}
+
+}  // namespace console

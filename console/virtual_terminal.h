@@ -1,0 +1,32 @@
+// The active virtual terminal's own modes, put back however the program
+// ends. The seat's backends turn the terminal to graphics and its keyboard
+// off while the program holds the display, and turn them back when it
+// lets go; the program does the same itself, for a backend that leaves the
+// terminal as it is, and keeps its own copy of what the modes were, put
+// back also where the backend would put back something else, and from the
+// handler of a fatal signal, so that a crash never leaves a console that
+// shows and takes nothing.
+#ifndef PELCOR_CONSOLE_VIRTUAL_TERMINAL_H
+#define PELCOR_CONSOLE_VIRTUAL_TERMINAL_H
+
+namespace console {
+
+// Finds the active virtual terminal through /dev/tty0 (not the program's
+// own terminal, which may be a serial line, ssh, or none), notes its
+// display and keyboard modes and installs the fatal-signal handlers. Does
+// nothing where the terminals cannot be opened: a user who is not root
+// reaches the console through logind, which puts the terminal back itself.
+void RememberVirtualTerminal();
+
+// Turns the remembered terminal to graphics, so that the kernel's console
+// draws nothing over the pattern, and its keyboard off, so that nothing
+// typed reaches the shell beneath.
+void TakeVirtualTerminal();
+
+// Puts the modes back; safe in a signal handler, and harmless when nothing
+// was remembered.
+void RestoreVirtualTerminal();
+
+}  // namespace console
+
+#endif
