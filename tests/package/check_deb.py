@@ -30,8 +30,10 @@ EXPECTED_FILES = {
     "./usr/share/doc/pelcor/changelog.gz": 0o644,
 }
 # The libraries the program opens the display and reads its monitors with,
-# on X11 and on Wayland (xkbcommon reads the keyboard there).
-DISPLAY_LIBRARIES = ["libx11-6", "libxext6", "libxinerama1", "libxrandr2", "libwayland-client0", "libxkbcommon0"]
+# on X11 and on Wayland (xkbcommon reads the keyboard there), and on the
+# console (the cards, the seat, the keyboards and pointers, and hotplugs).
+DISPLAY_LIBRARIES = ["libx11-6", "libxext6", "libxinerama1", "libxrandr2", "libwayland-client0", "libxkbcommon0",
+                     "libdrm2", "libseat1", "libinput10", "libudev1"]
 
 
 def run(argv, **kwargs):
