@@ -174,6 +174,9 @@ bool ConsoleProgram::ReadSeat() {
 }
 
 int ConsoleProgram::Run(int endingSignalFd) {
+  // The backend may have read the seat's first word (that it is ours) while
+  // the seat was opened: dispatched now, as no poll would wake for it.
+  if (!ReadSeat()) return 1;
   for (;;) {
     if (given_) {
       given_ = false;
