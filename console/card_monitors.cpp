@@ -46,6 +46,11 @@ void CardMonitors::Follow(bool setEverything) {
     monitor.name = report.names[planned.report];
     monitor.shown.connector = report.connectors[planned.report].id;
     monitor.shown.modes = report.connectors[planned.report].modes;
+    const int preferred = report.connectors[planned.report].preferred;
+    monitor.preferredWidth =
+        preferred >= 0 ? monitor.shown.modes[static_cast<std::size_t>(preferred)].hdisplay : 0;
+    monitor.preferredHeight =
+        preferred >= 0 ? monitor.shown.modes[static_cast<std::size_t>(preferred)].vdisplay : 0;
     if (Show(planned, report.crtcIds[static_cast<std::size_t>(planned.crtc)], &monitor)) {
       monitor.shown.mode = planned.mode;
       monitor.shown.crtc = planned.crtc;
@@ -53,6 +58,24 @@ void CardMonitors::Follow(bool setEverything) {
     }
   }
   // The pictures of monitors that have gone are freed with `old`.
+  SayAlterations(report.crtcIds);
+}
+
+void CardMonitors::SayAlterations(const std::vector<std::uint32_t>& crtcIds) {
+  for (Monitor& monitor : monitors_) {
+    const std::string name = name_ + " " + monitor.name;
+    const std::string lines[] = {
+        SayChange(NativeModeNotice(name, monitor.shown.mode.hdisplay, monitor.shown.mode.vdisplay,
+                                   monitor.preferredWidth, monitor.preferredHeight),
+                  &monitor.modeSaid),
+        SayChange(GammaLutNotice(name, ClassifyGammaLut(ReadGammaLut(
+                                           fd_, crtcIds[static_cast<std::size_t>(monitor.shown.crtc)]))),
+                  &monitor.lutSaid),
+    };
+    for (const std::string& line : lines) {
+      if (!line.empty()) std::fprintf(stderr, "%s\n", line.c_str());
+    }
+  }
 }
 
 bool CardMonitors::Show(const PlannedMonitor& planned, std::uint32_t crtcId, Monitor* monitor) {

@@ -34,7 +34,14 @@ class CardMonitors {
     ShownMonitor shown;
     std::string name;
     std::unique_ptr<DumbPicture> picture;
+    int preferredWidth = 0;  // the native mode's size, 0 where none is flagged
+    int preferredHeight = 0;
+    // What the lines on the mode and the CRTC's gamma said last.
+    std::string modeSaid;
+    std::string lutSaid;
   };
+  // Says what the card does to each monitor's picture, where it changed.
+  void SayAlterations(const std::vector<std::uint32_t>& crtcIds);
   bool Show(const PlannedMonitor& planned, std::uint32_t crtcId, Monitor* monitor);
 
   int fd_;

@@ -72,19 +72,24 @@ ConnectorReport ReadConnector(int fd, const drmModeConnector& connector, const C
   return report;
 }
 
-bool IsPrimaryPlane(int fd, std::uint32_t planeId) {
-  drmModeObjectProperties* properties = drmModeObjectGetProperties(fd, planeId, DRM_MODE_OBJECT_PLANE);
-  if (properties == nullptr) return false;
-  bool primary = false;
-  for (std::uint32_t p = 0; p < properties->count_props; ++p) {
+// The value of the object's property of that name, if it has one.
+std::optional<std::uint64_t> PropertyValue(int fd, std::uint32_t object, std::uint32_t type,
+                                           const char* name) {
+  drmModeObjectProperties* properties = drmModeObjectGetProperties(fd, object, type);
+  if (properties == nullptr) return std::nullopt;
+  std::optional<std::uint64_t> value;
+  for (std::uint32_t p = 0; p < properties->count_props && !value; ++p) {
     drmModePropertyRes* property = drmModeGetProperty(fd, properties->props[p]);
     if (property == nullptr) continue;
-    if (std::strcmp(property->name, "type") == 0)
-      primary = properties->prop_values[p] == DRM_PLANE_TYPE_PRIMARY;
+    if (std::strcmp(property->name, name) == 0) value = properties->prop_values[p];
     drmModeFreeProperty(property);
   }
   drmModeFreeObjectProperties(properties);
-  return primary;
+  return value;
+}
+
+bool IsPrimaryPlane(int fd, std::uint32_t planeId) {
+  return PropertyValue(fd, planeId, DRM_MODE_OBJECT_PLANE, "type") == std::uint64_t{DRM_PLANE_TYPE_PRIMARY};
 }
 
 }  // namespace
@@ -105,6 +110,21 @@ bool ReadCard(int fd, CardReport* report) {
   }
   drmModeFreeResources(resources);
   return true;
+}
+
+std::optional<std::vector<LutEntry>> ReadGammaLut(int fd, std::uint32_t crtcId) {
+  const std::optional<std::uint64_t> blobId = PropertyValue(fd, crtcId, DRM_MODE_OBJECT_CRTC, "GAMMA_LUT");
+  if (!blobId) return std::nullopt;
+  std::vector<LutEntry> lut;
+  if (*blobId == 0) return lut;
+  drmModePropertyBlobRes* blob = drmModeGetPropertyBlob(fd, static_cast<std::uint32_t>(*blobId));
+  if (blob == nullptr) return std::nullopt;
+  const auto* entries = static_cast<const drm_color_lut*>(blob->data);
+  for (std::size_t i = 0; i < blob->length / sizeof(drm_color_lut); ++i) {
+    lut.push_back({entries[i].red, entries[i].green, entries[i].blue});
+  }
+  drmModeFreePropertyBlob(blob);
+  return lut;
 }
 
 std::vector<std::uint32_t> PrimaryPlaneFormats(int fd, int crtcIndex) {

@@ -4,9 +4,11 @@
 #define PELCOR_CONSOLE_CARD_REPORT_H
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
+#include "console/alterations.h"
 #include "console/connector_plan.h"
 
 namespace console {
@@ -20,6 +22,10 @@ struct CardReport {
 // Probes every connector, as a hotplug asks. False, with errno set, when
 // the card's resources cannot be read at all.
 bool ReadCard(int fd, CardReport* report);
+
+// What the CRTC's GAMMA_LUT holds: nothing where the driver has no such
+// property or it cannot be read, an empty table where none is set.
+std::optional<std::vector<LutEntry>> ReadGammaLut(int fd, std::uint32_t crtcId);
 
 // The formats the primary plane of CRTC `crtcIndex` scans out. Where the
 // card lists no planes, the one format every driver's dumb buffers take.
