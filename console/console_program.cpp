@@ -7,7 +7,6 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -18,6 +17,7 @@
 
 #include "console/card_monitors.h"
 #include "console/drm_hotplug.h"
+#include "console/hotplug_burst.h"
 #include "console/seat.h"
 #include "console/seat_guard.h"
 #include "console/seat_input.h"
@@ -26,15 +26,6 @@
 namespace console {
 
 namespace {
-
-using Clock = std::chrono::steady_clock;
-
-// A hotplug comes in bursts (one event a connector, and more as a monitor
-// wakes): the connectors are read once the events have paused this long,
-// and at the latest this long after the first, in a stream that never
-// pauses.
-constexpr long kQuietMs = 100;
-constexpr long kLatestMs = 500;
 
 std::vector<std::string> CardPaths() {
   std::vector<std::string> paths;
@@ -55,29 +46,6 @@ struct OpenCard {
   int id = -1;
   int fd = -1;
   std::unique_ptr<CardMonitors> monitors;
-};
-
-long MillisecondsSince(Clock::time_point when) {
-  return static_cast<long>(
-      std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - when).count());
-}
-
-// The hotplugs told of that the monitors have not followed yet.
-struct PendingHotplug {
-  bool any = false;
-  Clock::time_point first;
-  Clock::time_point last;
-
-  void Note() {
-    last = Clock::now();
-    if (!any) first = last;
-    any = true;
-  }
-  int MillisecondsToWait() const {
-    if (!any) return -1;
-    return static_cast<int>(
-        std::max(0L, std::min(kQuietMs - MillisecondsSince(last), kLatestMs - MillisecondsSince(first))));
-  }
 };
 
 class ConsoleProgram {
@@ -103,7 +71,7 @@ class ConsoleProgram {
   std::unique_ptr<SeatInput> input_;
   bool devicesTaken_ = false;
   bool given_ = false;
-  PendingHotplug pending_;
+  HotplugBurst pending_;
 };
 
 bool ConsoleProgram::OpenSeat() {
@@ -159,7 +127,7 @@ void ConsoleProgram::TakeInput() {
 }
 
 void ConsoleProgram::FollowEveryCard(bool setEverything) {
-  pending_.any = false;
+  pending_.Followed();
   for (OpenCard& card : cards_) card.monitors->Follow(setEverything);
 }
 
@@ -191,7 +159,7 @@ int ConsoleProgram::Run(int endingSignalFd) {
       if (input_ != nullptr) input_->Resume();
       FollowEveryCard(true);
     }
-    int timeout = seat_->Active() ? pending_.MillisecondsToWait() : -1;
+    int timeout = seat_->Active() ? pending_.MillisecondsToWait(HotplugBurst::Clock::now()) : -1;
     if (timeout == 0) {
       FollowEveryCard(false);
       continue;
@@ -207,7 +175,7 @@ int ConsoleProgram::Run(int endingSignalFd) {
     if ((fds[0].revents & POLLIN) != 0) return 0;
     if (fds[1].revents != 0 && !ReadSeat()) return 1;
     if ((fds[2].revents & POLLIN) != 0 && input_->ReadEndsProgram()) return 0;
-    if ((fds[3].revents & POLLIN) != 0 && hotplug_->ReadChanges()) pending_.Note();
+    if ((fds[3].revents & POLLIN) != 0 && hotplug_->ReadChanges()) pending_.Note(HotplugBurst::Clock::now());
   }
 }
 
