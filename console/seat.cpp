@@ -6,17 +6,36 @@ extern "C" {
 }
 #include <unistd.h>
 
+#include <cstdlib>
+#include <initializer_list>
 #include <utility>
 
 namespace console {
+
+libseat* Seat::OpenSeat(Seat* self) {
+  static const libseat_seat_listener kCallbacks = {OnEnable, OnDisable};
+  // Left to itself libseat tries seatd, then logind, then a seatd of the
+  // program's own. Only root can run that last one: for anyone else it
+  // opens a seat that is never given, and the program would wait for ever
+  // where it should say that it has no access. So for anyone else (unless
+  // a backend is named) only the first two are tried.
+  if (geteuid() == 0 || std::getenv("LIBSEAT_BACKEND") != nullptr)
+    return libseat_open_seat(&kCallbacks, self);
+  for (const char* backend : {"seatd", "logind"}) {
+    setenv("LIBSEAT_BACKEND", backend, 1);
+    libseat* seat = libseat_open_seat(&kCallbacks, self);
+    unsetenv("LIBSEAT_BACKEND");
+    if (seat != nullptr) return seat;
+  }
+  return nullptr;
+}
 
 std::unique_ptr<Seat> Seat::Open(Listener listener) {
   // The backends' own messages would say the same failure several times
   // over, one a backend tried; the program says it once, in its words.
   libseat_set_log_level(LIBSEAT_LOG_LEVEL_SILENT);
   std::unique_ptr<Seat> seat(new Seat(std::move(listener)));
-  static const libseat_seat_listener kCallbacks = {OnEnable, OnDisable};
-  seat->seat_ = libseat_open_seat(&kCallbacks, seat.get());
+  seat->seat_ = OpenSeat(seat.get());
   if (seat->seat_ == nullptr) return nullptr;
   return seat;
 }

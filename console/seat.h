@@ -39,6 +39,7 @@ class Seat {
 
  private:
   explicit Seat(Listener listener) : listener_(std::move(listener)) {}
+  static libseat* OpenSeat(Seat* self);
   static void OnEnable(libseat* seat, void* self);
   static void OnDisable(libseat* seat, void* self);
 
