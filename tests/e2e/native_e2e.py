@@ -18,6 +18,7 @@ first --resizing-wm.
 program on two virtual monitors, saves a PNG of each and ends it with Esc.
 """
 
+import glob
 import os
 import re
 import shutil
@@ -58,6 +59,10 @@ SANITIZED_MEMORY_LIMIT = "detect_leaks=1:allocator_may_return_null=1:max_allocat
 TINY_MONITOR = Arrangement("a 9x9 monitor", [(0, 0, 640, 480), (640, 0, 9, 9)], depth=24)
 # Display numbers of our own, apart from the Wine tests' 90-140.
 NUMBERS = range(400, 500)
+# Where no X display answers, the program goes on to the console.
+CONSOLE_NEXT_LINE = 'pelcor: cannot open X display "%s"; trying the console'
+NO_DISPLAY_LINE = ("pelcor: no display: neither WAYLAND_DISPLAY nor DISPLAY names one that answers, and there is "
+                   "no DRM card to show the pattern on")
 # How long the program may take to go once its server has gone.
 SERVER_GONE_LIMIT = 5.0
 # How long a window manager may take to come up.
@@ -632,23 +637,35 @@ def focus_taken_escape(session):
 SANITIZER_REFUSAL = re.compile(r"^==\d+==WARNING: AddressSanitizer failed to allocate ")
 
 
-def error_line(session, label):
+def error_lines(session, label):
     with open(session.path(label + ".log"), "rb") as f:
         lines = f.read().decode(errors="replace").splitlines()
     if session.args.sanitized:
         lines = [line for line in lines if not SANITIZER_REFUSAL.match(line)]
+    return lines
+
+
+def error_line(session, label):
+    lines = error_lines(session, label)
     assert len(lines) == 1 and lines[0].startswith("pelcor: "), "error output: %r" % lines
     return lines[0]
 
 
 def no_display(session):
-    # No DISPLAY at all, then one where no server listens.
+    # No DISPLAY at all, then one where no server listens: either way the
+    # program goes on to the console, which has no DRM card here either
+    # (the console itself is tested under qemu, in tests/console/).
+    if glob.glob("/dev/dri/card[0-9]*"):
+        raise procs.HarnessError("this machine has DRM cards, which the program would take with no X display")
     free = next(n for n in NUMBERS if not xservers.display_in_use(n))
-    for label, display in (("unset", None), ("no-server", ":%d" % free)):
+    for label, display, said in (("unset", None, []),
+                                 ("no-server", ":%d" % free, [CONSOLE_NEXT_LINE % (":%d" % free)])):
         program = session.start(display=display, label=label)
         status = procs.wait_for_exit(program)
         assert status == 1, "%s: exit status %d" % (label, status)
-        log("%s: %s" % (label, error_line(session, label)))
+        lines = error_lines(session, label)
+        assert lines == said + [NO_DISPLAY_LINE], "%s: error output %r" % (label, lines)
+        log("%s: %s" % (label, " / ".join(lines)))
 
 
 def server_killed(session):
