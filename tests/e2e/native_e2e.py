@@ -103,6 +103,8 @@ CLOSE_DELAY = 1000
 SIXTEEN_BIT_WITHOUT_SHM = Arrangement("a 16-bit display without MIT-SHM", [(0, 0, 1920, 1080)], depth=16,
                                       server_args=["-extension", "MIT-SHM"])
 DRAWING_FAILS_MONITORS = [(0, 0, 640, 1080), (640, 0, 1280, 1080)]
+# What the program says of a 16-bit display.
+SIXTEEN_BITS_SAID = "pelcor: the display has 16 bits a pixel: the ramps show its steps, not the panel's"
 DRAWING_NEW_LIMIT_MB = 4
 PREFETCH_DELAY = 2000
 # The sanitizer build with x_delays preloaded ahead of its runtime.
@@ -547,7 +549,7 @@ def picture_drawing_fails(session):
     root = xwindows.settled_screenshot(session.display, session.path("root.ppm"))
     images.assert_same_image(images.Image(black.width, black.height, bytes(3 * black.width * black.height)),
                             root.crop(black), session.work_dir, "monitor-2")
-    assert "1280x1080" in error_line(session, "pelcor")
+    assert "1280x1080" in error_line(session, "pelcor", [SIXTEEN_BITS_SAID])
     end_with_escape(session, program, windows)
     check_clean_exit(session, program)
 
@@ -632,11 +634,16 @@ def focus_taken_escape(session):
 SANITIZER_REFUSAL = re.compile(r"^==\d+==WARNING: AddressSanitizer failed to allocate ")
 
 
-def error_line(session, label):
+def error_line(session, label, notices=()):
+    """The one line of error output besides `notices`, the lines that say
+    what the display does to the picture, each said once."""
     with open(session.path(label + ".log"), "rb") as f:
         lines = f.read().decode(errors="replace").splitlines()
     if session.args.sanitized:
         lines = [line for line in lines if not SANITIZER_REFUSAL.match(line)]
+    for notice in notices:
+        assert lines.count(notice) == 1, "error output: %r, not once %r" % (lines, notice)
+        lines.remove(notice)
     assert len(lines) == 1 and lines[0].startswith("pelcor: "), "error output: %r" % lines
     return lines[0]
 

@@ -31,7 +31,7 @@ EXPECTED_FILES = {
 }
 # The libraries the program opens the display and reads its monitors with,
 # on X11 and on Wayland (xkbcommon reads the keyboard there).
-DISPLAY_LIBRARIES = ["libx11-6", "libxext6", "libxinerama1", "libxrandr2", "libwayland-client0", "libxkbcommon0"]
+DISPLAY_LIBRARIES = ["libx11-6", "libxext6", "libxinerama1", "libxrandr2", "libxxf86vm1", "libwayland-client0", "libxkbcommon0"]
 
 
 def run(argv, **kwargs):
