@@ -603,7 +603,8 @@ def storm(session):
 
 def weston_scale_2(session):
     """weston 10 headless, a second compositor: its one output at scale 2
-    exact; it has no seat, so SIGTERM ends the program."""
+    exact; it has no seat, so SIGTERM ends the program. Its one mode is
+    flagged current and preferred, the native mode: nothing is said."""
     weston = session.weston(1280, 800, 2)
     program = session.start(weston.client_env())
     width, height = weston.device_size
@@ -614,6 +615,7 @@ def weston_scale_2(session):
     log("weston %dx%d at scale 2: all %d pixels as pelcor-render draws them" % (width, height, result.compared))
     program.send_signal(signal.SIGTERM)
     check_clean_end(session, weston, program)
+    assert session.error_lines() == [], "error output: %r" % session.error_lines()
 
 
 def rig_catches_faults(session):
