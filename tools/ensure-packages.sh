@@ -31,6 +31,8 @@ PACKAGES=(
   # the Wayland front end's end-to-end tests: headless compositors,
   # captures, keys, globals
   sway weston grim wtype wayland-utils
+  # ... and the X11 program under Xwayland, a client of one
+  xwayland
   # the web page (`make web`) and its tests in real browsers
   emscripten chromium firefox-esr python3-websocket
   # ... and in the Safari engine, WebKitGTK driven from Python
