@@ -1317,18 +1317,23 @@ def tool(session, argv):
 
 
 def ramp_before_start(session):
-    """A night light loaded before the program starts is said once, at the
-    start; the pattern is as drawn (a screenshot reads the pixels before
-    the ramp). Unloaded while it runs, the ramp is said to be linear again."""
+    """Night lights loaded before the program starts, into RandR's ramp and
+    into XF86VidMode's, are each said once, at the start; the pattern is as
+    drawn (a screenshot reads the pixels before the ramps). Unloaded while
+    it runs, each ramp is said to be linear again."""
     tool(session, NIGHT_LIGHT)
+    tool(session, VIDMODE_NIGHT_LIGHT)
     program, windows = started(session)
     check_pattern(session, windows)
-    wait_until_said(session, program, [RAMP_SAID], RAMP_LIMIT)
-    tool(session, NIGHT_LIGHT_OFF)
-    wait_until_said(session, program, [RAMP_SAID, RAMP_ENDED], RAMP_LIMIT)
+    expected = [RAMP_SAID, VIDMODE_SAID]
+    wait_until_said(session, program, expected, RAMP_LIMIT)
+    for command, line in ((NIGHT_LIGHT_OFF, RAMP_ENDED), (VIDMODE_NIGHT_LIGHT_OFF, VIDMODE_ENDED)):
+        tool(session, command)
+        expected.append(line)
+        wait_until_said(session, program, expected, RAMP_LIMIT)
     end_with_escape(session, program, windows)
     check_clean_exit(session, program)
-    check_said(session, [RAMP_SAID, RAMP_ENDED])
+    check_said(session, expected)
 
 
 def altered_while_running(session):

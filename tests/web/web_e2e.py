@@ -603,6 +603,9 @@ def firefox_at_ratio(ratio, session):
         raise AssertionError("the page's ratio is %s, not %s" % (s["ratio"], ratio))
     if "needs a Chromium-based browser" not in s["title"]:
         raise AssertionError("the title does not say where every screen works: %r" % s["title"])
+    # It gives device sizes, on a screen of 24 bits in sRGB: nothing said.
+    if s["status"] is not None:
+        raise AssertionError("the status line shows %r" % s["status"])
     click_middle(browser)
     check_exact(session, browser, "after-click", size=(s["width"], s["height"]), fullscreen=False)
 
@@ -697,6 +700,50 @@ def pinch_zoom(session):
     check_said(page, s, [ZOOM_ENDED], said)
 
 
+def pinch_zoom_at_load(session):
+    """A page loaded again while pinch-zoomed (the browser keeps the zoom):
+    said once as it loads, with the canvas exact; said to end once the
+    zoom goes."""
+    session.start_chromium("--window-size=%d,%d" % WINDOW)
+    page = open_watched(session)
+    shown(page)
+    set_page_scale(page, 2)
+    session.browser.forget_events()
+    page.send("Page.reload")
+    session.browser.wait_event("Page.loadEventFired", session=page.session)
+    wait_until("the zoom kept through the load", lambda: page.evaluate("visualViewport.scale") == 2)
+    s = wait_for_status(page, [ZOOM_SAID % 2])
+    check_said(page, s, [ZOOM_SAID % 2])
+    check_canvas_exact(session, page, "loaded-at-scale-2")
+    set_page_scale(page, 1)
+    wait_for_status(page, [ZOOM_ENDED])
+    s = check_exact(session, page, "scale-1", fullscreen=False)
+    check_said(page, s, [ZOOM_ENDED], [ZOOM_SAID % 2, ZOOM_ENDED])
+
+
+P3_SAID_REC2020 = P3_SAID.replace("Display P3", "Rec. 2020")
+GAMUT_ENDED = "Pelcor: the screen's colour gamut is sRGB again"
+
+
+def gamut_while_running(session):
+    """The screen's gamut as the browser's media queries answer it (through
+    the protocol's emulated media, which converts no colour), changing while
+    the page shows: Display P3, then Rec. 2020, then sRGB again, each said
+    once as it comes, and the pattern exact above the status at each."""
+    session.start_chromium("--window-size=%d,%d" % WINDOW)
+    page = open_watched(session)
+    s = check_exact(session, page, "srgb", fullscreen=False)
+    check_said(page, s, [])
+    said = []
+    for value, line in (("p3", P3_SAID), ("rec2020", P3_SAID_REC2020), (None, GAMUT_ENDED)):
+        features = [{"name": "color-gamut", "value": value}] if value else []
+        page.send("Emulation.setEmulatedMedia", {"features": features})
+        said.append(line)
+        wait_for_status(page, [line])
+        s = check_exact(session, page, "gamut-%s" % (value or "srgb-again"), fullscreen=False)
+        check_said(page, s, [line], said)
+
+
 def screen_altered(flags, at_start, lines, converted, session):
     """A screen that alters the pattern's colours or steps, there from the
     start: said once as the page loads, shown below the exact pattern in a
@@ -743,6 +790,8 @@ SCENARIOS["chromium-every-screen-follow-own-screen-removed"] = follow_own_screen
 SCENARIOS["chromium-every-screen-follow-updated"] = follow_updated
 SCENARIOS["chromium-every-screen-follow-storm"] = follow_storm
 SCENARIOS["chromium-said-pinch-zoom"] = pinch_zoom
+SCENARIOS["chromium-said-pinch-zoom-at-load"] = pinch_zoom_at_load
+SCENARIOS["chromium-said-gamut-while-running"] = gamut_while_running
 # Display P3 converts the capture's colours; hdr10 leaves them as they are
 # in headless Chromium.
 SCENARIOS["chromium-said-wide-gamut"] = partial(screen_altered, ["--force-color-profile=display-p3-d65"], (),
