@@ -11,7 +11,7 @@ PACKAGES=(
   # native build, unit tests and the render tool
   cmake g++ make libgtest-dev libgmock-dev zlib1g-dev
   # the native program on X11 and on Wayland
-  libx11-dev libxrandr-dev libxinerama-dev libxext-dev
+  libx11-dev libxrandr-dev libxinerama-dev libxext-dev libxxf86vm-dev
   # ... and on the bare console: DRM/KMS, input, hotplug, seat access
   libdrm-dev libinput-dev libudev-dev libseat-dev
   pkg-config libwayland-dev libwayland-bin wayland-protocols libxkbcommon-dev
@@ -24,11 +24,17 @@ PACKAGES=(
   # the native program following display changes: xrandr, and the X
   # server's count of its resources after a storm of changes
   x11-xserver-utils xrestop
+  # the native program saying what alters the monitor's picture: Xorg with
+  # the dummy driver (a gamma ramp that reads back, a preferred mode), and
+  # the night-light tools that load a ramp
+  xserver-xorg-core xserver-xorg-video-dummy gammastep redshift
   # the native program under window managers
   openbox icewm
   # the Wayland front end's end-to-end tests: headless compositors,
   # captures, keys, globals
   sway weston grim wtype wayland-utils
+  # ... and the X11 program under Xwayland, a client of one
+  xwayland
   # the console front end's tests: Debian's own kernel under qemu, with a
   # guest of busybox, udevd and the program
   qemu-system-x86 linux-image-amd64 busybox-static cpio kmod udev seatd

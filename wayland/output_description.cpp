@@ -55,6 +55,12 @@ DescriptionStep TakeDescriptionEvent(DescriptionState& state, DescriptionEvent e
 }
 
 void TakeMode(OutputReport& report, std::uint32_t flags, int width, int height) {
+  // A change of mode brings the current one only: the preferred mode heard
+  // before stays the panel's own.
+  if ((flags & WL_OUTPUT_MODE_PREFERRED) != 0) {
+    report.preferredWidth = width;
+    report.preferredHeight = height;
+  }
   if ((flags & WL_OUTPUT_MODE_CURRENT) == 0) return;
   report.modeWidth = width;
   report.modeHeight = height;

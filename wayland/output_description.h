@@ -38,7 +38,8 @@ struct DescriptionState {
 DescriptionStep TakeDescriptionEvent(DescriptionState& state, DescriptionEvent event, int xdgOutputVersion);
 
 // wl_output.mode: the mode flagged current is the output's size; the
-// others are only offered, whatever order they come in.
+// others are only offered, whatever order they come in. The one flagged
+// preferred is kept too.
 void TakeMode(OutputReport& report, std::uint32_t flags, int width, int height);
 
 }  // namespace wayland

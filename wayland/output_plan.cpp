@@ -89,4 +89,17 @@ OutputPlan PlanOutput(const OutputReport& report, bool haveViewporter) {
   return plan;
 }
 
+std::string NotNativeLine(const std::string& name, const OutputReport& report) {
+  if (report.preferredWidth <= 0 || report.preferredHeight <= 0) return "";
+  if (report.modeWidth == report.preferredWidth && report.modeHeight == report.preferredHeight) return "";
+  return "pelcor: output " + name + ": the mode is " + SizeText(report.modeWidth, report.modeHeight) +
+         ", not the native " + SizeText(report.preferredWidth, report.preferredHeight) +
+         ": the monitor scales the pattern and smears its one-pixel lines";
+}
+
+std::string NativeAgainLine(const std::string& name, const OutputReport& report) {
+  return "pelcor: output " + name + ": back at the native mode " +
+         SizeText(report.preferredWidth, report.preferredHeight);
+}
+
 }  // namespace wayland

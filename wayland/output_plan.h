@@ -12,6 +12,9 @@ namespace wayland {
 struct OutputReport {
   int modeWidth = 0;  // the current mode, before the transform
   int modeHeight = 0;
+  // The mode flagged preferred, the panel's own; 0 when none is.
+  int preferredWidth = 0;
+  int preferredHeight = 0;
   int transform = 0;  // wl_output.transform
   int scale = 1;      // wl_output.scale: an integer, rounded up when fractional
   // xdg-output's logical size, or 0 when the compositor gives none.
@@ -39,6 +42,12 @@ struct OutputPlan {
 
 // Whether the surface can have a viewport is the compositor's choice.
 OutputPlan PlanOutput(const OutputReport& report, bool haveViewporter);
+
+// The line that says the output `name` is not at its native mode, which
+// the monitor's scaler then smears; empty where it is, or where no mode is
+// flagged preferred. NativeAgainLine says that it is back.
+std::string NotNativeLine(const std::string& name, const OutputReport& report);
+std::string NativeAgainLine(const std::string& name, const OutputReport& report);
 
 }  // namespace wayland
 

@@ -66,8 +66,18 @@ OutputPlan PatternWindow::CurrentPlan() const {
   return PlanOutput(report, viewport_ != nullptr);
 }
 
+void PatternWindow::SayMode() {
+  const OutputReport& report = output_->Report();
+  const std::string line = NotNativeLine(output_->Name(), report);
+  if (line == modeSaid_) return;
+  const std::string said = line.empty() ? NativeAgainLine(output_->Name(), report) : line;
+  std::fprintf(stderr, "%s\n", said.c_str());
+  modeSaid_ = line;
+}
+
 bool PatternWindow::Refresh() {
   stale_ = false;
+  SayMode();
   const OutputPlan plan = CurrentPlan();
   const bool drawn = shownPicture_ != nullptr || nextPicture_ != nullptr;
   if (drawn && SameShowing(plan, plan_)) return false;

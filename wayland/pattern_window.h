@@ -55,6 +55,8 @@ class PatternWindow {
 
   OutputPlan CurrentPlan() const;
   void Show();
+  // Says when the output's mode changes from its native one or back.
+  void SayMode();
 
   const Globals& globals_;
   Output* output_;
@@ -72,6 +74,8 @@ class PatternWindow {
   bool configured_ = false;
   OutputPlan plan_;
   std::string warned_;
+  // The line last said of the output's mode, empty while it is native.
+  std::string modeSaid_;
   // The picture on the screen, and a newer one until it is shown: the
   // compositor may read a buffer until another has replaced it.
   std::unique_ptr<ShmPicture> shownPicture_;

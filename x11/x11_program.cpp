@@ -6,11 +6,13 @@
 #include <poll.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <optional>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -18,6 +20,7 @@
 #include "x11/monitor_image.h"
 #include "x11/monitor_windows.h"
 #include "x11/quiet_time.h"
+#include "x11/x_alterations.h"
 #include "x11/x_display.h"
 #include "x11/x_errors.h"
 
@@ -124,17 +127,40 @@ bool ReadEvents(const ProgramDisplay& d, const std::vector<MonitorWindow>& windo
   return false;
 }
 
+// How often what the server does to the picture is read again. No event
+// tells of a gamma ramp loaded, so a night light that comes on while the
+// program runs is only seen by asking.
+constexpr long kAlterationsPeriodMs = 1000;
+
+// Says on standard error what has changed in what the server does to the
+// picture since it was last read.
+void ReportAlterations(const ProgramDisplay& d, NoticeBoard* board) {
+  std::vector<Notice> notices;
+  if (!ReadAlterations(d.display, d.screen, d.visual, d.depth, &notices)) return;
+  for (const std::string& line : board->Update(notices)) std::fprintf(stderr, "%s\n", line.c_str());
+  std::fflush(stderr);
+}
+
 // Until Esc, a left click, a close request, a signal or a refused put of
 // the pattern, following every change of the monitors on the way.
 void RunEventLoop(ProgramDisplay* d, std::vector<MonitorWindow>* windows, int randrEventBase,
-                  int endingSignalFd) {
+                  int endingSignalFd, NoticeBoard* board) {
   PendingChanges changes;
+  Clock::time_point read = Clock::now();
   while (!ReadEvents(*d, *windows, randrEventBase, &changes) && !PatternLost()) {
-    const int timeout = changes.any ? changes.MillisecondsToWait() : -1;
-    if (timeout == 0) {
+    const long sinceRead = MillisecondsSince(read);
+    if (sinceRead >= kAlterationsPeriodMs) {
+      ReportAlterations(*d, board);
+      read = Clock::now();
+      continue;
+    }
+    const int untilRead = static_cast<int>(kAlterationsPeriodMs - sinceRead);
+    const int timeout = changes.any ? std::min(changes.MillisecondsToWait(), untilRead) : untilRead;
+    if (changes.any && changes.MillisecondsToWait() == 0) {
       changes.any = false;
       *windows = FollowMonitors(d, std::move(*windows));
       XFlush(d->display);
+      ReportAlterations(*d, board);
       continue;
     }
     pollfd fds[2] = {{ConnectionNumber(d->display), POLLIN, 0}, {endingSignalFd, POLLIN, 0}};
@@ -178,8 +204,10 @@ std::optional<int> RunOnX11(int endingSignalFd) {
   PrepareWindows(&d);
   std::vector<MonitorWindow> windows = FollowMonitors(&d, {});
   XFlush(d.display);
+  NoticeBoard board;
+  ReportAlterations(d, &board);
 
-  RunEventLoop(&d, &windows, randrEventBase, endingSignalFd);
+  RunEventLoop(&d, &windows, randrEventBase, endingSignalFd, &board);
 
   XFreeGC(d.display, d.gc);
   DestroyWindows(d.display, &windows);

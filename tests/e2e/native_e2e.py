@@ -108,6 +108,12 @@ CLOSE_DELAY = 1000
 SIXTEEN_BIT_WITHOUT_SHM = Arrangement("a 16-bit display without MIT-SHM", [(0, 0, 1920, 1080)], depth=16,
                                       server_args=["-extension", "MIT-SHM"])
 DRAWING_FAILS_MONITORS = [(0, 0, 640, 1080), (640, 0, 1280, 1080)]
+# What the program says of a 16-bit display.
+SIXTEEN_BITS_SAID = "pelcor: the display has 16 bits a pixel: the ramps show its steps, not the panel's"
+
+
+def bits_said(bits):
+    return SIXTEEN_BITS_SAID.replace("16 bits", "%d bits" % bits)
 DRAWING_NEW_LIMIT_MB = 4
 PREFETCH_DELAY = 2000
 # The sanitizer build with x_delays preloaded ahead of its runtime.
@@ -442,6 +448,10 @@ def end_with_window_manager_close(session, program, windows):
 
 
 def pattern_then(arrangement, ending):
+    """The pattern, then `ending`. Of the display the program says only
+    that it has fewer than 24 bits, where it has: Xvfb's gamma ramp, never
+    set, is all zeros, which tells nothing, and its mode has no preferred
+    one to be compared with; Xephyr has no RandR."""
     def scenario(session):
         program, windows = started(session)
         check_pattern(session, windows)
@@ -451,6 +461,7 @@ def pattern_then(arrangement, ending):
         assert len(shm_segments(program.pid)) == len(windows), shm_segments(program.pid)
         ending(session, program, windows)
         check_clean_exit(session, program)
+        check_said(session, [bits_said(arrangement.depth)] if arrangement.depth < 24 else [])
 
     return arrangement, scenario
 
@@ -552,7 +563,7 @@ def picture_drawing_fails(session):
     root = xwindows.settled_screenshot(session.display, session.path("root.ppm"))
     images.assert_same_image(images.Image(black.width, black.height, bytes(3 * black.width * black.height)),
                             root.crop(black), session.work_dir, "monitor-2")
-    assert "1280x1080" in error_line(session, "pelcor")
+    assert "1280x1080" in error_line(session, "pelcor", [SIXTEEN_BITS_SAID])
     end_with_escape(session, program, windows)
     check_clean_exit(session, program)
 
@@ -645,8 +656,13 @@ def error_lines(session, label):
     return lines
 
 
-def error_line(session, label):
+def error_line(session, label, notices=()):
+    """The one line of error output besides `notices`, the lines that say
+    what the display does to the picture, each said once."""
     lines = error_lines(session, label)
+    for notice in notices:
+        assert lines.count(notice) == 1, "error output: %r, not once %r" % (lines, notice)
+        lines.remove(notice)
     assert len(lines) == 1 and lines[0].startswith("pelcor: "), "error output: %r" % lines
     return lines[0]
 
@@ -1212,6 +1228,185 @@ def storm(session):
     check_clean_exit(session, program)
 
 
+# ---------------------------------------------------------------------------
+# What the program says when the display alters what a monitor shows. Xorg
+# with the dummy video driver keeps a RandR gamma ramp that reads back what
+# is loaded into it, and a separate XF86VidMode one, and its output lists a
+# preferred mode; it runs as root, with a configuration of its own and no
+# input devices (XTEST's are enough for the keys).
+
+XORG_CONFIG = """Section "ServerFlags"
+  Option "AutoAddDevices" "false"
+  Option "AutoEnableDevices" "false"
+EndSection
+Section "Device"
+  Identifier "dummy"
+  Driver "dummy"
+  VideoRam 65536
+EndSection
+Section "Monitor"
+  Identifier "monitor"
+  HorizSync 5.0-1000.0
+  VertRefresh 5.0-200.0
+  Option "PreferredMode" "1920x1080"
+EndSection
+Section "Screen"
+  Identifier "screen"
+  Device "dummy"
+  Monitor "monitor"
+  DefaultDepth 24
+  SubSection "Display"
+    Depth 24
+    Modes "1920x1080" "1600x900"
+  EndSubSection
+EndSection
+"""
+# How long the program may take to say that a gamma ramp was loaded or
+# unloaded while it runs: no event tells of it, and it reads the ramps
+# again every second.
+RAMP_LIMIT = 2.0
+# How long it may take to say what a change of mode does, which it reads
+# when it follows the change.
+MODE_SAID_LIMIT = FOLLOW_LIMIT
+NIGHT_LIGHT = ["gammastep", "-m", "randr", "-O", "3500", "-P"]
+NIGHT_LIGHT_OFF = ["gammastep", "-m", "randr", "-x"]
+VIDMODE_NIGHT_LIGHT = ["redshift", "-m", "vidmode", "-O", "3500", "-P"]
+VIDMODE_NIGHT_LIGHT_OFF = ["redshift", "-m", "vidmode", "-x"]
+RAMP_SAID = ("pelcor: monitor DUMMY0: a gamma ramp is loaded (a night light or a calibration): it tints the whites "
+             "and bends the grey steps")
+RAMP_ENDED = "pelcor: monitor DUMMY0: the gamma ramp is linear again"
+VIDMODE_SAID = ("pelcor: screen 0: an XF86VidMode gamma ramp is loaded (a night light or a calibration): it tints "
+                "the whites and bends the grey steps")
+VIDMODE_ENDED = "pelcor: screen 0: the XF86VidMode gamma ramp is linear again"
+MODE_SAID = ("pelcor: monitor DUMMY0: the mode is 1600x900, not the native 1920x1080: the monitor scales the pattern "
+             "and smears its one-pixel lines")
+MODE_ENDED = "pelcor: monitor DUMMY0: back at the native mode 1920x1080"
+
+
+class XorgDummy(Arrangement):
+    """One 1920x1080 monitor, DUMMY0, on Xorg's dummy driver."""
+
+    def __init__(self):
+        super().__init__("Xorg's dummy driver", [(0, 0, 1920, 1080)], depth=24)
+
+    def start(self, work_dir, numbers=None):
+        config = os.path.join(work_dir, "xorg.conf")
+        with open(config, "w") as f:
+            f.write(XORG_CONFIG)
+        # An empty folder in place of the system's xorg.conf.d.
+        config_dir = os.path.join(work_dir, "xorg.conf.d")
+        os.makedirs(config_dir, exist_ok=True)
+        return [xservers.start_x_server(
+            lambda d: ["Xorg", d, "-config", config, "-configdir", config_dir, "-logfile",
+                       os.path.join(work_dir, "Xorg.log"), "-nolisten", "tcp", "-novtswitch"],
+            os.path.join(work_dir, "xorg.out"), numbers=numbers)]
+
+
+XORG_DUMMY = XorgDummy()
+SMALLER_MODE = (0, 0, 1600, 900)
+
+
+def said(session):
+    with open(session.path("pelcor.log"), "rb") as f:
+        return f.read().decode(errors="replace").splitlines()
+
+
+def check_said(session, lines):
+    """All that the program has said, in its order."""
+    assert said(session) == lines, "error output: %r, not %r" % (said(session), lines)
+    log("said: %r" % lines)
+
+
+def wait_until_said(session, program, lines, limit):
+    """Waits at most `limit` seconds for the program's error output to be
+    `lines`, and no more."""
+    deadline = time.monotonic() + limit
+    while said(session) != lines:
+        assert program.poll() is None, "the program ended with %s" % program.returncode
+        assert len(said(session)) <= len(lines) and time.monotonic() < deadline, \
+            "error output %r after %.1f s, not %r" % (said(session), limit, lines)
+        time.sleep(0.05)
+    log("said within %.1f s: %r" % (limit, lines[-1]))
+
+
+def tool(session, argv):
+    procs.run(argv, env=session.env())
+
+
+def ramp_before_start(session):
+    """Night lights loaded before the program starts, into RandR's ramp and
+    into XF86VidMode's, are each said once, at the start; the pattern is as
+    drawn (a screenshot reads the pixels before the ramps). Unloaded while
+    it runs, each ramp is said to be linear again."""
+    tool(session, NIGHT_LIGHT)
+    tool(session, VIDMODE_NIGHT_LIGHT)
+    program, windows = started(session)
+    check_pattern(session, windows)
+    expected = [RAMP_SAID, VIDMODE_SAID]
+    wait_until_said(session, program, expected, RAMP_LIMIT)
+    for command, line in ((NIGHT_LIGHT_OFF, RAMP_ENDED), (VIDMODE_NIGHT_LIGHT_OFF, VIDMODE_ENDED)):
+        tool(session, command)
+        expected.append(line)
+        wait_until_said(session, program, expected, RAMP_LIMIT)
+    end_with_escape(session, program, windows)
+    check_clean_exit(session, program)
+    check_said(session, expected)
+
+
+def altered_while_running(session):
+    """Nothing to say at the start; then each alteration made while the
+    program runs is said when it comes and again when it ends: the RandR
+    ramp, the mode, the XF86VidMode ramp. The pattern stays exact at the
+    smaller mode."""
+    program, windows = started(session)
+    check_pattern(session, windows)
+    expected = []
+    steps = [
+        ([NIGHT_LIGHT], RAMP_SAID, RAMP_LIMIT, None),
+        ([NIGHT_LIGHT_OFF], RAMP_ENDED, RAMP_LIMIT, None),
+        ([["xrandr", "--output", "DUMMY0", "--mode", "1600x900"]], MODE_SAID, MODE_SAID_LIMIT, SMALLER_MODE),
+        ([["xrandr", "--output", "DUMMY0", "--mode", "1920x1080"]], MODE_ENDED, MODE_SAID_LIMIT,
+         session.arrangement.monitors[0]),
+        ([VIDMODE_NIGHT_LIGHT], VIDMODE_SAID, RAMP_LIMIT, None),
+        ([VIDMODE_NIGHT_LIGHT_OFF], VIDMODE_ENDED, RAMP_LIMIT, None),
+    ]
+    for commands, line, limit, monitor in steps:
+        assert said(session) == expected, "error output %r before %s, not %r" % (said(session), commands, expected)
+        for command in commands:
+            tool(session, command)
+        expected.append(line)
+        wait_until_said(session, program, expected, limit)
+        if monitor is not None:
+            windows = follows(session, program, [monitor])
+    end_with_escape(session, program, windows)
+    check_clean_exit(session, program)
+    check_said(session, expected)
+
+
+def mode_before_start(session):
+    """Started at 1600x900 while the monitor prefers 1920x1080: said once,
+    and the pattern exact for 1600x900."""
+    xrandr(session, "--output", "DUMMY0", "--mode", "1600x900")
+    program, windows = started(session, [SMALLER_MODE])
+    check_pattern(session, windows, [SMALLER_MODE])
+    end_with_escape(session, program, windows)
+    check_clean_exit(session, program)
+    check_said(session, [MODE_SAID])
+
+
+def nothing_altered(session):
+    """An identity ramp set by hand (xrandr's gamma 1:1:1), the native mode
+    and 24 bits: the pattern, and not a word. The program reads all it
+    says of the display once before it takes any event, so Esc comes
+    after that reading."""
+    xrandr(session, "--output", "DUMMY0", "--gamma", "1:1:1")
+    program, windows = started(session)
+    check_pattern(session, windows)
+    end_with_escape(session, program, windows)
+    check_clean_exit(session, program)
+    check_said(session, [])
+
+
 SCENARIOS = {
     "one-monitor-escape": pattern_then(ONE_MONITOR, end_with_escape),
     "two-monitors-click": pattern_then(TWO_MONITORS, end_with_click),
@@ -1244,6 +1439,10 @@ SCENARIOS = {
     "follow-no-monitor": (ONE_MONITOR, no_monitor_for_a_while),
     "follow-storm": (ONE_MONITOR, storm),
     "follow-icewm-monitors-added": (ONE_MONITOR, monitors_added_under_window_manager),
+    "altered-ramp-before-start": (XORG_DUMMY, ramp_before_start),
+    "altered-while-running": (XORG_DUMMY, altered_while_running),
+    "altered-mode-before-start": (XORG_DUMMY, mode_before_start),
+    "altered-nothing-on-xorg": (XORG_DUMMY, nothing_altered),
 }
 
 

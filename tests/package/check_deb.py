@@ -32,8 +32,8 @@ EXPECTED_FILES = {
 # The libraries the program opens the display and reads its monitors with,
 # on X11 and on Wayland (xkbcommon reads the keyboard there), and on the
 # console (the cards, the seat, the keyboards and pointers, and hotplugs).
-DISPLAY_LIBRARIES = ["libx11-6", "libxext6", "libxinerama1", "libxrandr2", "libwayland-client0", "libxkbcommon0",
-                     "libdrm2", "libseat1", "libinput10", "libudev1"]
+DISPLAY_LIBRARIES = ["libx11-6", "libxext6", "libxinerama1", "libxrandr2", "libxxf86vm1", "libwayland-client0",
+                     "libxkbcommon0", "libdrm2", "libseat1", "libinput10", "libudev1"]
 
 
 def run(argv, **kwargs):

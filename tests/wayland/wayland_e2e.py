@@ -603,7 +603,8 @@ def storm(session):
 
 def weston_scale_2(session):
     """weston 10 headless, a second compositor: its one output at scale 2
-    exact; it has no seat, so SIGTERM ends the program."""
+    exact; it has no seat, so SIGTERM ends the program. Its one mode is
+    flagged current and preferred, the native mode: nothing is said."""
     weston = session.weston(1280, 800, 2)
     program = session.start(weston.client_env())
     width, height = weston.device_size
@@ -614,6 +615,7 @@ def weston_scale_2(session):
     log("weston %dx%d at scale 2: all %d pixels as pelcor-render draws them" % (width, height, result.compared))
     program.send_signal(signal.SIGTERM)
     check_clean_end(session, weston, program)
+    assert session.error_lines() == [], "error output: %r" % session.error_lines()
 
 
 def rig_catches_faults(session):
@@ -660,6 +662,42 @@ def rig_catches_faults(session):
         raise AssertionError("a capture of another size compared equal")
 
 
+# What the X11 program says of a monitor of Xwayland's.
+XWAYLAND_SAID = ("pelcor: monitor XWAYLAND0 is shown through Xwayland: the compositor may resample the picture; the "
+                 "Wayland program is exact there (run pelcor with WAYLAND_DISPLAY set)")
+# A gamma ramp that Xwayland keeps and reads back, and never applies.
+XWAYLAND_GAMMA = "1.0:0.8:0.6"
+IDENTITY_GAMMA = "Gamma:      1.0:1.0:1.0"
+
+
+def under_xwayland(session):
+    """The X11 program on Xwayland, a client of weston: one line says that
+    the compositor may resample the picture and that the Wayland program is
+    exact there. Of the gamma ramp loaded on Xwayland's output, which it
+    keeps and reads back but never applies, nothing is said. The window
+    holds the exact pattern."""
+    weston = session.weston(1280, 800, 1)
+    server = xservers.start_x_server(lambda d: ["Xwayland", d, "-nolisten", "tcp"], session.path("xwayland.log"),
+                                     env=weston.client_env(), numbers=X_NUMBERS)
+    session.x_servers.append(server)
+    env = weston.client_env()
+    env.pop("WAYLAND_DISPLAY")
+    env["DISPLAY"] = server.display
+    procs.run(["xrandr", "--output", "XWAYLAND0", "--gamma", XWAYLAND_GAMMA], env=env)
+    verbose = procs.run(["xrandr", "--verbose"], env=env).stdout.decode()
+    assert "Gamma:" in verbose and IDENTITY_GAMMA not in verbose, "the ramp did not read back:\n%s" % verbose
+    program = session.start(env)
+    window, = xwindows.wait_for_windows(server.display, 1, program)
+    got = xwindows.settled_screenshot(server.display, session.path("x-window.ppm"), window)
+    result = images.assert_same_image(render(session, 1280, 800), got, session.work_dir, "xwayland")
+    log("Xwayland: all %d pixels of the window as pelcor-render draws them" % result.compared)
+    wait_until(lambda: session.error_lines() == [XWAYLAND_SAID], "the line of Xwayland", 10, program)
+    program.send_signal(signal.SIGTERM)
+    assert procs.wait_for_exit(program) == 0
+    assert session.error_lines() == [XWAYLAND_SAID], "error output: %r" % session.error_lines()
+    log(XWAYLAND_SAID)
+
+
 ENDINGS = {
     # name: (outputs, ending, WAYLAND_DISPLAY by name)
     "scales-escape": (SCALES, end_with_escape, True),
@@ -686,6 +724,7 @@ SCENARIOS = dict({name: pattern_then(*case) for name, case in ENDINGS.items()},
     "no-output-for-a-while": no_output_for_a_while,
     "storm": storm,
     "weston-scale-2": weston_scale_2,
+    "x11-under-xwayland": under_xwayland,
     "rig-catches-faults": rig_catches_faults,
 })
 

@@ -18,6 +18,7 @@ devPixelsPerPx), never emulated metrics, which scale the capture.
 the page shows on two screens as PNGs.
 """
 
+import base64
 import os
 import shutil
 import sys
@@ -103,8 +104,15 @@ def wait_until(what, probe, timeout=WAIT_LIMIT):
 
 STATE = """(() => {
   const c = document.querySelector("canvas");
+  // The windows opened on the other screens have no status line.
+  const s = document.querySelector('[role="status"]');
+  const shown = s && !s.hidden;
   return {width: c.width, height: c.height, ratio: devicePixelRatio,
-          fullscreen: Boolean(document.fullscreenElement), title: document.title};
+          fullscreen: Boolean(document.fullscreenElement), title: document.title,
+          status: shown ? s.textContent.split("\\n") : null,
+          statusTop: shown ? s.getBoundingClientRect().top : null,
+          statusBottom: shown ? s.getBoundingClientRect().bottom : null,
+          canvasBottom: c.getBoundingClientRect().bottom, viewHeight: innerHeight};
 })()"""
 
 
@@ -132,17 +140,35 @@ def shown(page, size=None, fullscreen=None):
     return state(page)
 
 
-def check_exact(session, page, label, size=None, fullscreen=None):
+def check_exact(session, page, label, size=None, fullscreen=None, converted=False):
     """The page shows, pixel for pixel, the pattern for the size it shows:
-    the capture is the canvas's size (`size`, when given), and the canvas
-    fills it."""
+    the canvas is `size`, when given, and fills the capture, but for the
+    status line below it where the page shows one (never in full screen),
+    which covers nothing of it. `converted`: the screen's colour profile
+    converts every colour on the way to the capture, so the canvas's own
+    pixels are compared instead."""
     s = shown(page, size, fullscreen)
     capture = page.screenshot(session.path(label + ".png"))
-    if (capture.width, capture.height) != (s["width"], s["height"]):
-        raise AssertionError("%s: the page shows %dx%d device pixels, its canvas is %dx%d"
-                             % (label, capture.width, capture.height, s["width"], s["height"]))
+    if s["status"] is None:
+        if (capture.width, capture.height) != (s["width"], s["height"]):
+            raise AssertionError("%s: the page shows %dx%d device pixels, its canvas is %dx%d"
+                                 % (label, capture.width, capture.height, s["width"], s["height"]))
+    else:
+        if s["fullscreen"]:
+            raise AssertionError("%s: a status line in full screen: %r" % (label, s["status"]))
+        if capture.width != s["width"] or capture.height <= s["height"]:
+            raise AssertionError("%s: the page shows %dx%d device pixels, its canvas is %dx%d above the status"
+                                 % (label, capture.width, capture.height, s["width"], s["height"]))
+        if s["statusTop"] < s["canvasBottom"] or s["statusBottom"] != s["viewHeight"]:
+            raise AssertionError("%s: the status line (%s to %s) is not below the canvas (to %s) at the bottom (%s)"
+                                 % (label, s["statusTop"], s["statusBottom"], s["canvasBottom"], s["viewHeight"]))
+        capture = capture.crop((0, 0, s["width"], s["height"]))
+    if converted:
+        check_canvas_exact(session, page, label + "-canvas")
+        return s
     images.assert_same_image(session.expected(capture.width, capture.height), capture, session.work_dir, label)
-    log("%s: exact at %dx%d, ratio %s" % (label, capture.width, capture.height, s["ratio"]))
+    log("%s: exact at %dx%d, ratio %s%s" % (label, capture.width, capture.height, s["ratio"],
+                                           "" if s["status"] is None else ", above the status %r" % s["status"]))
     return s
 
 
@@ -151,12 +177,15 @@ def check_exact(session, page, label, size=None, fullscreen=None):
 
 
 def at_ratio(ratio, session):
-    """The page at a real device scale factor fills its window exactly."""
+    """The page at a real device scale factor fills its window exactly, and
+    says nothing: a ratio is no alteration, and the page is at scale 1 on
+    an sRGB screen of 24 bits."""
     session.start_chromium("--force-device-scale-factor=%s" % ratio, "--window-size=%d,%d" % WINDOW)
-    page = session.open_page()
+    page = open_watched(session)
     s = check_exact(session, page, "ratio-%s" % ratio)
     if s["ratio"] != float(ratio):
         raise AssertionError("the page's ratio is %s, not %s" % (s["ratio"], ratio))
+    check_said(page, s, [])
 
 
 # What an older browser lacks that the page uses when it is there: bytes
@@ -574,8 +603,164 @@ def firefox_at_ratio(ratio, session):
         raise AssertionError("the page's ratio is %s, not %s" % (s["ratio"], ratio))
     if "needs a Chromium-based browser" not in s["title"]:
         raise AssertionError("the title does not say where every screen works: %r" % s["title"])
+    # It gives device sizes, on a screen of 24 bits in sRGB: nothing said.
+    if s["status"] is not None:
+        raise AssertionError("the status line shows %r" % s["status"])
     click_middle(browser)
     check_exact(session, browser, "after-click", size=(s["width"], s["height"]), fullscreen=False)
+
+
+# ---------------------------------------------------------------------------
+# What the page says when the browser or the system alters what it shows.
+
+# console.warn's lines, gathered from the start of the page.
+GATHER_WARNINGS = """(() => {
+  window.pelcorWarned = [];
+  const warn = console.warn.bind(console);
+  console.warn = (...args) => { window.pelcorWarned.push(args.join(" ")); warn(...args); };
+})();"""
+ZOOM_SAID = ("Pelcor: the page is pinch-zoomed (\u00d7%s): the browser scales the pattern, so its one-pixel lines "
+             "are not the screen's pixels")
+ZOOM_ENDED = "Pelcor: the page is no longer pinch-zoomed: the pattern is the screen's pixels again"
+P3_SAID = ("Pelcor: the screen has a wide colour gamut (Display P3): the system converts the pattern's sRGB colours "
+           "for it, so the panel does not show them at its own levels")
+HDR_SAID = ("Pelcor: the screen is in high dynamic range: the system maps the pattern's whites and greys onto its "
+            "HDR levels, not the panel's own steps")
+SIXTEEN_BITS_SAID = "Pelcor: the screen has 16 bits a pixel: the ramps show its steps, not the panel's"
+# What Chromium on Xvfb reports of a 16-bit screen, which headless Chromium
+# cannot be given: its screen.colorDepth.
+SIXTEEN_BIT_SCREEN = """Object.defineProperty(Screen.prototype, "colorDepth", {get: () => 16});"""
+
+
+def open_watched(session, *at_start):
+    """The page, with console.warn gathered from its start, and the
+    scripts `at_start` run before its own."""
+    page = session.browser.new_page()
+    for source in (GATHER_WARNINGS,) + at_start:
+        page.send("Page.addScriptToEvaluateOnNewDocument", {"source": source})
+    page.navigate(session.url)
+    return page
+
+
+def check_said(page, s, status, warned=None):
+    """The status line shows `status` (None: hidden), and console.warn has
+    said `warned` (the status's lines unless given), in their order."""
+    if s["status"] != status and not (status == [] and s["status"] is None):
+        raise AssertionError("the status line shows %r, not %r" % (s["status"], status))
+    warned = status if warned is None else warned
+    got = page.evaluate("window.pelcorWarned")
+    if got != warned:
+        raise AssertionError("console.warn said %r, not %r" % (got, warned))
+    log("said: %r" % warned)
+
+
+def wait_for_status(page, status):
+    wait_until("the status line showing %r" % status, lambda: state(page)["status"] == status)
+    page.settle()
+    return state(page)
+
+
+def check_canvas_exact(session, page, label):
+    """The canvas holds, pixel for pixel, the pattern for its size: what it
+    shows where the browser scales it on the screen."""
+    data = page.evaluate('document.querySelector("canvas").toDataURL("image/png")')
+    path = session.path(label + ".png")
+    with open(path, "wb") as f:
+        f.write(base64.b64decode(data.partition(",")[2]))
+    canvas = chromium.read_png(path)
+    images.assert_same_image(session.expected(canvas.width, canvas.height), canvas, session.work_dir, label)
+    log("%s: the canvas holds the pattern for %dx%d" % (label, canvas.width, canvas.height))
+
+
+def set_page_scale(page, scale):
+    page.send("Emulation.setPageScaleFactor", {"pageScaleFactor": scale})
+    wait_until("visualViewport.scale %s" % scale, lambda: page.evaluate("visualViewport.scale") == scale)
+
+
+def pinch_zoom(session):
+    """A pinch zoom while the page shows: said when it comes, again when it
+    changes and when it ends, in the status line and with console.warn.
+    The canvas keeps the exact pattern throughout, and once back at scale 1
+    the screen shows it exactly above the status."""
+    session.start_chromium("--window-size=%d,%d" % WINDOW)
+    page = open_watched(session)
+    before = check_exact(session, page, "scale-1", fullscreen=False)
+    check_said(page, before, [])
+    said = []
+    for scale, line in ((2, ZOOM_SAID % 2), (3.5, ZOOM_SAID % 3.5)):
+        set_page_scale(page, scale)
+        said.append(line)
+        s = wait_for_status(page, [line])
+        check_said(page, s, [line], said)
+        check_canvas_exact(session, page, "scale-%s" % scale)
+    set_page_scale(page, 1)
+    said.append(ZOOM_ENDED)
+    wait_for_status(page, [ZOOM_ENDED])
+    s = check_exact(session, page, "scale-1-again", fullscreen=False)
+    check_said(page, s, [ZOOM_ENDED], said)
+
+
+def pinch_zoom_at_load(session):
+    """A page loaded again while pinch-zoomed (the browser keeps the zoom):
+    said once as it loads, with the canvas exact; said to end once the
+    zoom goes."""
+    session.start_chromium("--window-size=%d,%d" % WINDOW)
+    page = open_watched(session)
+    shown(page)
+    set_page_scale(page, 2)
+    session.browser.forget_events()
+    page.send("Page.reload")
+    session.browser.wait_event("Page.loadEventFired", session=page.session)
+    wait_until("the zoom kept through the load", lambda: page.evaluate("visualViewport.scale") == 2)
+    s = wait_for_status(page, [ZOOM_SAID % 2])
+    check_said(page, s, [ZOOM_SAID % 2])
+    check_canvas_exact(session, page, "loaded-at-scale-2")
+    set_page_scale(page, 1)
+    wait_for_status(page, [ZOOM_ENDED])
+    s = check_exact(session, page, "scale-1", fullscreen=False)
+    check_said(page, s, [ZOOM_ENDED], [ZOOM_SAID % 2, ZOOM_ENDED])
+
+
+P3_SAID_REC2020 = P3_SAID.replace("Display P3", "Rec. 2020")
+GAMUT_ENDED = "Pelcor: the screen's colour gamut is sRGB again"
+
+
+def gamut_while_running(session):
+    """The screen's gamut as the browser's media queries answer it (through
+    the protocol's emulated media, which converts no colour), changing while
+    the page shows: Display P3, then Rec. 2020, then sRGB again, each said
+    once as it comes, and the pattern exact above the status at each."""
+    session.start_chromium("--window-size=%d,%d" % WINDOW)
+    page = open_watched(session)
+    s = check_exact(session, page, "srgb", fullscreen=False)
+    check_said(page, s, [])
+    said = []
+    for value, line in (("p3", P3_SAID), ("rec2020", P3_SAID_REC2020), (None, GAMUT_ENDED)):
+        features = [{"name": "color-gamut", "value": value}] if value else []
+        page.send("Emulation.setEmulatedMedia", {"features": features})
+        said.append(line)
+        wait_for_status(page, [line])
+        s = check_exact(session, page, "gamut-%s" % (value or "srgb-again"), fullscreen=False)
+        check_said(page, s, [line], said)
+
+
+def screen_altered(flags, at_start, lines, converted, session):
+    """A screen that alters the pattern's colours or steps, there from the
+    start: said once as the page loads, shown below the exact pattern in a
+    window, and not at all over the full-screen pattern; back in a window,
+    shown again without being said again. `converted`: as for
+    check_exact."""
+    session.start_chromium("--window-size=%d,%d" % WINDOW, *flags)
+    page = open_watched(session, *at_start)
+    s = wait_for_status(page, lines)
+    check_exact(session, page, "window", fullscreen=False, converted=converted)
+    chromium.press(page, "Enter")
+    s = check_exact(session, page, "full-screen", fullscreen=True, converted=converted)
+    if s["status"] is not None:
+        raise AssertionError("a status line over the full-screen pattern: %r" % s["status"])
+    chromium.press(page, "Escape")
+    s = check_exact(session, page, "window-again", fullscreen=False, converted=converted)
+    check_said(page, s, lines)
 
 
 SCENARIOS = {}
@@ -604,6 +789,17 @@ SCENARIOS["chromium-every-screen-follow-removed"] = follow_removed
 SCENARIOS["chromium-every-screen-follow-own-screen-removed"] = follow_own_screen_removed
 SCENARIOS["chromium-every-screen-follow-updated"] = follow_updated
 SCENARIOS["chromium-every-screen-follow-storm"] = follow_storm
+SCENARIOS["chromium-said-pinch-zoom"] = pinch_zoom
+SCENARIOS["chromium-said-pinch-zoom-at-load"] = pinch_zoom_at_load
+SCENARIOS["chromium-said-gamut-while-running"] = gamut_while_running
+# Display P3 converts the capture's colours; hdr10 leaves them as they are
+# in headless Chromium.
+SCENARIOS["chromium-said-wide-gamut"] = partial(screen_altered, ["--force-color-profile=display-p3-d65"], (),
+                                                [P3_SAID], True)
+SCENARIOS["chromium-said-hdr"] = partial(screen_altered, ["--force-color-profile=hdr10"], (), [P3_SAID, HDR_SAID],
+                                         False)
+SCENARIOS["chromium-said-sixteen-bits"] = partial(screen_altered, [], (SIXTEEN_BIT_SCREEN,), [SIXTEEN_BITS_SAID],
+                                                  False)
 # At 1.25 Firefox's screenshot cuts the viewport's last, fractional CSS
 # pixel (514.4 CSS pixels tall, 643 device pixels, captured as 642): the
 # canvas is exact there too, but the capture cannot show all of it.

@@ -87,9 +87,20 @@ class Rig:
         self.server.stop()
 
 
+# This engine gives no device sizes: in a window the page says so in its
+# status line, below the canvas, which takes the rest of the window.
+SIZES_SAID = "Pelcor: this browser does not give the page its size in device pixels: the pattern is exact only at 100 % zoom"
+
+
 def exact(session, page, label, size, fullscreen):
-    """web_e2e's check_exact, saying where the page was when it fails."""
+    """web_e2e's check_exact, saying where the page was when it fails. In a
+    window of `size` the canvas is the window less the status line, which
+    says that the page is exact only at 100 % zoom; in full screen there is
+    no status line."""
     try:
+        if not fullscreen:
+            s = web_e2e.wait_for_status(page, [SIZES_SAID])
+            size = (size[0], size[1] - round((s["viewHeight"] - s["statusTop"]) * s["ratio"]))
         return check_exact(session, page, label, size=size, fullscreen=fullscreen)
     except AssertionError as error:
         raise AssertionError("%s; the page is at %s" % (error, state(page))) from None
@@ -153,7 +164,8 @@ def fallback_rounding(setup, boxes, session):
     height)."""
     rig = Rig(session, setup)
     page = rig.engine
-    view = exact(session, page, "window", window_device_size(setup), False)
+    exact(session, page, "window", window_device_size(setup), False)
+    view = dict(zip(("width", "height"), window_device_size(setup)))
     for (left, top, css_width, css_height), (x, y, width, height) in boxes:
         label = "box-%s,%s-%sx%s" % (left, top, css_width, css_height)
         page.evaluate("(() => { document.querySelector('canvas').style.cssText = "

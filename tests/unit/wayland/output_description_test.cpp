@@ -105,18 +105,33 @@ TEST(WaylandOutputDescription, OnlyTheCurrentModeIsTheOutputsSize) {
     const char* name;
     std::vector<Mode> modes;
     int width, height;
+    int preferredWidth, preferredHeight;
   };
   const uint32_t current = WL_OUTPUT_MODE_CURRENT;
   const uint32_t preferred = WL_OUTPUT_MODE_PREFERRED;
   const Case cases[] = {
-      {"the current mode alone", {{current, 1920, 1080}}, 1920, 1080},
+      {"the current mode alone", {{current, 1920, 1080}}, 1920, 1080, 0, 0},
       {"a mode offered after the current one",
        {{current | preferred, 1920, 1080}, {0, 1280, 720}},
        1920,
+       1080,
+       1920,
        1080},
-      {"a mode offered before the current one", {{preferred, 3840, 2160}, {current, 1280, 720}}, 1280, 720},
-      {"a new current mode replaces the old", {{current, 1920, 1080}, {current, 800, 600}}, 800, 600},
-      {"no current mode yet", {{preferred, 1920, 1080}}, 0, 0},
+      {"a mode offered before the current one",
+       {{preferred, 3840, 2160}, {current, 1280, 720}},
+       1280,
+       720,
+       3840,
+       2160},
+      {"a new current mode replaces the old", {{current, 1920, 1080}, {current, 800, 600}}, 800, 600, 0, 0},
+      // A change of mode sends the new current mode alone.
+      {"the preferred mode stays through a change",
+       {{current | preferred, 1920, 1080}, {0, 1600, 900}, {current, 1600, 900}},
+       1600,
+       900,
+       1920,
+       1080},
+      {"no current mode yet", {{preferred, 1920, 1080}}, 0, 0, 1920, 1080},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -124,6 +139,8 @@ TEST(WaylandOutputDescription, OnlyTheCurrentModeIsTheOutputsSize) {
     for (const Mode& mode : c.modes) TakeMode(report, mode.flags, mode.width, mode.height);
     EXPECT_EQ(report.modeWidth, c.width);
     EXPECT_EQ(report.modeHeight, c.height);
+    EXPECT_EQ(report.preferredWidth, c.preferredWidth);
+    EXPECT_EQ(report.preferredHeight, c.preferredHeight);
   }
 }
 

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+
 namespace {
 
 using wayland::OutputPlan;
@@ -100,6 +102,38 @@ TEST(WaylandOutputPlan, AnInexactFractionStillFillsTheLogicalSize) {
   EXPECT_EQ(plan.viewportWidth, 1706);
   EXPECT_EQ(plan.viewportHeight, 1066);
   EXPECT_EQ(plan.bufferScale, 1);
+}
+
+TEST(WaylandOutputPlan, SaysWhenTheModeIsNotThePreferredOne) {
+  struct Case {
+    const char* name;
+    int width, height, preferredWidth, preferredHeight;
+    std::string line;
+  };
+  const Case cases[] = {
+      {"the preferred mode", 1920, 1080, 1920, 1080, ""},
+      {"no mode flagged preferred", 1280, 720, 0, 0, ""},
+      {"a smaller mode", 1600, 900, 1920, 1080,
+       "pelcor: output DP-1: the mode is 1600x900, not the native 1920x1080: the monitor scales the pattern "
+       "and "
+       "smears its one-pixel lines"},
+      {"as wide, less high", 1920, 1200, 1920, 1080,
+       "pelcor: output DP-1: the mode is 1920x1200, not the native 1920x1080: the monitor scales the pattern "
+       "and "
+       "smears its one-pixel lines"},
+  };
+  for (const Case& c : cases) {
+    OutputReport report;
+    report.modeWidth = c.width;
+    report.modeHeight = c.height;
+    report.preferredWidth = c.preferredWidth;
+    report.preferredHeight = c.preferredHeight;
+    EXPECT_EQ(wayland::NotNativeLine("DP-1", report), c.line) << c.name;
+  }
+  OutputReport back;
+  back.preferredWidth = 2560;
+  back.preferredHeight = 1440;
+  EXPECT_EQ(wayland::NativeAgainLine("DP-1", back), "pelcor: output DP-1: back at the native mode 2560x1440");
 }
 
 }  // namespace
