@@ -107,6 +107,7 @@ udevadm trigger --type=devices --action=add
 udevadm settle --timeout=60
 echo 0 > /sys/class/graphics/fbcon/cursor_blink 2>/dev/null
 printf '\033[H\033[2J\033[?25l%s\n' "@BANNER@" > /dev/tty1
+printf '\033[H\033[2J\033[?25l%s\n' "@BANNER@" > /etc/rig-console
 echo "rig: up"
 stty -F /dev/ttyS1 raw -echo
 while true; do
@@ -708,6 +709,10 @@ class Guest:
 
     def chvt(self, number):
         self.shell("timeout 20 chvt %d" % number, timeout=30)
+
+    def reset_console(self):
+        """tty1 cleared and given the rig's text again, as at boot."""
+        self.shell("cat /etc/rig-console > /dev/tty1")
 
     def active_vt(self):
         return self.shell("cat /sys/class/tty/tty0/active").strip()

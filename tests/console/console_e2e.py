@@ -1,0 +1,476 @@
+#!/usr/bin/python3
+"""End-to-end tests of the native program's console front end: Debian's own
+kernel under qemu with a virtio-gpu of several heads (tools/kmsrig.py), the
+program started from the guest's serial shell as a remote terminal would
+(standard input /dev/null, not a VT), every head read back and compared
+pixel for pixel with pelcor-render.
+
+  console_e2e.py list
+  console_e2e.py run --pelcor PELCOR --render PELCOR_RENDER --floor FLOOR
+                     --work DIR [--sanitized] SCENARIO
+
+`run` plays one scenario from SCENARIOS in a VM of its own and exits 0 when
+it passes; it works in DIR/<scenario>, where it leaves qemu's, the guest's
+and the program's logs and, on failure, the images. The guests and the
+unpacked kernel are cached in DIR/cache. --sanitized: PELCOR is the
+sanitizer build, whose reports fail the scenario.
+"""
+
+import os
+import shutil
+import sys
+import time
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "tools"))
+
+import driver  # noqa: E402
+import images  # noqa: E402
+import kmsrig  # noqa: E402
+import procs  # noqa: E402
+from procs import log  # noqa: E402
+
+# How long a picture may take to show: the program draws under emulation,
+# on a machine that may run another VM beside this one.
+PICTURE_LIMIT = 60.0
+# How long a second copy may take to give way, and the program to end once
+# told to.
+GONE_LIMIT = 20.0
+NO_PERMISSION_LINE = ("pelcor: no permission to use the console's monitors: start it at a virtual terminal's "
+                      "login, as root, or with seatd running")
+# What the sanitizers say when they find a fault.
+SANITIZER_REPORTS = ("ERROR: AddressSanitizer", "ERROR: LeakSanitizer", "runtime error:")
+SANITIZER_ENV = {"ASAN_OPTIONS": "detect_leaks=1:abort_on_error=0:exitcode=23",
+                 "UBSAN_OPTIONS": "halt_on_error=1:print_stacktrace=1:exitcode=24"}
+# The share of a head's bytes that are black when it shows the text
+# console (a line of text on black): the pattern is far from it.
+CONSOLE_BLACK = 0.9
+
+
+class Session:
+    def __init__(self, args, name):
+        self.args = args
+        self.work_dir = os.path.join(args.work, name)
+        self.cache_dir = os.path.join(args.work, "cache")
+        shutil.rmtree(self.work_dir, ignore_errors=True)
+        os.makedirs(self.work_dir)
+        self.guest = None
+
+    def path(self, name):
+        return os.path.join(self.work_dir, name)
+
+    def boot(self, heads, extra_files=()):
+        self.guest = kmsrig.Guest(self.work_dir, self.cache_dir,
+                                  {"pelcor": self.args.pelcor, "console_floor": self.args.floor}, heads,
+                                  extra_files=extra_files)
+        return self.guest
+
+    def pelcor(self, user=None, tag=None):
+        env = SANITIZER_ENV if self.args.sanitized else None
+        return self.guest.start(["/bin/pelcor"], env=env, user=user, tag=tag)
+
+    def close(self):
+        if self.guest is not None:
+            self.guest.save_logs()
+            self.guest.stop()
+
+
+# ---------------------------------------------------------------------------
+# Checks
+
+
+def render(session, width, height):
+    """pelcor-render's picture of a size, made once for every scenario."""
+    os.makedirs(session.cache_dir, exist_ok=True)
+    path = os.path.join(session.cache_dir, "render-%dx%d.ppm" % (width, height))
+    if not os.path.exists(path):
+        partial = "%s.%d.ppm" % (path, os.getpid())
+        procs.run([session.args.render, "--size", "%dx%d" % (width, height), "--out", partial])
+        os.replace(partial, path)
+    return images.read_ppm(path)
+
+
+def wait_for_dump(guest, head, wanted, timeout=PICTURE_LIMIT, program=None):
+    """Dumps the head until it shows `wanted` or `timeout` passes; gives the
+    last dump. A picture still being set is waited out; what shows then is
+    what gets judged."""
+    deadline = time.monotonic() + timeout
+    while True:
+        got = guest.dump(head)
+        if got == wanted or time.monotonic() > deadline:
+            return got
+        if program is not None and program.status() is not None:
+            return got
+        time.sleep(0.2)
+
+
+def connected_heads(guest):
+    return [k for k, (w, h) in enumerate(guest.heads) if w and h]
+
+
+def check_pattern(session, program, heads=None):
+    """Each connected head (or each of `heads`) shows exactly
+    pelcor-render's picture for its size, every pixel compared."""
+    guest = session.guest
+    for head in connected_heads(guest) if heads is None else heads:
+        width, height = guest.heads[head]
+        expected = render(session, width, height)
+        got = wait_for_dump(guest, head, expected, program=program)
+        if got != expected and program.status() is not None:
+            raise AssertionError("the program exited with %s before head %d showed the pattern: %s"
+                                 % (program.status(), head, program.error_lines()))
+        result = images.assert_same_image(expected, got, session.work_dir, "head-%d" % head)
+        assert result.compared == width * height, result
+        log("head %d (%dx%d): all %d pixels as pelcor-render draws them" % (head, width, height, result.compared))
+
+
+def program_framebuffers(guest, name="pelcor"):
+    return [fb for fb in guest.framebuffers() if fb[1] == name]
+
+
+def console_dumps(guest):
+    """What each connected head shows before the program starts: the text
+    console, which must come back as it was."""
+    dumps = {head: guest.dump(head) for head in connected_heads(guest)}
+    for head, dump in dumps.items():
+        assert looks_like_console(dump), "head %d does not show the text console before the start" % head
+    return dumps
+
+
+def looks_like_console(image):
+    return image.pixels.count(0) >= CONSOLE_BLACK * len(image.pixels) and image.pixels.count(0) < len(image.pixels)
+
+
+def check_console_back(session, before, program=None, unchanged=None, timeout=GONE_LIMIT):
+    """After the program has ended: each head shows the text console again.
+    A head whose size did not change shows exactly what it showed before the
+    start (`before`, console_dumps'); one that changed shows a console (a
+    line of text on black), not the pattern. Then the console is live: a
+    key typed on the keyboard reaches a reader of tty1 and its echo is
+    drawn, so the VT is back in text mode with its keyboard on."""
+    guest = session.guest
+    heads = connected_heads(guest)
+    for head in heads:
+        width, height = guest.heads[head]
+        old = before.get(head)
+        if old is not None and (old.width, old.height) == (width, height) and (unchanged is None or head in unchanged):
+            got = wait_for_dump(guest, head, old, timeout=timeout)
+            images.assert_same_image(old, got, session.work_dir, "console-head-%d" % head)
+        else:
+            pattern = render(session, width, height)
+            deadline = time.monotonic() + timeout
+            got = guest.dump(head)
+            while not looks_like_console(got) and time.monotonic() < deadline:
+                time.sleep(0.2)
+                got = guest.dump(head)
+            assert got != pattern, "head %d still shows the pattern" % head
+            if not looks_like_console(got):
+                images.write_png(got, session.path("console-head-%d-actual.png" % head))
+                raise AssertionError("head %d shows neither the console nor the pattern; saved in %s"
+                                     % (head, session.work_dir))
+    assert guest.active_vt() == "tty1", "the active VT is %s" % guest.active_vt()
+    assert not program_framebuffers(guest), "framebuffers left: %s" % program_framebuffers(guest)
+    first = heads[0]
+    shown = guest.dump(first)
+    reader = guest.start(["dd", "if=/dev/tty1", "bs=1", "count=1"], tag="typed")
+    # dd opens the terminal before anything is typed.
+    time.sleep(0.5)
+    for key in ("a", "ret"):
+        guest.key(key)
+    status = reader.wait(GONE_LIMIT)
+    typed = guest.fetch("/tmp/typed.out")
+    assert status == 0 and typed == "a", "a key typed on the console after the end reached tty1 as %r" % typed
+    echoed = guest.dump(first)
+    deadline = time.monotonic() + GONE_LIMIT
+    while echoed == shown and time.monotonic() < deadline:
+        time.sleep(0.2)
+        echoed = guest.dump(first)
+    assert echoed != shown, "the key's echo was not drawn: the console is not in text mode"
+    guest.reset_console()
+    log("the text console is back on %d head(s) and answers the keyboard" % len(heads))
+
+
+def check_clean_end(session, program, before, status=0, unchanged=None):
+    """The program exits with `status`, having said nothing (or, under the
+    sanitizers, nothing they report), and the console is back."""
+    code = program.wait(GONE_LIMIT)
+    lines = program.error_lines()
+    if session.args.sanitized:
+        reports = [line for line in lines if any(r in line for r in SANITIZER_REPORTS)]
+        assert not reports, "the sanitizers report: %s" % "\n".join(lines[-60:])
+    assert code == status, "exit status %d, expected %d: %s" % (code, status, lines[-40:])
+    if not session.args.sanitized:
+        assert lines == [], "error output: %r" % lines
+    check_console_back(session, before, program, unchanged)
+
+
+def started(session, heads):
+    """A guest with `heads`, the console noted, and the program on every
+    head, exact."""
+    guest = session.boot(heads)
+    before = console_dumps(guest)
+    program = session.pelcor()
+    check_pattern(session, program)
+    count = len(program_framebuffers(guest))
+    assert count == len(heads), "%d framebuffers of the program's for %d heads" % (count, len(heads))
+    return guest, program, before
+
+
+# ---------------------------------------------------------------------------
+# Endings
+
+
+def end_with_escape(session, program):
+    session.guest.key("esc")
+
+
+def end_with_escape_unechoed(session, program):
+    """Keys typed while the program runs reach neither the console nor
+    anything reading it; then Esc."""
+    guest = session.guest
+    reader = guest.start(["dd", "if=/dev/tty1", "bs=1", "count=1"], tag="typed-while-running")
+    time.sleep(0.5)
+    for key in ("x", "ret"):
+        guest.key(key)
+    time.sleep(1)
+    got = guest.fetch("/tmp/typed-while-running.out")
+    assert program.status() is None, "a key other than Esc ended the program"
+    assert got == "", "a key typed while the program ran reached tty1: %r" % got
+    guest.key("esc")
+    program.wait(GONE_LIMIT)
+    # The reader still waits; the key of the console check goes to it, or
+    # to the next reader, and nothing else may be there before it.
+    reader.signal("KILL")
+    reader.wait(GONE_LIMIT)
+    assert guest.fetch("/tmp/typed-while-running.out") == "", "the key typed while it ran reached tty1 later"
+
+
+def end_with_click(session, program):
+    session.guest.click((0.3, 0.6))
+
+
+def signalled(name):
+    def ending(session, program):
+        program.signal(name)
+
+    return ending
+
+
+def pattern_then(heads, ending):
+    """Every head exact, then `ending` ends the program with 0 and the
+    console comes back."""
+    def scenario(session):
+        guest, program, before = started(session, heads)
+        ending(session, program)
+        check_clean_end(session, program, before)
+
+    return scenario
+
+
+# ---------------------------------------------------------------------------
+# Scenarios
+
+
+def second_copy(session):
+    """A second copy exits 0 at once, takes no monitor, and leaves the first
+    running with its pictures as they were."""
+    guest, program, before = started(session, [(1024, 768), (800, 600)])
+    framebuffers = program_framebuffers(guest)
+    second = session.pelcor(tag="second")
+    code = second.wait(GONE_LIMIT)
+    assert code == 0, "the second copy exited with %d: %s" % (code, second.error_lines())
+    assert second.error_lines() == [], "the second copy said %r" % second.error_lines()
+    assert program.status() is None, "the first copy ended with %s" % program.status()
+    assert program_framebuffers(guest) == framebuffers, "the framebuffers changed: %s, before %s" % (
+        program_framebuffers(guest), framebuffers)
+    check_pattern(session, program)
+    program.signal("TERM")
+    check_clean_end(session, program, before)
+
+
+def follow(session):
+    """While the program runs: a head resized, one unplugged, one plugged
+    back in at another size. After each, every connected head exact and
+    one framebuffer of the program's a connected head."""
+    guest, program, before = started(session, [(1024, 768), (800, 600), (640, 480)])
+    for head, width, height, what in ((0, 1280, 720, "resized"), (1, 0, 0, "unplugged"),
+                                      (2, 0, 0, "unplugged"), (2, 720, 1280, "plugged in")):
+        guest.set_head(head, width, height)
+        log("head %d %s%s" % (head, what, " at %dx%d" % (width, height) if width else ""))
+        check_pattern(session, program)
+        wanted = len(connected_heads(guest))
+        deadline = time.monotonic() + GONE_LIMIT
+        while len(program_framebuffers(guest)) != wanted and time.monotonic() < deadline:
+            time.sleep(0.2)
+        found = program_framebuffers(guest)
+        assert len(found) == wanted, "%d framebuffers for %d heads: %s" % (len(found), wanted, found)
+        assert program.status() is None, "the program ended with %s" % program.status()
+    guest.key("esc")
+    check_clean_end(session, program, before, unchanged=[])
+
+
+STORM_CHANGES = 20
+
+
+def storm(session):
+    """20 head changes in a row, as fast as qemu takes them (resizes,
+    unplugs, plugs), ending in the layout it began with: the program runs
+    on, with one framebuffer a head and no other, its memory as before, and
+    every head exact."""
+    heads = [(1024, 768), (800, 600)]
+    guest, program, before = started(session, heads)
+    framebuffers = len(program_framebuffers(guest))
+    peak, resident = program.memory_kib()
+    sizes = [(1280, 720), (0, 0), (640, 480), (1023, 767), (0, 0)]
+    changes = []
+    for i in range(STORM_CHANGES - len(heads)):
+        changes.append((i % 2, sizes[i % len(sizes)]))
+    changes += [(0, heads[0]), (1, heads[1])]
+    assert len(changes) == STORM_CHANGES
+    for head, (width, height) in changes:
+        guest.set_head(head, width, height)
+    log("%d changes made" % len(changes))
+    check_pattern(session, program)
+    deadline = time.monotonic() + GONE_LIMIT
+    while len(program_framebuffers(guest)) != framebuffers and time.monotonic() < deadline:
+        time.sleep(0.2)
+    after = program_framebuffers(guest)
+    assert len(after) == framebuffers, "%d framebuffers after the storm, %d before: %s" % (
+        len(after), framebuffers, after)
+    after_peak, after_resident = program.memory_kib()
+    log("VmRSS %d KiB before, %d KiB after (peak %d, then %d)" % (resident, after_resident, peak, after_peak))
+    # One picture's worth of memory more would be a buffer kept: the
+    # smallest is 640x480.
+    assert after_resident - resident < 640 * 480 * 4 // 1024, \
+        "VmRSS %d KiB after the storm, %d KiB before" % (after_resident, resident)
+    assert program.status() is None, "the program ended with %s" % program.status()
+    guest.key("esc")
+    check_clean_end(session, program, before)
+
+
+def vt_switch(session):
+    """Another VT taken (chvt 2): the program gives up the display, which
+    shows that VT's console; back to tty1, every head exact again."""
+    guest, program, before = started(session, [(1024, 768), (1023, 767)])
+    guest.chvt(2)
+    assert guest.active_vt() == "tty2", "the active VT is %s" % guest.active_vt()
+    for head in connected_heads(guest):
+        pattern = render(session, *guest.heads[head])
+        deadline = time.monotonic() + GONE_LIMIT
+        got = guest.dump(head)
+        while not looks_like_console(got) and time.monotonic() < deadline:
+            time.sleep(0.2)
+            got = guest.dump(head)
+        assert got != pattern and looks_like_console(got), "head %d does not show tty2's console" % head
+    assert program.status() is None, "the program ended with %s" % program.status()
+    log("on tty2 every head shows the console")
+    guest.chvt(1)
+    check_pattern(session, program)
+    program.signal("TERM")
+    check_clean_end(session, program, before)
+
+
+def no_permission(session):
+    """The unprivileged user, in no group that may open the monitors and
+    with no seatd: one clear line, status 1, and the console as it was."""
+    guest = session.boot([(1024, 768)])
+    before = console_dumps(guest)
+    program = session.pelcor(user=kmsrig.USER_NAME)
+    code = program.wait(GONE_LIMIT)
+    lines = program.error_lines()
+    assert code == 1, "exit status %d: %s" % (code, lines)
+    if session.args.sanitized:
+        lines = [line for line in lines if line.startswith("pelcor: ")]
+    assert lines == [NO_PERMISSION_LINE], "error output: %r" % lines
+    check_console_back(session, before)
+
+
+def rig_catches_faults(session):
+    """The rig itself, with the floor as a stand-in that shows a given
+    picture: an exact one passes on a head of odd width (whose dumps carry
+    padding) and on another; a picture one pixel off fails; the floor's
+    plain grey is not the console, and once it ends the console checks
+    pass."""
+    heads = [(1023, 767), (800, 600)]
+    pictures = []
+    for width, height in heads:
+        expected = render(session, width, height)
+        shifted = images.Image(width, height, expected.pixels[3:] + expected.pixels[:3])
+        for label, picture in (("exact", expected), ("shifted", shifted)):
+            path = session.path("%s-%dx%d.ppm" % (label, width, height))
+            images.write_ppm(picture, path)
+            pictures.append((path, "/pictures/" + os.path.basename(path)))
+    guest = session.boot(heads, extra_files=pictures)
+    before = console_dumps(guest)
+    for label, exact in (("exact", True), ("shifted", False)):
+        argv = ["/bin/console_floor"]
+        for width, height in heads:
+            argv += ["--picture", "/pictures/%s-%dx%d.ppm" % (label, width, height)]
+        floor = guest.start(argv, tag="floor-" + label)
+        for head, (width, height) in enumerate(heads):
+            shown = images.read_ppm(session.path("%s-%dx%d.ppm" % (label, width, height)))
+            got = wait_for_dump(guest, head, shown, program=floor)
+            assert got == shown, "head %d: the floor's %s picture did not show: %s" % (
+                head, label, floor.error_lines())
+            try:
+                images.assert_same_image(render(session, width, height), got, session.work_dir,
+                                         "head-%d-%s" % (head, label))
+                caught = None
+            except AssertionError as error:
+                caught = str(error)
+            if exact:
+                assert caught is None, "head %d: an exact picture failed: %s" % (head, caught)
+            else:
+                assert caught and "pixels differ" in caught, "head %d: a 1-px shift passed: %s" % (head, caught)
+            log("head %d (%dx%d): %s picture %s" % (head, width, height, label, "passed" if exact else "caught"))
+        # While a picture shows, the console checks fail.
+        try:
+            check_console_back(session, before, timeout=2)
+            caught = None
+        except AssertionError as error:
+            caught = str(error)
+        assert caught, "the console checks passed while the floor's picture showed"
+        floor.signal("TERM")
+        assert floor.wait(GONE_LIMIT) == 0, "the floor exited with %s" % floor.status()
+        check_console_back(session, before)
+        log("%s: while shown, the console checks failed; after the end, they passed" % label)
+
+
+ENDINGS = {
+    # name: (heads, ending)
+    "odd-sizes-escape": ([(1366, 768), (1023, 767), (768, 1024)], end_with_escape_unechoed),
+    "click": ([(1280, 800), (800, 1280)], end_with_click),
+    "4k-sigterm": ([(3840, 2160)], signalled("TERM")),
+    "sixteen-sigint": ([(640, 480), (800, 600), (1024, 768), (1023, 767)] * 4, signalled("INT")),
+    "sighup": ([(1024, 768)], signalled("HUP")),
+}
+
+SCENARIOS = dict({name: pattern_then(*case) for name, case in ENDINGS.items()}, **{
+    "second-copy": second_copy,
+    "follow": follow,
+    "storm": storm,
+    "vt-switch": vt_switch,
+    "no-permission": no_permission,
+    "rig-catches-faults": rig_catches_faults,
+})
+
+
+def run_scenario(args):
+    driver.play(Session(args, args.scenario), SCENARIOS[args.scenario], args.scenario)
+
+
+def run_arguments(parser):
+    parser.add_argument("--pelcor", required=True)
+    parser.add_argument("--render", required=True)
+    parser.add_argument("--floor", required=True)
+    parser.add_argument("--work", required=True)
+    parser.add_argument("--sanitized", action="store_true",
+                        help="PELCOR is the sanitizer build: its reports fail the scenario")
+
+
+def main(argv):
+    return driver.main(argv, __doc__, SCENARIOS, {"run": driver.Command(run_scenario, run_arguments)},
+                       paths=("pelcor", "render", "floor", "work"))
+
+
+if __name__ == "__main__":
+    sys.exit(main(sys.argv[1:]))
