@@ -645,15 +645,17 @@ class Guest:
     def start(self, argv, env=None, user=None, tag=None):
         """Starts a program in the background, as a terminal that is not a
         VT would: its standard input /dev/null, its output in files of its
-        own, a clean environment with no display variables. user: the
-        unprivileged user instead of root."""
+        own, a clean environment with no display variables. user: a user
+        to run it as instead of root (USER_NAME has no privilege)."""
         self.started += 1
         tag = tag or "program-%d" % self.started
         variables = {"PATH": "/bin:/usr/bin", "HOME": "/root" if user is None else "/home/" + USER_NAME}
         variables.update(env or {})
         words = ["env", "-i"] + ["%s=%s" % item for item in sorted(variables.items())]
         if user is not None:
-            words = ["setpriv", "--reuid=%d" % USER_UID, "--regid=%d" % USER_UID, "--clear-groups"] + words
+            # busybox's su as root asks for no password, and execs the
+            # shell, which execs the program: the PID stays the program's.
+            words = ["su", "-s", "/bin/sh", "-c", 'exec "$0" "$@"', "--", user] + words
         command = " ".join(_quote(w) for w in words + list(argv))
         # The program itself gets the PID written (exec), so that signals
         # reach it and not a shell around it.

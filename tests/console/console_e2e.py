@@ -311,23 +311,26 @@ def follow(session):
 STORM_CHANGES = 20
 
 
+# The pauses between the storm's changes, in turn: none (a burst taken as
+# one), and pauses that let the program follow a layout before the next.
+STORM_PAUSES = (0, 0, 0.05, 0, 0.15, 0.3)
+
+
 def storm(session):
-    """20 head changes in a row, as fast as qemu takes them (resizes,
-    unplugs, plugs), ending in the layout it began with: the program runs
-    on, with one framebuffer a head and no other, its memory as before, and
-    every head exact."""
+    """20 head changes in a row (resizes, unplugs, plugs), some in bursts and
+    some a moment apart, ending with the two heads' sizes swapped: the
+    program runs on, with one framebuffer a head and no other, its memory
+    as before, and every head exact."""
     heads = [(1024, 768), (800, 600)]
     guest, program, before = started(session, heads)
     framebuffers = len(program_framebuffers(guest))
     peak, resident = program.memory_kib()
-    sizes = [(1280, 720), (0, 0), (640, 480), (1023, 767), (0, 0)]
-    changes = []
-    for i in range(STORM_CHANGES - len(heads)):
-        changes.append((i % 2, sizes[i % len(sizes)]))
-    changes += [(0, heads[0]), (1, heads[1])]
-    assert len(changes) == STORM_CHANGES
-    for head, (width, height) in changes:
+    sizes = [(1280, 720), (0, 0), (640, 480), (1023, 767), (0, 0), (768, 1024)]
+    changes = [(i % 2, sizes[i % len(sizes)]) for i in range(STORM_CHANGES - 2)]
+    changes += [(0, heads[1]), (1, heads[0])]
+    for i, (head, (width, height)) in enumerate(changes):
         guest.set_head(head, width, height)
+        time.sleep(STORM_PAUSES[i % len(STORM_PAUSES)])
     log("%d changes made" % len(changes))
     check_pattern(session, program)
     deadline = time.monotonic() + GONE_LIMIT
@@ -338,13 +341,13 @@ def storm(session):
         len(after), framebuffers, after)
     after_peak, after_resident = program.memory_kib()
     log("VmRSS %d KiB before, %d KiB after (peak %d, then %d)" % (resident, after_resident, peak, after_peak))
-    # One picture's worth of memory more would be a buffer kept: the
-    # smallest is 640x480.
+    # The same pixels in all as before: a picture's worth of memory more
+    # would be one kept (the smallest is 640x480).
     assert after_resident - resident < 640 * 480 * 4 // 1024, \
         "VmRSS %d KiB after the storm, %d KiB before" % (after_resident, resident)
     assert program.status() is None, "the program ended with %s" % program.status()
     guest.key("esc")
-    check_clean_end(session, program, before)
+    check_clean_end(session, program, before, unchanged=[])
 
 
 def vt_switch(session):
