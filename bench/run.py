@@ -3,7 +3,7 @@
 side by side in the same run, printed as tables.
 
   bench/run.py [--only paint,startup,memory,host,native-startup,native-memory,wayland-startup,wayland-memory,web,
-                      x11-follow,wayland-follow,web-follow,wine-follow]
+                      x11-follow,wayland-follow,web-follow,wine-follow,console]
                [--quick]
 
 1. paint    The first paint of a pattern window under Wine's GDI against the
@@ -84,6 +84,22 @@ side by side in the same run, printed as tables.
             start-up on the new layout, both until the screen shows the new
             picture (WineFollow in bench/wine.py says how). Goal: at most
             1.0x.
+14. console (start-up)
+            From the program's exec until the last CRTC shows a framebuffer
+            that was not there before, on the bare console of Debian's own
+            kernel under qemu (tools/kmsrig.py: virtio-gpu, two heads of
+            1920x1080 and 1080x1920), build/host/pelcor against
+            console_floor (bench/console_floor.cpp: one dumb buffer a
+            connector, one fill, one drmModeSetCrtc), 11 of each in turns in
+            one guest, each started by console_watch
+            (bench/console_watch.cpp), which polls every CRTC.
+            Goals: a median at most 1.2x the floor's, a 90th percentile at
+            most 1.3x the floor's.
+15. console (memory)
+            Peak resident memory (VmHWM) of the same runs, once every
+            monitor is set and it has stopped growing, against the floor's
+            plus the pictures (1920*1080*4 bytes a head).
+            Goal: at most 1.1x the floor plus the pictures.
 The native sections need only the host build (make build-host), and no
 Wine; the Wayland ones also sway (tools/wlrig.py starts it); the web
 section needs the web preset and Chromium.
@@ -120,6 +136,7 @@ ROOT = os.path.dirname(HERE)
 # end-to-end tests.
 sys.path.insert(0, os.path.join(ROOT, "tools"))
 
+import console  # noqa: E402
 import host  # noqa: E402
 import wayland  # noqa: E402
 import web  # noqa: E402
@@ -197,6 +214,8 @@ BENCHMARKS = {
                             lambda figures, n: [web.WebFollow.report(figures, n.web)]),
     "wine-follow": Benchmark(lambda p, prefix, n: follow_up(wine.WineFollow(prefix), n.native),
                              lambda figures, n: [wine.WineFollow.report(figures, n.native)]),
+    "console": Benchmark(lambda p, prefix, n: console.bench_console(p["console_floor"], p["console_watch"], n.native),
+                         lambda figures, n: console.report_console(figures)),
 }
 # Those that run pelcor.exe, in our Wine prefix.
 UNDER_WINE = {"paint", "startup", "memory", "wine-follow"}
@@ -227,6 +246,10 @@ def programs(only):
         require(PELCOR_NATIVE, "build it with 'make build-host'")
     if only & {"wayland-follow", "wine-follow"}:
         require(PELCOR_RENDER, "build it with 'make build-host'")
+    if "console" in only:
+        require(PELCOR_NATIVE, "build it with 'make build-host'")
+        found["console_floor"] = bench_program("host", "console_floor")
+        found["console_watch"] = bench_program("host", "console_watch")
     if "wine-follow" in only:
         require(wine.PELCOR_EXE, "build it with 'make build-win64'")
         require(wine.CHANGE_TOOL, "build it with 'make build-win64'")

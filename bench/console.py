@@ -1,0 +1,136 @@
+"""14 and 15: the console front end in the console rig (tools/kmsrig.py,
+Debian's kernel under qemu): its start-up and peak memory against
+console_floor, both run alternately in one guest through console_watch."""
+
+import os
+import time
+
+import kmsrig
+from measure import (
+    PELCOR_NATIVE,
+    WORK,
+    BenchError,
+    alternating,
+    log,
+    median,
+    p90,
+    print_table,
+    spread,
+)
+from procs import HarnessError
+
+CONSOLE_HEADS = [(1920, 1080), (1080, 1920)]
+CONSOLE_STARTUP_GOALS = (1.2, 1.3)
+CONSOLE_MEMORY_GOAL = 1.1
+# VmHWM is read once it has stayed the same this long after every monitor
+# was set.
+SETTLE = 0.5
+RUN_LIMIT = 60.0
+
+
+class InGuest:
+    """One guest with both programs and the stopwatch: each run starts
+    `console_watch PROGRAM` from the guest's shell, reads the program's
+    start-up from it and its VmHWM from /proc, ends it with SIGTERM and
+    waits until the stopwatch has seen it exit with 0."""
+
+    def __init__(self, guest, programs):
+        self.guest = guest
+        self.programs = programs
+        self.runs = 0
+
+    def run(self, name):
+        """One run of a program; its start-up in seconds and its peak
+        memory in bytes."""
+        self.runs += 1
+        tag = "%s-%d" % (name, self.runs)
+        watch = self.guest.start(["/bin/console_watch", self.programs[name]], tag=tag)
+        deadline = time.monotonic() + RUN_LIMIT
+        while True:
+            out = self.guest.fetch("/tmp/%s.out" % tag).split()
+            if "startup_us" in out or "timeout" in out or "exited" in out or watch.status() is not None:
+                break
+            if time.monotonic() > deadline:
+                raise BenchError("%s: no word from console_watch after %.0f s" % (name, RUN_LIMIT))
+            time.sleep(0.05)
+        if "startup_us" not in out:
+            raise BenchError("%s did not set every monitor: %s %s" % (name, " ".join(out), watch.error_lines()))
+        pid, startup = int(out[out.index("pid") + 1]), int(out[out.index("startup_us") + 1]) / 1e6
+        program = kmsrig.GuestProgram(self.guest, tag, pid)
+        last, since = None, time.monotonic()
+        while time.monotonic() - since < SETTLE:
+            peak, _ = program.memory_kib()
+            if peak != last:
+                last, since = peak, time.monotonic()
+            time.sleep(0.1)
+        program.signal("TERM")
+        watch.wait(RUN_LIMIT)
+        words = self.guest.fetch("/tmp/%s.out" % tag).split()
+        if words[-2:] != ["status", "0"]:
+            raise BenchError("%s ended with %s after SIGTERM" % (name, " ".join(words[-2:])))
+        return startup, last * 1024
+
+
+def bench_console(floor, watch, repeats):
+    """Start-up and peak memory of each program, `repeats` runs of each,
+    alternating, after an untimed round."""
+    figures = {"startup": {"pelcor": [], "floor": []}, "memory": {"pelcor": [], "floor": []}}
+    work_dir = os.path.join(WORK, "console")
+    os.makedirs(work_dir, exist_ok=True)
+    try:
+        guest = kmsrig.Guest(work_dir, os.path.join(work_dir, "cache"),
+                             {"pelcor": PELCOR_NATIVE, "console_floor": floor, "console_watch": watch},
+                             CONSOLE_HEADS)
+    except HarnessError as error:
+        raise BenchError("the console rig did not boot: %s" % error) from None
+    try:
+        programs = InGuest(guest, {"pelcor": "/bin/pelcor", "floor": "/bin/console_floor"})
+        log("console start-up and memory on %d heads, %d of each"
+            % (len(CONSOLE_HEADS), repeats))
+        for r, name in alternating(repeats):
+            startup, peak = programs.run(name)
+            if r >= 0:
+                figures["startup"][name].append(startup)
+                figures["memory"][name].append(peak)
+    except HarnessError as error:
+        raise BenchError("the console rig: %s" % error) from None
+    finally:
+        guest.stop()
+    return figures
+
+
+def report_console(figures):
+    heads = " + ".join("%dx%d" % h for h in CONSOLE_HEADS)
+    times = figures["startup"]
+    print()
+    print("14. Start-up of the console front end (Debian's kernel under qemu, virtio-gpu, %s)," % heads)
+    print("    from the program's exec until the last CRTC shows its framebuffer")
+    print("   (%d of each, alternating in one guest; ms)" % len(times["pelcor"]))
+    p, f = median(times["pelcor"]), median(times["floor"])
+    p_tail, f_tail = p90(times["pelcor"]), p90(times["floor"])
+    print_table(["program", "median", "90th percentile", "range"],
+                [["build/host/pelcor", "%.0f" % (p * 1e3), "%.0f" % (p_tail * 1e3), spread(times["pelcor"], 1e3, "%.0f")],
+                 ["console_floor", "%.0f" % (f * 1e3), "%.0f" % (f_tail * 1e3), spread(times["floor"], 1e3, "%.0f")],
+                 ["ratio", "%.2fx" % (p / f), "%.2fx" % (p_tail / f_tail), ""]])
+    median_goal, tail_goal = CONSOLE_STARTUP_GOALS
+    goals = [("Console start-up, median <= %.1fx the floor" % median_goal, p / f, "%.2fx" % (p / f),
+              p / f <= median_goal),
+             ("Console start-up, 90th percentile <= %.1fx the floor's" % tail_goal, p_tail / f_tail,
+              "%.2fx" % (p_tail / f_tail), p_tail / f_tail <= tail_goal)]
+
+    peaks = figures["memory"]
+    pictures = sum(w * h * 4 for w, h in CONSOLE_HEADS)
+    pm, fm = median(peaks["pelcor"]), median(peaks["floor"])
+    mib = lambda b: "%.1f" % (b / 1048576.0)
+    ratio = pm / (fm + pictures)
+    print()
+    print("15. Peak memory of the console front end on the same heads: VmHWM (median of %d, MiB)"
+          % len(peaks["pelcor"]))
+    print_table(["", "MiB", "range"],
+                [["build/host/pelcor", mib(pm), spread(peaks["pelcor"], 1 / 1048576.0)],
+                 ["console_floor", mib(fm), spread(peaks["floor"], 1 / 1048576.0)],
+                 ["the pictures (W*H*4 a head)", mib(pictures), ""],
+                 ["pelcor / (floor + pictures)", "%.2fx" % ratio, ""]])
+    goals.append(("Console memory <= %.1fx the floor plus the pictures" % CONSOLE_MEMORY_GOAL, ratio,
+                  "%.2fx" % ratio, ratio <= CONSOLE_MEMORY_GOAL))
+    return goals
