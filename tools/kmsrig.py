@@ -473,6 +473,18 @@ class GuestProgram:
     def error_lines(self):
         return self.guest.shell("cat %s" % self.stderr_path).splitlines()
 
+    def wait_until_open(self, path, timeout=COMMAND_LIMIT):
+        """Waits until the program has `path` open (a terminal it reads,
+        before anything is typed there)."""
+        deadline = time.monotonic() + timeout
+        while self.guest.run("ls -l /proc/%d/fd | grep -q ' %s$'" % (self.pid, path))[0] != 0:
+            if self.status() is not None:
+                raise HarnessError("%s exited with %s before it opened %s: %s"
+                                   % (self.tag, self.status(), path, self.error_lines()))
+            if time.monotonic() > deadline:
+                raise HarnessError("%s did not open %s in %.0f s" % (self.tag, path, timeout))
+            time.sleep(0.05)
+
     def signal(self, name):
         self.guest.shell("kill -%s %d" % (name, self.pid))
 

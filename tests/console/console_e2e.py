@@ -41,6 +41,10 @@ NO_PERMISSION_LINE = ("pelcor: no permission to use the console's monitors: star
 SANITIZER_REPORTS = ("ERROR: AddressSanitizer", "ERROR: LeakSanitizer", "runtime error:")
 SANITIZER_ENV = {"ASAN_OPTIONS": "detect_leaks=1:abort_on_error=0:exitcode=23",
                  "UBSAN_OPTIONS": "halt_on_error=1:print_stacktrace=1:exitcode=24"}
+SEATD = "/usr/sbin/seatd"
+# How long keys that must not reach the console are given to reach it all
+# the same.
+KEY_SETTLE = 1.0
 # The share of a head's bytes that are black when it shows the text
 # console (a line of text on black): the pattern is far from it.
 CONSOLE_BLACK = 0.9
@@ -60,8 +64,8 @@ class Session:
 
     def boot(self, heads, extra_files=()):
         self.guest = kmsrig.Guest(self.work_dir, self.cache_dir,
-                                  {"pelcor": self.args.pelcor, "console_floor": self.args.floor}, heads,
-                                  extra_files=extra_files)
+                                  {"pelcor": self.args.pelcor, "console_floor": self.args.floor,
+                                   "seatd": SEATD}, heads, extra_files=extra_files)
         return self.guest
 
     def pelcor(self, user=None, tag=None):
@@ -172,8 +176,7 @@ def check_console_back(session, before, program=None, unchanged=None, timeout=GO
     first = heads[0]
     shown = guest.dump(first)
     reader = guest.start(["dd", "if=/dev/tty1", "bs=1", "count=1"], tag="typed")
-    # dd opens the terminal before anything is typed.
-    time.sleep(0.5)
+    reader.wait_until_open("/dev/tty1")
     for key in ("a", "ret"):
         guest.key(key)
     status = reader.wait(GONE_LIMIT)
@@ -228,17 +231,19 @@ def end_with_escape_unechoed(session, program):
     anything reading it; then Esc."""
     guest = session.guest
     reader = guest.start(["dd", "if=/dev/tty1", "bs=1", "count=1"], tag="typed-while-running")
-    time.sleep(0.5)
+    reader.wait_until_open("/dev/tty1")
     for key in ("x", "ret"):
         guest.key(key)
-    time.sleep(1)
+    # The keys reach the guest's keyboard within milliseconds; a second is
+    # given to them to reach the reader, were they let through.
+    time.sleep(KEY_SETTLE)
     got = guest.fetch("/tmp/typed-while-running.out")
     assert program.status() is None, "a key other than Esc ended the program"
     assert got == "", "a key typed while the program ran reached tty1: %r" % got
     guest.key("esc")
     program.wait(GONE_LIMIT)
-    # The reader still waits; the key of the console check goes to it, or
-    # to the next reader, and nothing else may be there before it.
+    # The reader got nothing; it is ended, so that the key of the console
+    # check has one reader only.
     reader.signal("KILL")
     reader.wait(GONE_LIMIT)
     assert guest.fetch("/tmp/typed-while-running.out") == "", "the key typed while it ran reached tty1 later"
@@ -387,6 +392,25 @@ def no_permission(session):
     check_console_back(session, before)
 
 
+def seatd_user(session):
+    """The unprivileged user with seatd running (its socket the user's
+    group's): the program gets the monitors and the keyboard through it,
+    shows the pattern, Esc ends it with 0 and the console comes back."""
+    guest = session.boot([(1024, 768), (768, 1024)])
+    seatd = guest.start(["/bin/seatd", "-g", kmsrig.USER_NAME], tag="seatd")
+    deadline = time.monotonic() + GONE_LIMIT
+    while guest.run("test -S /run/seatd.sock")[0] != 0:
+        assert seatd.status() is None, "seatd exited with %s: %s" % (seatd.status(), seatd.error_lines())
+        assert time.monotonic() < deadline, "seatd made no socket in %.0f s" % GONE_LIMIT
+        time.sleep(0.1)
+    before = console_dumps(guest)
+    program = session.pelcor(user=kmsrig.USER_NAME)
+    check_pattern(session, program)
+    end_with_escape(session, program)
+    check_clean_end(session, program, before)
+    assert seatd.status() is None, "seatd exited with %s" % seatd.status()
+
+
 def rig_catches_faults(session):
     """The rig itself, with the floor as a stand-in that shows a given
     picture: an exact one passes on a head of odd width (whose dumps carry
@@ -453,6 +477,7 @@ SCENARIOS = dict({name: pattern_then(*case) for name, case in ENDINGS.items()}, 
     "storm": storm,
     "vt-switch": vt_switch,
     "no-permission": no_permission,
+    "seatd-user": seatd_user,
     "rig-catches-faults": rig_catches_faults,
 })
 
