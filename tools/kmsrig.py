@@ -110,8 +110,10 @@ printf '\033[H\033[2J\033[?25l%s\n' "@BANNER@" > /dev/tty1
 printf '\033[H\033[2J\033[?25l%s\n' "@BANNER@" > /etc/rig-console
 echo "rig: up"
 stty -F /dev/ttyS1 raw -echo
+# Its output through a pipe, so that the shell is not an interactive one:
+# no prompt, no line editing, no job messages in what the commands print.
 while true; do
-  setsid sh </dev/ttyS1 >/dev/ttyS1 2>&1
+  setsid sh </dev/ttyS1 2>&1 | cat >/dev/ttyS1
 done
 """.replace("@BANNER@", CONSOLE_BANNER)
 
@@ -605,19 +607,30 @@ class Guest:
         self.reader.start()
 
     def _wait_for_shell(self, deadline):
-        # The shell's first line can lose its first bytes: lines that do
-        # nothing are sent until one is answered.
+        # The shell's first line can lose its first bytes, and a line cut
+        # short inside quotes would leave the shell waiting for their end
+        # forever: lines without quotes are sent until one is answered.
+        # Each prints a number it computes, so that an echo of the line as
+        # typed (before the terminal's echo is off) is not taken for it.
+        attempt = 0
         while True:
-            try:
-                self.shell("true", timeout=2)
-                return
-            except HarnessError:
-                if self.proc.poll() is not None:
-                    raise HarnessError("qemu exited with %d while booting:\n%s\n%s" % (
-                        self.proc.returncode, procs.tail(self.path("qemu.log")), procs.tail(self.path("serial.log"))))
-                if time.monotonic() > deadline:
-                    raise HarnessError("the guest's shell did not answer in %.0f s:\n%s" % (
-                        BOOT_LIMIT, procs.tail(self.path("serial.log"))))
+            attempt += 1
+            answer = ("rig-ready-%d" % (attempt + 1000)).encode()
+            with self.output_lock:
+                self.output = b""
+            self.shell_sock.sendall(b"echo rig-ready-$((%d+1000))\n" % attempt)
+            wait_until = time.monotonic() + 1.0
+            with self.output_lock:
+                while answer not in self.output and time.monotonic() < wait_until and not self.closed:
+                    self.output_lock.wait(0.1)
+                if answer in self.output:
+                    return
+            if self.proc.poll() is not None or self.closed:
+                raise HarnessError("qemu exited with %s while booting:\n%s\n%s" % (
+                    self.proc.poll(), procs.tail(self.path("qemu.log")), procs.tail(self.path("serial.log"))))
+            if time.monotonic() > deadline:
+                raise HarnessError("the guest's shell did not answer in %.0f s:\n%s" % (
+                    BOOT_LIMIT, procs.tail(self.path("serial.log"))))
 
     def run(self, command, timeout=COMMAND_LIMIT):
         """Runs a shell command in the guest (as root, in /); gives its
