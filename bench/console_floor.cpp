@@ -18,6 +18,7 @@
 #include <xf86drm.h>
 #include <xf86drmMode.h>
 
+#include <cerrno>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
@@ -46,7 +47,8 @@ bool ReadPpm(const char* path, Picture& picture) {
 }
 
 // Fills one mapped XRGB8888 buffer: the picture of its size if there is one.
-void Fill(uint8_t* pixels, uint32_t pitch, unsigned width, unsigned height, const std::vector<Picture>& pictures) {
+void Fill(uint8_t* pixels, uint32_t pitch, unsigned width, unsigned height,
+          const std::vector<Picture>& pictures) {
   const Picture* picture = nullptr;
   for (const Picture& p : pictures) {
     if (p.width == width && p.height == height) picture = &p;
@@ -149,7 +151,8 @@ int main(int argc, char** argv) {
       ok = false;
     }
     if (!ok) {
-      std::fprintf(stderr, "console_floor: connector %u: %s\n", connector->connector_id, std::strerror(errno));
+      std::fprintf(stderr, "console_floor: connector %u: %s\n", connector->connector_id,
+                   std::strerror(errno));
       status = 1;
     }
     drmModeFreeConnector(connector);
