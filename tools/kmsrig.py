@@ -684,9 +684,11 @@ class Guest:
         command = " ".join(_quote(w) for w in words + list(argv))
         # The program itself gets the PID written (exec), so that signals
         # reach it and not a shell around it.
-        self.shell("rm -f /tmp/%s.*; ( sh -c 'echo $$ > /tmp/%s.pid; exec \"$@\"' %s %s </dev/null >/tmp/%s.out "
-                   "2>/tmp/%s.err; echo $? > /tmp/%s.status ) >/dev/null 2>&1 &"
-                   % (tag, tag, tag, command, tag, tag, tag))
+        # Its own output files are opened by the exec, so that what the
+        # shells around it say (a death by a signal) is not in them.
+        self.shell("rm -f /tmp/%s.*; ( sh -c 'echo $$ > /tmp/%s.pid; exec \"$@\" </dev/null >/tmp/%s.out "
+                   "2>/tmp/%s.err' %s %s; echo $? > /tmp/%s.status ) </dev/null >/dev/null 2>&1 &"
+                   % (tag, tag, tag, tag, tag, command, tag))
         deadline = time.monotonic() + COMMAND_LIMIT
         while True:
             out = self.shell("cat /tmp/%s.pid 2>/dev/null || true" % tag).strip()

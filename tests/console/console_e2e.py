@@ -172,7 +172,15 @@ def check_console_back(session, before, program=None, unchanged=None, timeout=GO
                 raise AssertionError("head %d shows neither the console nor the pattern; saved in %s"
                                      % (head, session.work_dir))
     assert guest.active_vt() == "tty1", "the active VT is %s" % guest.active_vt()
-    assert not program_framebuffers(guest), "framebuffers left: %s" % program_framebuffers(guest)
+    # After a crash, the seat's backend may hold the card a moment longer
+    # (the builtin one runs in a process of its own, which sees the program
+    # gone and closes its copy).
+    deadline = time.monotonic() + GONE_LIMIT
+    left = program_framebuffers(guest)
+    while left and time.monotonic() < deadline:
+        time.sleep(0.2)
+        left = program_framebuffers(guest)
+    assert not left, "framebuffers left: %s" % left
     first = heads[0]
     shown = guest.dump(first)
     reader = guest.start(["dd", "if=/dev/tty1", "bs=1", "count=1"], tag="typed")
@@ -260,13 +268,13 @@ def signalled(name):
     return ending
 
 
-def pattern_then(heads, ending):
-    """Every head exact, then `ending` ends the program with 0 and the
-    console comes back."""
+def pattern_then(heads, ending, status=0):
+    """Every head exact, then `ending` ends the program with `status` and
+    the console comes back."""
     def scenario(session):
         guest, program, before = started(session, heads)
         ending(session, program)
-        check_clean_end(session, program, before)
+        check_clean_end(session, program, before, status)
 
     return scenario
 
@@ -463,12 +471,15 @@ def rig_catches_faults(session):
 
 
 ENDINGS = {
-    # name: (heads, ending)
+    # name: (heads, ending[, exit status])
     "odd-sizes-escape": ([(1366, 768), (1023, 767), (768, 1024)], end_with_escape_unechoed),
     "click": ([(1280, 800), (800, 1280)], end_with_click),
     "4k-sigterm": ([(3840, 2160)], signalled("TERM")),
     "sixteen-sigint": ([(640, 480), (800, 600), (1024, 768), (1023, 767)] * 4, signalled("INT")),
     "sighup": ([(1024, 768)], signalled("HUP")),
+    # A crash: the program dies of the signal, as the shell reports it
+    # (128 + 11), and the console comes back all the same.
+    "crash-sigsegv": ([(1024, 768), (800, 600)], signalled("SEGV"), 128 + 11),
 }
 
 SCENARIOS = dict({name: pattern_then(*case) for name, case in ENDINGS.items()}, **{
