@@ -5,9 +5,11 @@ console_floor, both run alternately in one guest through console_watch."""
 import os
 import time
 
+import images
 import kmsrig
 from measure import (
     PELCOR_NATIVE,
+    PELCOR_RENDER,
     WORK,
     BenchError,
     alternating,
@@ -17,7 +19,7 @@ from measure import (
     print_table,
     spread,
 )
-from procs import HarnessError
+from procs import HarnessError, run
 
 CONSOLE_HEADS = [(1920, 1080), (1080, 1920)]
 CONSOLE_STARTUP_GOALS = (1.2, 1.3)
@@ -39,9 +41,10 @@ class InGuest:
         self.programs = programs
         self.runs = 0
 
-    def run(self, name):
+    def run(self, name, check=False):
         """One run of a program; its start-up in seconds and its peak
-        memory in bytes."""
+        memory in bytes. With check, every head is first compared with
+        pelcor-render's picture, so that what is timed is the pattern."""
         self.runs += 1
         tag = "%s-%d" % (name, self.runs)
         watch = self.guest.start(["/bin/console_watch", self.programs[name]], tag=tag)
@@ -57,6 +60,8 @@ class InGuest:
             raise BenchError("%s did not set every monitor: %s %s" % (name, " ".join(out), watch.error_lines()))
         pid, startup = int(out[out.index("pid") + 1]), int(out[out.index("startup_us") + 1]) / 1e6
         program = kmsrig.GuestProgram(self.guest, tag, pid)
+        if check:
+            self.check_pattern()
         last, since = None, time.monotonic()
         while time.monotonic() - since < SETTLE:
             peak, _ = program.memory_kib()
@@ -69,6 +74,27 @@ class InGuest:
         if words[-2:] != ["status", "0"]:
             raise BenchError("%s ended with %s after SIGTERM" % (name, " ".join(words[-2:])))
         return startup, last * 1024
+
+
+    def check_pattern(self):
+        for head, (width, height) in enumerate(self.guest.heads):
+            path = os.path.join(self.guest.work_dir, "render-%dx%d.ppm" % (width, height))
+            run_render(width, height, path)
+            expected = images.read_ppm(path)
+            deadline = time.monotonic() + RUN_LIMIT
+            got = self.guest.dump(head)
+            while got != expected and time.monotonic() < deadline:
+                time.sleep(0.2)
+                got = self.guest.dump(head)
+            if got != expected:
+                images.write_png(got, os.path.join(self.guest.work_dir, "head-%d-actual.png" % head))
+                raise BenchError("head %d does not show the pattern (%dx%d); saved in %s"
+                                 % (head, width, height, self.guest.work_dir))
+
+
+def run_render(width, height, path):
+    if not os.path.exists(path):
+        run([PELCOR_RENDER, "--size", "%dx%d" % (width, height), "--out", path])
 
 
 def bench_console(floor, watch, repeats):
@@ -88,7 +114,9 @@ def bench_console(floor, watch, repeats):
         log("console start-up and memory on %d heads, %d of each"
             % (len(CONSOLE_HEADS), repeats))
         for r, name in alternating(repeats):
-            startup, peak = programs.run(name)
+            # The first, untimed round also checks that the program's
+            # pictures are exact.
+            startup, peak = programs.run(name, check=r < 0 and name == "pelcor")
             if r >= 0:
                 figures["startup"][name].append(startup)
                 figures["memory"][name].append(peak)

@@ -92,13 +92,17 @@ side by side in the same run, printed as tables.
             console_floor (bench/console_floor.cpp: one dumb buffer a
             connector, one fill, one drmModeSetCrtc), 11 of each in turns in
             one guest, each started by console_watch
-            (bench/console_watch.cpp), which polls every CRTC.
+            (bench/console_watch.cpp), which polls every CRTC. The first,
+            untimed round checks that the program's pictures are exact.
             Goals: a median at most 1.2x the floor's, a 90th percentile at
             most 1.3x the floor's.
 15. console (memory)
             Peak resident memory (VmHWM) of the same runs, once every
             monitor is set and it has stopped growing, against the floor's
-            plus the pictures (1920*1080*4 bytes a head).
+            plus the pictures (1920*1080*4 bytes a head). On virtio-gpu a
+            dumb buffer's mapping is not counted in VmHWM (its pages are
+            mapped as PFNs), so the pictures' share is headroom for
+            either program's own copies of them.
             Goal: at most 1.1x the floor plus the pictures.
 The native sections need only the host build (make build-host), and no
 Wine; the Wayland ones also sway (tools/wlrig.py starts it); the web
@@ -248,6 +252,7 @@ def programs(only):
         require(PELCOR_RENDER, "build it with 'make build-host'")
     if "console" in only:
         require(PELCOR_NATIVE, "build it with 'make build-host'")
+        require(PELCOR_RENDER, "build it with 'make build-host'")
         found["console_floor"] = bench_program("host", "console_floor")
         found["console_watch"] = bench_program("host", "console_watch")
     if "wine-follow" in only:

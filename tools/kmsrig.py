@@ -249,6 +249,27 @@ class _Cpio:
         return b"".join(self.parts)
 
 
+# A cached guest not used for this long is removed: each build of a program
+# under test makes a new one.
+CACHE_KEEP = 2 * 3600
+
+
+def _prune(cache_dir, keep):
+    """Removes the guests of cache_dir that have not been used for
+    CACHE_KEEP seconds (their times are refreshed at each use), but `keep`.
+    One in use by a running qemu is not among them: qemu reads the whole
+    archive at its start."""
+    now = time.time()
+    for name in os.listdir(cache_dir):
+        path = os.path.join(cache_dir, name)
+        if name.startswith("initramfs-") and path != keep:
+            try:
+                if now - os.stat(path).st_mtime > CACHE_KEEP:
+                    os.remove(path)
+            except FileNotFoundError:
+                pass
+
+
 def initramfs(cache_dir, programs, extra_files=()):
     """The guest's initramfs, cached in cache_dir under a name made of
     everything in it. programs: {guest name: host path}, each put in /bin
@@ -280,7 +301,9 @@ def initramfs(cache_dir, programs, extra_files=()):
             key.update(hashlib.sha256(f.read()).digest())
     os.makedirs(cache_dir, exist_ok=True)
     path = os.path.join(cache_dir, "initramfs-%s.cpio" % key.hexdigest()[:20])
+    _prune(cache_dir, path)
     if os.path.exists(path):
+        os.utime(path)
         return path, version
 
     archive = _Cpio()

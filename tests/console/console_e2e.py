@@ -83,13 +83,10 @@ class Session:
 
 
 def render(session, width, height):
-    """pelcor-render's picture of a size, made once for every scenario."""
-    os.makedirs(session.cache_dir, exist_ok=True)
-    path = os.path.join(session.cache_dir, "render-%dx%d.ppm" % (width, height))
+    """pelcor-render's picture of a size, made once a scenario."""
+    path = session.path("render-%dx%d.ppm" % (width, height))
     if not os.path.exists(path):
-        partial = "%s.%d.ppm" % (path, os.getpid())
-        procs.run([session.args.render, "--size", "%dx%d" % (width, height), "--out", partial])
-        os.replace(partial, path)
+        procs.run([session.args.render, "--size", "%dx%d" % (width, height), "--out", path])
     return images.read_ppm(path)
 
 
