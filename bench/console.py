@@ -93,8 +93,8 @@ class InGuest:
 
 
 def run_render(width, height, path):
-    if not os.path.exists(path):
-        run([PELCOR_RENDER, "--size", "%dx%d" % (width, height), "--out", path])
+    # Drawn anew each time: the picture of the pelcor-render built now.
+    run([PELCOR_RENDER, "--size", "%dx%d" % (width, height), "--out", path])
 
 
 def bench_console(floor, watch, repeats):
