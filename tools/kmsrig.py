@@ -498,6 +498,11 @@ class GuestProgram:
     def error_lines(self):
         return self.guest.shell("cat %s" % self.stderr_path).splitlines()
 
+    def open_devices(self):
+        """The device nodes it has open (or was handed by its seat)."""
+        out = self.guest.run("ls -l /proc/%d/fd" % self.pid)[1]
+        return set(re.findall(r" (/dev/\S+)$", out, re.M))
+
     def wait_until_open(self, path, timeout=COMMAND_LIMIT):
         """Waits until the program has `path` open (a terminal it reads,
         before anything is typed there)."""
@@ -758,6 +763,11 @@ class Guest:
         return read_screendump(path)
 
     # -- the guest's state
+
+    def input_devices(self):
+        """The guest's evdev nodes: the virtio keyboard and tablet, and the
+        PS/2 keyboard."""
+        return set(self.shell("ls /dev/input/event*").split())
 
     def chvt(self, number):
         self.shell("timeout 20 chvt %d" % number, timeout=30)

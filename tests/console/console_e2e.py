@@ -211,13 +211,27 @@ def check_clean_end(session, program, before, status=0, unchanged=None):
     check_console_back(session, before, program, unchanged)
 
 
+def wait_for_input(session, program):
+    """Waits until the program has every keyboard and pointer of the guest
+    open: it takes them once the monitors are covered, and a key pressed
+    before that reaches no one."""
+    wanted = session.guest.input_devices()
+    deadline = time.monotonic() + PICTURE_LIMIT
+    while not wanted <= program.open_devices():
+        assert program.status() is None, "the program exited with %s: %s" % (program.status(), program.error_lines())
+        assert time.monotonic() < deadline, "the program has %s open, not every one of %s" % (
+            sorted(program.open_devices()), sorted(wanted))
+        time.sleep(0.1)
+
+
 def started(session, heads):
     """A guest with `heads`, the console noted, and the program on every
-    head, exact."""
+    head, exact, with the keyboards and pointers open."""
     guest = session.boot(heads)
     before = console_dumps(guest)
     program = session.pelcor()
     check_pattern(session, program)
+    wait_for_input(session, program)
     count = len(program_framebuffers(guest))
     assert count == len(heads), "%d framebuffers of the program's for %d heads" % (count, len(heads))
     return guest, program, before
@@ -411,6 +425,7 @@ def seatd_user(session):
     before = console_dumps(guest)
     program = session.pelcor(user=kmsrig.USER_NAME)
     check_pattern(session, program)
+    wait_for_input(session, program)
     end_with_escape(session, program)
     check_clean_end(session, program, before)
     assert seatd.status() is None, "seatd exited with %s" % seatd.status()
