@@ -28,7 +28,6 @@ import re
 import shutil
 import socket
 import struct
-import subprocess
 import tempfile
 import threading
 import time

@@ -411,6 +411,24 @@ def no_permission(session):
     check_console_back(session, before)
 
 
+def no_card(session):
+    """No DRM card to be found (the guest's one hidden from /dev/dri): one
+    line that says so, status 1, and the console as it was."""
+    guest = session.boot([(1024, 768)])
+    before = console_dumps(guest)
+    guest.shell("mv /dev/dri/card0 /dev/dri/hidden")
+    program = session.pelcor()
+    code = program.wait(GONE_LIMIT)
+    lines = program.error_lines()
+    assert code == 1, "exit status %d: %s" % (code, lines)
+    if session.args.sanitized:
+        lines = [line for line in lines if line.startswith("pelcor: ")]
+    assert len(lines) == 1 and lines[0].startswith("pelcor: ") and "no DRM card" in lines[0], \
+        "error output: %r" % lines
+    guest.shell("mv /dev/dri/hidden /dev/dri/card0")
+    check_console_back(session, before)
+
+
 def seatd_user(session):
     """The unprivileged user with seatd running (its socket the user's
     group's): the program gets the monitors and the keyboard through it,
@@ -500,6 +518,7 @@ SCENARIOS = dict({name: pattern_then(*case) for name, case in ENDINGS.items()}, 
     "storm": storm,
     "vt-switch": vt_switch,
     "no-permission": no_permission,
+    "no-card": no_card,
     "seatd-user": seatd_user,
     "rig-catches-faults": rig_catches_faults,
 })
