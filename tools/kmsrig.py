@@ -537,7 +537,7 @@ class Guest:
     initramfs to the rig's root shell. Its logs are in work_dir: the
     kernel's serial console, qemu's own output and the shell's dialogue."""
 
-    def __init__(self, work_dir, cache_dir, programs, heads, extra_files=(), memory_mib=1024):
+    def __init__(self, work_dir, cache_dir, programs, heads, extra_files=(), memory_mib=1024, kernel_args=()):
         if not 1 <= len(heads) <= MAX_HEADS:
             raise HarnessError("virtio-gpu has 1 to %d heads, not %d" % (MAX_HEADS, len(heads)))
         self.work_dir = work_dir
@@ -558,7 +558,7 @@ class Guest:
         try:
             archive, version = initramfs(cache_dir, programs, extra_files)
             kernel = vmlinux(cache_dir, version)
-            self._boot(kernel, archive, memory_mib)
+            self._boot(kernel, archive, memory_mib, " ".join(kernel_args))
         except BaseException:
             self.stop()
             raise
@@ -569,12 +569,13 @@ class Guest:
     def vnc_socket(self, head):
         return os.path.join(self.sockets, "vnc%d" % head)
 
-    def _boot(self, kernel, archive, memory_mib):
+    def _boot(self, kernel, archive, memory_mib, kernel_args):
         width, height = self.heads[0]
         argv = ["qemu-system-x86_64", "-machine", "q35", "-accel", "tcg", "-m", str(memory_mib), "-smp", "1",
                 "-nodefaults", "-no-user-config", "-display", "none", "-S",
                 "-bios", QBOOT, "-kernel", kernel, "-initrd", archive,
-                "-append", "console=tty1 console=ttyS0 loglevel=4 consoleblank=0 panic=-1 mitigations=off",
+                "-append", ("console=tty1 console=ttyS0 loglevel=4 consoleblank=0 panic=-1 mitigations=off "
+                            + kernel_args).strip(),
                 "-device", "virtio-gpu-pci,id=gpu0,max_outputs=%d,xres=%d,yres=%d,edid=on"
                 % (len(self.heads), width, height),
                 "-device", "virtio-keyboard-pci", "-device", "virtio-tablet-pci",

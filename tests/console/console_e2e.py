@@ -62,10 +62,10 @@ class Session:
     def path(self, name):
         return os.path.join(self.work_dir, name)
 
-    def boot(self, heads, extra_files=()):
+    def boot(self, heads, extra_files=(), kernel_args=()):
         self.guest = kmsrig.Guest(self.work_dir, self.cache_dir,
                                   {"pelcor": self.args.pelcor, "console_floor": self.args.floor,
-                                   "seatd": SEATD}, heads, extra_files=extra_files)
+                                   "seatd": SEATD}, heads, extra_files=extra_files, kernel_args=kernel_args)
         return self.guest
 
     def pelcor(self, user=None, tag=None):
@@ -108,12 +108,13 @@ def connected_heads(guest):
     return [k for k, (w, h) in enumerate(guest.heads) if w and h]
 
 
-def check_pattern(session, program, heads=None):
+def check_pattern(session, program, heads=None, modes=None):
     """Each connected head (or each of `heads`) shows exactly
-    pelcor-render's picture for its size, every pixel compared."""
+    pelcor-render's picture for its size (or the size `modes` gives it by
+    head), every pixel compared."""
     guest = session.guest
     for head in connected_heads(guest) if heads is None else heads:
-        width, height = guest.heads[head]
+        width, height = (modes or {}).get(head, guest.heads[head])
         expected = render(session, width, height)
         got = wait_for_dump(guest, head, expected, program=program)
         if got != expected and program.status() is not None:
@@ -411,6 +412,28 @@ def no_permission(session):
     check_console_back(session, before)
 
 
+def lit_mode_kept(session):
+    """A monitor the console already shows at a mode other than its
+    preferred one (the kernel told to light it at 800x600) keeps that mode:
+    the pattern of 800x600 there, and one line that says the monitor is not
+    at its native mode; the other monitor at its preferred mode, exact."""
+    guest = session.boot([(1024, 768), (1280, 720)], kernel_args=["video=Virtual-1:800x600"])
+    before = console_dumps(guest)
+    lit = before[0]
+    assert (lit.width, lit.height) == (800, 600), "the console lit head 0 at %dx%d" % (lit.width, lit.height)
+    program = session.pelcor()
+    check_pattern(session, program, modes={0: (800, 600)})
+    wait_for_input(session, program)
+    end_with_escape(session, program)
+    code = program.wait(GONE_LIMIT)
+    lines = [line for line in program.error_lines() if line.startswith("pelcor: ")] if session.args.sanitized \
+        else program.error_lines()
+    assert code == 0, "exit status %d: %s" % (code, lines)
+    assert len(lines) == 1 and "Virtual-1" in lines[0] and "800x600" in lines[0] and "1024x768" in lines[0], \
+        "error output: %r" % lines
+    check_console_back(session, before)
+
+
 def no_card(session):
     """No DRM card to be found (the guest's one hidden from /dev/dri): one
     line that says so, status 1, and the console as it was."""
@@ -519,6 +542,7 @@ SCENARIOS = dict({name: pattern_then(*case) for name, case in ENDINGS.items()}, 
     "vt-switch": vt_switch,
     "no-permission": no_permission,
     "no-card": no_card,
+    "lit-mode-kept": lit_mode_kept,
     "seatd-user": seatd_user,
     "rig-catches-faults": rig_catches_faults,
 })
