@@ -822,6 +822,13 @@ class Guest:
         if self.reader is not None:
             self.reader.join(5)
         shutil.rmtree(self.sockets, ignore_errors=True)
+        # The raw dumps (up to 25 MB a 4K head); what a failed comparison
+        # showed is kept as PNG by the check itself.
+        for n in range(4):
+            try:
+                os.remove(self.path("dump-%d.ppm" % n))
+            except FileNotFoundError:
+                pass
 
 
 def _quote(word):
