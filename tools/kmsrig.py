@@ -427,18 +427,26 @@ def rfb_set_desktop_size(path, width, height):
         screen = struct.pack(">IHHHHI", 0, 0, 0, width, height, 0)
         sock.sendall(struct.pack(">BxHHBx", RFB_SET_DESKTOP_SIZE, width, height, 1) + screen)
         # The answer is a FramebufferUpdate with an ExtendedDesktopSize
-        # rectangle; its status is in the rectangle's y.
+        # rectangle whose y is the request's status: 4, passed on to the
+        # display (qemu may first send one of status 0, the size as it
+        # was, for the SetEncodings).
         deadline = time.monotonic() + COMMAND_LIMIT
         data = b""
         marker = struct.pack(">i", RFB_EXTENDED_DESKTOP_SIZE)
-        while marker not in data:
+        while True:
+            statuses = [struct.unpack(">H", data[at - 6 : at - 4])[0]
+                        for at in (m.start() for m in re.finditer(re.escape(marker), data)) if at >= 8]
+            answered = [status for status in statuses if status != 0]
+            if answered:
+                if answered[0] != 4:
+                    raise HarnessError("qemu refused the size %dx%d (status %d)" % (width, height, answered[0]))
+                return
             if time.monotonic() > deadline:
                 raise HarnessError("qemu's VNC server did not answer a SetDesktopSize")
-            data += sock.recv(65536)
-        at = data.index(marker)
-        status = struct.unpack(">H", data[at - 6 : at - 4])[0] if at >= 6 else None
-        if status not in (0, 4):
-            raise HarnessError("qemu refused the size %dx%d (status %s)" % (width, height, status))
+            chunk = sock.recv(65536)
+            if not chunk:
+                raise HarnessError("qemu's VNC server closed the connection before answering a SetDesktopSize")
+            data += chunk
 
 
 def read_screendump(path):
