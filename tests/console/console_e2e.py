@@ -375,26 +375,36 @@ def storm(session):
     check_clean_end(session, program, before, unchanged=[])
 
 
-def vt_switch(session):
+def away_and_back(changes):
     """Another VT taken (chvt 2): the program gives up the display, which
-    shows that VT's console; back to tty1, every head exact again."""
-    guest, program, before = started(session, [(1024, 768), (1023, 767)])
-    guest.chvt(2)
-    assert guest.active_vt() == "tty2", "the active VT is %s" % guest.active_vt()
-    for head in connected_heads(guest):
-        pattern = render(session, *guest.heads[head])
-        deadline = time.monotonic() + GONE_LIMIT
-        got = guest.dump(head)
-        while not looks_like_console(got) and time.monotonic() < deadline:
-            time.sleep(0.2)
+    shows that VT's console; meanwhile `changes` (head, width, height) are
+    made; back to tty1, every head exact again at its size now, with one
+    framebuffer of the program's a head."""
+    def scenario(session):
+        guest, program, before = started(session, [(1024, 768), (1023, 767)])
+        guest.chvt(2)
+        assert guest.active_vt() == "tty2", "the active VT is %s" % guest.active_vt()
+        for head in connected_heads(guest):
+            pattern = render(session, *guest.heads[head])
+            deadline = time.monotonic() + GONE_LIMIT
             got = guest.dump(head)
-        assert got != pattern and looks_like_console(got), "head %d does not show tty2's console" % head
-    assert program.status() is None, "the program ended with %s" % program.status()
-    log("on tty2 every head shows the console")
-    guest.chvt(1)
-    check_pattern(session, program)
-    program.signal("TERM")
-    check_clean_end(session, program, before)
+            while not looks_like_console(got) and time.monotonic() < deadline:
+                time.sleep(0.2)
+                got = guest.dump(head)
+            assert got != pattern and looks_like_console(got), "head %d does not show tty2's console" % head
+        log("on tty2 every head shows the console")
+        for head, width, height in changes:
+            guest.set_head(head, width, height)
+            log("head %d now %dx%d" % (head, width, height))
+        assert program.status() is None, "the program ended with %s" % program.status()
+        guest.chvt(1)
+        check_pattern(session, program)
+        found = program_framebuffers(guest)
+        assert len(found) == len(connected_heads(guest)), "framebuffers: %s" % found
+        program.signal("TERM")
+        check_clean_end(session, program, before, unchanged=[h for h in range(2) if h not in [c[0] for c in changes]])
+
+    return scenario
 
 
 def no_permission(session):
@@ -539,7 +549,9 @@ SCENARIOS = dict({name: pattern_then(*case) for name, case in ENDINGS.items()}, 
     "second-copy": second_copy,
     "follow": follow,
     "storm": storm,
-    "vt-switch": vt_switch,
+    "vt-switch": away_and_back([]),
+    # A monitor resized while another VT has the display.
+    "vt-switch-resized-away": away_and_back([(1, 1280, 720)]),
     "no-permission": no_permission,
     "no-card": no_card,
     "lit-mode-kept": lit_mode_kept,
