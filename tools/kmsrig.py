@@ -780,9 +780,9 @@ class Guest:
     def chvt(self, number):
         self.shell("timeout 20 chvt %d" % number, timeout=30)
 
-    def reset_console(self):
-        """tty1 cleared and given the rig's text again, as at boot."""
-        self.shell("cat /etc/rig-console > /dev/tty1")
+    def reset_console(self, vt=1):
+        """A VT (tty1) cleared and given the rig's text, as tty1 at boot."""
+        self.shell("sed 's/tty1$/tty%d/' /etc/rig-console > /dev/tty%d" % (vt, vt))
 
     def active_vt(self):
         return self.shell("cat /sys/class/tty/tty0/active").strip()

@@ -58,6 +58,8 @@ class Session:
         shutil.rmtree(self.work_dir, ignore_errors=True)
         os.makedirs(self.work_dir)
         self.guest = None
+        # The VT the program is started on, and that must be back after.
+        self.vt = 1
 
     def path(self, name):
         return os.path.join(self.work_dir, name)
@@ -147,9 +149,11 @@ def check_console_back(session, before, program=None, unchanged=None, timeout=GO
     A head whose size did not change shows exactly what it showed before the
     start (`before`, console_dumps'); one that changed shows a console (a
     line of text on black), not the pattern. Then the console is live: a
-    key typed on the keyboard reaches a reader of tty1 and its echo is
-    drawn, so the VT is back in text mode with its keyboard on."""
+    key typed on the keyboard reaches a reader of the VT the program was
+    started on (session.vt) and its echo is drawn, so the VT is back in
+    text mode with its keyboard on."""
     guest = session.guest
+    tty = "tty%d" % session.vt
     heads = connected_heads(guest)
     for head in heads:
         width, height = guest.heads[head]
@@ -169,7 +173,7 @@ def check_console_back(session, before, program=None, unchanged=None, timeout=GO
                 images.write_png(got, session.path("console-head-%d-actual.png" % head))
                 raise AssertionError("head %d shows neither the console nor the pattern; saved in %s"
                                      % (head, session.work_dir))
-    assert guest.active_vt() == "tty1", "the active VT is %s" % guest.active_vt()
+    assert guest.active_vt() == tty, "the active VT is %s, not %s" % (guest.active_vt(), tty)
     # After a crash, the seat's backend may hold the card a moment longer
     # (the builtin one runs in a process of its own, which sees the program
     # gone and closes its copy).
@@ -181,20 +185,20 @@ def check_console_back(session, before, program=None, unchanged=None, timeout=GO
     assert not left, "framebuffers left: %s" % left
     first = heads[0]
     shown = guest.dump(first)
-    reader = guest.start(["dd", "if=/dev/tty1", "bs=1", "count=1"], tag="typed")
-    reader.wait_until_open("/dev/tty1")
+    reader = guest.start(["dd", "if=/dev/" + tty, "bs=1", "count=1"], tag="typed")
+    reader.wait_until_open("/dev/" + tty)
     for key in ("a", "ret"):
         guest.key(key)
     status = reader.wait(GONE_LIMIT)
     typed = guest.fetch("/tmp/typed.out")
-    assert status == 0 and typed == "a", "a key typed on the console after the end reached tty1 as %r" % typed
+    assert status == 0 and typed == "a", "a key typed on the console after the end reached %s as %r" % (tty, typed)
     echoed = guest.dump(first)
     deadline = time.monotonic() + GONE_LIMIT
     while echoed == shown and time.monotonic() < deadline:
         time.sleep(0.2)
         echoed = guest.dump(first)
     assert echoed != shown, "the key's echo was not drawn: the console is not in text mode"
-    guest.reset_console()
+    guest.reset_console(session.vt)
     log("the text console is back on %d head(s) and answers the keyboard" % len(heads))
 
 
@@ -225,10 +229,15 @@ def wait_for_input(session, program):
         time.sleep(0.1)
 
 
-def started(session, heads):
-    """A guest with `heads`, the console noted, and the program on every
-    head, exact, with the keyboards and pointers open."""
+def started(session, heads, vt=1):
+    """A guest with `heads`, VT `vt` the active one, the console noted, and
+    the program on every head, exact, with the keyboards and pointers
+    open."""
     guest = session.boot(heads)
+    if vt != 1:
+        guest.chvt(vt)
+        guest.reset_console(vt)
+        session.vt = vt
     before = console_dumps(guest)
     program = session.pelcor()
     check_pattern(session, program)
@@ -293,6 +302,15 @@ def pattern_then(heads, ending, status=0):
 
 # ---------------------------------------------------------------------------
 # Scenarios
+
+
+def started_on_tty3(session):
+    """Started while tty3 is the active VT (from the serial shell, as
+    always): the program finds that VT itself, takes it, and gives it back
+    as it was; Esc ends it with 0."""
+    guest, program, before = started(session, [(1024, 768), (800, 600)], vt=3)
+    end_with_escape(session, program)
+    check_clean_end(session, program, before)
 
 
 def second_copy(session):
@@ -546,6 +564,7 @@ ENDINGS = {
 }
 
 SCENARIOS = dict({name: pattern_then(*case) for name, case in ENDINGS.items()}, **{
+    "started-on-tty3": started_on_tty3,
     "second-copy": second_copy,
     "follow": follow,
     "storm": storm,
