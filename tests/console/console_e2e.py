@@ -440,26 +440,53 @@ def no_permission(session):
     check_console_back(session, before)
 
 
+NOT_NATIVE_LINE = ("pelcor: monitor card0 Virtual-1: the mode is 800x600, not the native 1024x768: the monitor "
+                   "scales the pattern and smears its one-pixel lines")
+BACK_AT_NATIVE_LINE = "pelcor: monitor card0 Virtual-1: back at the native mode 1280x1024"
+
+
 def lit_mode_kept(session):
     """A monitor the console already shows at a mode other than its
     preferred one (the kernel told to light it at 800x600) keeps that mode:
     the pattern of 800x600 there, and one line that says the monitor is not
-    at its native mode; the other monitor at its preferred mode, exact."""
+    at its native mode; the other monitor at its preferred mode, exact.
+    Once a hotplug gives the monitor new modes it takes its new preferred
+    one, and one line says it is back at its native mode."""
     guest = session.boot([(1024, 768), (1280, 720)], kernel_args=["video=Virtual-1:800x600"])
     before = console_dumps(guest)
     lit = before[0]
     assert (lit.width, lit.height) == (800, 600), "the console lit head 0 at %dx%d" % (lit.width, lit.height)
     program = session.pelcor()
     check_pattern(session, program, modes={0: (800, 600)})
+    # Said once every monitor is set, a moment after the last one shows.
+    lines = said_at_least(session, program, 1)
+    assert lines == [NOT_NATIVE_LINE], "error output: %r" % lines
+    guest.set_head(0, 1280, 1024)
+    check_pattern(session, program)
     wait_for_input(session, program)
     end_with_escape(session, program)
     code = program.wait(GONE_LIMIT)
-    lines = [line for line in program.error_lines() if line.startswith("pelcor: ")] if session.args.sanitized \
-        else program.error_lines()
-    assert code == 0, "exit status %d: %s" % (code, lines)
-    assert len(lines) == 1 and "Virtual-1" in lines[0] and "800x600" in lines[0] and "1024x768" in lines[0], \
-        "error output: %r" % lines
+    assert code == 0, "exit status %d: %s" % (code, said(session, program))
+    assert said(session, program) == [NOT_NATIVE_LINE, BACK_AT_NATIVE_LINE], \
+        "error output: %r" % said(session, program)
     check_console_back(session, before)
+
+
+def said(session, program):
+    """What the program has said, without the sanitizers' own lines."""
+    lines = program.error_lines()
+    return [line for line in lines if line.startswith("pelcor: ")] if session.args.sanitized else lines
+
+
+def said_at_least(session, program, count, timeout=GONE_LIMIT):
+    """What the program has said, once it has said `count` lines or
+    `timeout` has passed."""
+    deadline = time.monotonic() + timeout
+    lines = said(session, program)
+    while len(lines) < count and time.monotonic() < deadline:
+        time.sleep(0.1)
+        lines = said(session, program)
+    return lines
 
 
 def no_card(session):
