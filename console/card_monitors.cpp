@@ -6,6 +6,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <string>
 #include <utility>
 
 #include "console/card_report.h"
@@ -13,10 +14,20 @@
 
 namespace console {
 
+namespace {
+
+std::string Size(int width, int height) {
+  return std::to_string(width) + "x" + std::to_string(height);
+}
+
+}  // namespace
+
 void CardMonitors::Follow(bool setEverything) {
+  troublesBefore_ = std::move(troubles_);
+  troubles_.clear();
   CardReport report;
   if (!ReadCard(fd_, &report)) {
-    std::fprintf(stderr, "pelcor: cannot read the monitors of %s: %s\n", name_.c_str(), std::strerror(errno));
+    SayTrouble("cannot read the monitors of " + name_ + ": " + std::strerror(errno));
     return;
   }
   std::vector<ShownMonitor> shown(monitors_.size());
@@ -27,13 +38,10 @@ void CardMonitors::Follow(bool setEverything) {
   for (int crtc : plan.crtcsToTurnOff) {
     drmModeSetCrtc(fd_, report.crtcIds[static_cast<std::size_t>(crtc)], 0, 0, 0, nullptr, 0, nullptr);
   }
-  for (std::size_t r : plan.withoutMode) {
-    std::fprintf(stderr, "pelcor: %s %s lists no mode; it is left as it is\n", name_.c_str(),
-                 report.names[r].c_str());
-  }
+  for (std::size_t r : plan.withoutMode)
+    SayTrouble(name_ + " " + report.names[r] + " lists no mode; it is left as it is");
   for (std::size_t r : plan.withoutCrtc) {
-    std::fprintf(stderr, "pelcor: %s has no CRTC free for %s; it is left as it is\n", name_.c_str(),
-                 report.names[r].c_str());
+    SayTrouble(name_ + " has no CRTC free for " + report.names[r] + "; it is left as it is");
   }
 
   // A monitor's old picture goes before its new one is made, so that a
@@ -84,9 +92,8 @@ bool CardMonitors::Show(const PlannedMonitor& planned, std::uint32_t crtcId, Mon
   const int height = planned.mode.vdisplay;
   const std::optional<ScanoutFormat> format = ChooseScanoutFormat(PrimaryPlaneFormats(fd_, planned.crtc));
   if (!format) {
-    std::fprintf(stderr,
-                 "pelcor: %s %s scans out no format the pattern can be written in; it is left as it is\n",
-                 name_.c_str(), monitor->name.c_str());
+    SayTrouble(name_ + " " + monitor->name +
+               " scans out no format the pattern can be written in; it is left as it is");
     return false;
   }
   const bool fits = monitor->picture != nullptr && monitor->picture->Width() == width &&
@@ -95,21 +102,24 @@ bool CardMonitors::Show(const PlannedMonitor& planned, std::uint32_t crtcId, Mon
     monitor->picture.reset();
     std::string why;
     monitor->picture = DumbPicture::Draw(fd_, width, height, *format, &why);
-    if (!why.empty()) {
-      std::fprintf(stderr, "pelcor: %s %s at %dx%d: %s\n", name_.c_str(), monitor->name.c_str(), width,
-                   height, why.c_str());
-    }
+    if (!why.empty()) SayTrouble(name_ + " " + monitor->name + " at " + Size(width, height) + ": " + why);
     if (monitor->picture == nullptr) return false;
   }
   std::uint32_t connector = monitor->shown.connector;
   drmModeModeInfo mode = planned.mode;
   if (drmModeSetCrtc(fd_, crtcId, monitor->picture->Framebuffer(), 0, 0, &connector, 1, &mode) != 0) {
-    std::fprintf(stderr, "pelcor: %s %s refused the %dx%d mode: %s\n", name_.c_str(), monitor->name.c_str(),
-                 width, height, std::strerror(errno));
+    SayTrouble(name_ + " " + monitor->name + " refused the " + Size(width, height) +
+               " mode: " + std::strerror(errno));
     monitor->picture.reset();
     return false;
   }
   return true;
+}
+
+void CardMonitors::SayTrouble(const std::string& line) {
+  if (troublesBefore_.count(line) == 0 && troubles_.count(line) == 0)
+    std::fprintf(stderr, "pelcor: %s\n", line.c_str());
+  troubles_.insert(line);
 }
 
 void CardMonitors::LetGoAll() {

@@ -4,6 +4,7 @@
 #define PELCOR_CONSOLE_CARD_MONITORS_H
 
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -43,10 +44,16 @@ class CardMonitors {
   // Says what the card does to each monitor's picture, where it changed.
   void SayAlterations(const std::vector<std::uint32_t>& crtcIds);
   bool Show(const PlannedMonitor& planned, std::uint32_t crtcId, Monitor* monitor);
+  // A monitor the card cannot cover is named once, in the pass that finds
+  // it, not again in every pass after while the trouble lasts; it is said
+  // again once it has been away a pass and comes back.
+  void SayTrouble(const std::string& line);
 
   int fd_;
   std::string name_;
   std::vector<Monitor> monitors_;
+  std::set<std::string> troubles_;  // said in this pass, and in the one before
+  std::set<std::string> troublesBefore_;
 };
 
 }  // namespace console

@@ -489,6 +489,43 @@ def said_at_least(session, program, count, timeout=GONE_LIMIT):
     return lines
 
 
+def buffer_refused(session):
+    """A monitor whose picture cannot be had is named in one line and left
+    as it is, while the other is covered exactly: the program's address
+    space is capped below what its 4K picture needs, so that mapping that
+    buffer fails. Later passes do not name it again while the trouble
+    lasts. Esc still ends it with 0, and the console comes back."""
+    guest = session.boot([(640, 480), (3840, 2160)])
+    before = console_dumps(guest)
+    # The cap: what the program reaches with both monitors covered and its
+    # input open, less the 4K picture, with some room to spare.
+    program = session.pelcor(tag="uncapped")
+    check_pattern(session, program)
+    wait_for_input(session, program)
+    peak_kib = int(program.status_lines()["VmPeak"].split()[0])
+    program.signal("TERM")
+    assert program.wait(GONE_LIMIT) == 0, "the uncapped program: %s" % program.error_lines()
+    picture_kib = 3840 * 2160 * 4 // 1024
+    cap_kib = peak_kib - picture_kib + picture_kib // 4
+    program = guest.start(["sh", "-c", "ulimit -v %d && exec /bin/pelcor" % cap_kib], tag="capped")
+    check_pattern(session, program, heads=[0])
+    lines = said_at_least(session, program, 1)
+    assert len(lines) == 1 and lines[0].startswith("pelcor: card0 Virtual-2 at 3840x2160: "), \
+        "error output: %r" % lines
+    got = guest.dump(1)
+    assert got == before[1], "the monitor without a picture does not show what it showed before"
+    # A hotplug of the other monitor: it gets its new picture, and the one
+    # that still cannot have one is tried again but not named again.
+    guest.set_head(0, 800, 600)
+    check_pattern(session, program, heads=[0])
+    wait_for_input(session, program)
+    end_with_escape(session, program)
+    code = program.wait(GONE_LIMIT)
+    assert code == 0, "exit status %d: %s" % (code, program.error_lines())
+    assert program.error_lines() == lines, "error output: %r" % program.error_lines()
+    check_console_back(session, before)
+
+
 def no_card(session):
     """No DRM card to be found (the guest's one hidden from /dev/dri): one
     line that says so, status 1, and the console as it was."""
@@ -600,6 +637,7 @@ SCENARIOS = dict({name: pattern_then(*case) for name, case in ENDINGS.items()}, 
     "vt-switch-resized-away": away_and_back([(1, 1280, 720)]),
     "no-permission": no_permission,
     "no-card": no_card,
+    "buffer-refused": buffer_refused,
     "lit-mode-kept": lit_mode_kept,
     "seatd-user": seatd_user,
     "rig-catches-faults": rig_catches_faults,
