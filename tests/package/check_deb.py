@@ -5,10 +5,10 @@ program, its manual page, desktop entry, icon, copyright and changelog,
 owned by root with Debian's modes; each of those is well formed; the program
 is hardened as Debian's own are and answers --help and --version with no
 display; and, run from the unpacked package, it shows the pattern on two
-monitors.
+X monitors and takes the bare console's monitors under qemu.
 
 usage: check_deb.py --source DIR --build DIR --version V --render PELCOR_RENDER
-                    --close-request TOOL --work DIR
+                    --close-request TOOL --console-floor FLOOR --work DIR
 """
 
 import argparse
@@ -147,7 +147,7 @@ def check_hardening(root):
 
 def main(argv):
     parser = argparse.ArgumentParser(description=__doc__.split("\n")[0])
-    for option in ("--source", "--build", "--version", "--render", "--close-request", "--work"):
+    for option in ("--source", "--build", "--version", "--render", "--close-request", "--console-floor", "--work"):
         parser.add_argument(option, required=True)
     args = parser.parse_args(argv)
     shutil.rmtree(args.work, ignore_errors=True)
@@ -174,6 +174,13 @@ def main(argv):
                     "--pelcor", os.path.join(root, "usr/bin/pelcor"), "--render", args.render,
                     "--close-request", args.close_request, "--work", os.path.join(args.work, "run"),
                     "two-monitors-click"], check=True, cwd=args.work)
+    # ... and on the bare console of a kernel under qemu, where there is no
+    # display server at all: every head exact, Esc ends it, the console
+    # comes back.
+    subprocess.run([sys.executable, "-B", os.path.join(args.source, "tests/console/console_e2e.py"), "run",
+                    "--pelcor", os.path.join(root, "usr/bin/pelcor"), "--render", args.render,
+                    "--floor", args.console_floor, "--work", os.path.join(args.work, "console"),
+                    "odd-sizes-escape"], check=True, cwd=args.work)
     print("package %s: %d bytes, passed" % (os.path.basename(deb), os.path.getsize(deb)))
     return 0
 
