@@ -809,6 +809,23 @@ class Guest:
                 found[os.path.basename(words[0])[len("card0-"):]] = (words[1], words[2] if len(words) > 2 else "")
         return found
 
+    def probed_heads(self):
+        """Each head as the guest's kernel knows it after probing its
+        connector afresh (not as the program last probed it): its preferred
+        mode's (width, height), which the kernel lists first, or (0, 0)
+        when it is not connected."""
+        text = self.shell("for k in $(seq 1 %d); do c=/sys/class/drm/card0-Virtual-$k; echo detect > $c/status; "
+                          "echo \"$(cat $c/status) $(head -n1 $c/modes)\"; done" % len(self.heads))
+        found = []
+        for line in text.splitlines():
+            words = line.split()
+            if len(words) == 2 and words[0] == "connected":
+                width, height = words[1].split("x")
+                found.append((int(width), int(height)))
+            else:
+                found.append((0, 0))
+        return found
+
     def save_logs(self):
         """The guest's kernel log, into the work folder."""
         try:

@@ -352,6 +352,8 @@ def follow(session):
 
 
 STORM_CHANGES = 20
+# How long the guest is given to learn of the storm's last changes.
+HEADS_SETTLE = 5.0
 
 
 # The pauses between the storm's changes, in turn: none (a burst taken as
@@ -375,6 +377,7 @@ def storm(session):
         guest.set_head(head, width, height)
         time.sleep(STORM_PAUSES[i % len(STORM_PAUSES)])
     log("%d changes made" % len(changes))
+    settle_heads(guest)
     check_pattern(session, program)
     deadline = time.monotonic() + GONE_LIMIT
     while len(program_framebuffers(guest)) != framebuffers and time.monotonic() < deadline:
@@ -391,6 +394,25 @@ def storm(session):
     assert program.status() is None, "the program ended with %s" % program.status()
     guest.key("esc")
     check_clean_end(session, program, before, unchanged=[])
+
+
+def settle_heads(guest, timeout=HEADS_SETTLE):
+    """Waits until the guest's kernel knows every head as it was last set.
+    In a stream of changes the virtual GPU now and then loses one (its
+    event cleared together with the one before, with the old EDID kept):
+    the kernel never learns of it and tells the program nothing. The
+    program can only show what the kernel knows, so a head whose change
+    was lost is judged at the size the kernel gives it, and said so."""
+    deadline = time.monotonic() + timeout
+    probed = guest.probed_heads()
+    while probed != guest.heads and time.monotonic() < deadline:
+        time.sleep(0.2)
+        probed = guest.probed_heads()
+    for head, (asked, known) in enumerate(zip(guest.heads, probed)):
+        if asked != known:
+            log("head %d: set to %dx%d, but the guest's kernel never learned of it and knows %dx%d"
+                % ((head,) + asked + known))
+            guest.heads[head] = known
 
 
 def away_and_back(changes):
