@@ -1,7 +1,5 @@
 #include "console/alterations.h"
 
-#include <cstdlib>
-
 namespace console {
 
 namespace {
@@ -10,40 +8,20 @@ std::string Size(int width, int height) {
   return std::to_string(width) + "x" + std::to_string(height);
 }
 
-// Whether one channel falls nowhere and holds something.
-bool Readable(const std::vector<LutEntry>& lut, std::uint16_t LutEntry::*channel) {
-  bool allZero = true;
-  for (std::size_t i = 0; i < lut.size(); ++i) {
-    if (lut[i].*channel != 0) allZero = false;
-    if (i > 0 && lut[i].*channel < lut[i - 1].*channel) return false;
-  }
-  return !allZero;
-}
-
-// Entry i of the straight line is i * 65535 / (n - 1); tools fill it as
-// i * 257 or i * 256 in a table of 256, which differ by up to one step,
-// and no more than that is rounding.
-bool Straight(const std::vector<LutEntry>& lut, std::uint16_t LutEntry::*channel) {
-  const long long steps = static_cast<long long>(lut.size()) - 1;
-  for (std::size_t i = 0; i < lut.size(); ++i) {
-    const long long off = static_cast<long long>(lut[i].*channel) * steps - static_cast<long long>(i) * 65535;
-    if (std::llabs(off) > 65535) return false;
-  }
-  return true;
-}
-
 }  // namespace
 
-LutKind ClassifyGammaLut(const std::optional<std::vector<LutEntry>>& lut) {
-  if (!lut) return LutKind::kUnknown;
-  if (lut->empty()) return LutKind::kLinear;
-  if (lut->size() < 2) return LutKind::kUnknown;
-  bool straight = true;
-  for (auto channel : {&LutEntry::red, &LutEntry::green, &LutEntry::blue}) {
-    if (!Readable(*lut, channel)) return LutKind::kUnknown;
-    straight = straight && Straight(*lut, channel);
+pelcor::RampKind ClassifyGammaLut(const std::optional<std::vector<LutEntry>>& lut) {
+  if (!lut) return pelcor::RampKind::Unknown;
+  if (lut->empty()) return pelcor::RampKind::Identity;
+  std::vector<unsigned short> red;
+  std::vector<unsigned short> green;
+  std::vector<unsigned short> blue;
+  for (const LutEntry& entry : *lut) {
+    red.push_back(entry.red);
+    green.push_back(entry.green);
+    blue.push_back(entry.blue);
   }
-  return straight ? LutKind::kLinear : LutKind::kAltered;
+  return pelcor::ClassifyRamp(red, green, blue);
 }
 
 Notice NativeModeNotice(const std::string& monitor, int width, int height, int preferredWidth,
@@ -60,10 +38,10 @@ Notice NativeModeNotice(const std::string& monitor, int width, int height, int p
   return notice;
 }
 
-Notice GammaLutNotice(const std::string& monitor, LutKind kind) {
-  if (kind == LutKind::kUnknown) return {};
+Notice GammaLutNotice(const std::string& monitor, pelcor::RampKind kind) {
+  if (kind == pelcor::RampKind::Unknown) return {};
   Notice notice;
-  if (kind == LutKind::kAltered) {
+  if (kind == pelcor::RampKind::Altered) {
     notice.line = "pelcor: monitor " + monitor +
                   ": a gamma LUT is loaded on its CRTC (a night light or a calibration): it tints the whites "
                   "and bends the grey steps";

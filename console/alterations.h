@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "core/gamma_ramp.h"
+
 namespace console {
 
 // One entry of a CRTC's GAMMA_LUT, 16 bits a channel.
@@ -18,16 +20,11 @@ struct LutEntry {
   std::uint16_t blue = 0;
 };
 
-enum class LutKind {
-  kLinear,   // no LUT (the kernel's pass-through), or one within a step of the straight line
-  kAltered,  // one that bends or tints the picture
-  kUnknown,  // nothing can be told: never said to alter anything
-};
-
 // `lut` is what the CRTC's GAMMA_LUT holds: nothing where the driver has
-// no such property, an empty table where none is set. A table of one
-// entry, all zeros or falling anywhere tells nothing.
-LutKind ClassifyGammaLut(const std::optional<std::vector<LutEntry>>& lut);
+// no such property (Unknown), an empty table where none is set (the
+// kernel's pass-through: Identity); a table is judged by the core's rule
+// for any gamma ramp.
+pelcor::RampKind ClassifyGammaLut(const std::optional<std::vector<LutEntry>>& lut);
 
 // One condition of one monitor: `line` while it holds (empty while it does
 // not), `endLine` once it no longer does.
@@ -42,7 +39,7 @@ struct Notice {
 Notice NativeModeNotice(const std::string& monitor, int width, int height, int preferredWidth,
                         int preferredHeight);
 // Nothing (both empty) for an unknown LUT.
-Notice GammaLutNotice(const std::string& monitor, LutKind kind);
+Notice GammaLutNotice(const std::string& monitor, pelcor::RampKind kind);
 
 // The line to say now for a condition last said as `*said` (empty when
 // nothing holds), with `*said` brought up to date: the line when the

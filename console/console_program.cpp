@@ -84,9 +84,8 @@ bool ConsoleProgram::OpenSeat() {
   seat_ = Seat::Open(std::move(listener));
   if (seat_ == nullptr) {
     std::fputs(
-        "pelcor: no permission to use the console's monitors: start it at a virtual terminal's login, as "
-        "root, "
-        "or with seatd running\n",
+        "pelcor: no permission to use the console's monitors: start it at a virtual terminal's login, "
+        "as root, or with seatd running\n",
         stderr);
     return false;
   }
@@ -200,9 +199,8 @@ int RunOnConsole(int endingSignalFd) {
   std::vector<std::string> cards = CardPaths();
   if (cards.empty()) {
     std::fputs(
-        "pelcor: no display: neither WAYLAND_DISPLAY nor DISPLAY names one that answers, and there is no DRM "
-        "card "
-        "to show the pattern on\n",
+        "pelcor: no display: neither WAYLAND_DISPLAY nor DISPLAY names one that answers, and there is "
+        "no DRM card to show the pattern on\n",
         stderr);
     return 1;
   }
@@ -223,8 +221,8 @@ int RunOnConsole(int endingSignalFd) {
     if (!program.OpenSeat()) return 1;
     return program.Run(endingSignalFd);
   } catch (const std::bad_alloc&) {
+    // The program's own end has put the terminal back by now.
     std::fputs("pelcor: out of memory\n", stderr);
-    RestoreVirtualTerminal();
     return 1;
   }
 }

@@ -20,7 +20,7 @@ class Seat {
     std::function<void()> taken;  // about to be taken: stop using them
   };
 
-  // Null, with errno set, when no backend lets this user have the seat.
+  // Null when no backend lets this user have the seat.
   static std::unique_ptr<Seat> Open(Listener listener);
   ~Seat();
   Seat(const Seat&) = delete;

@@ -89,13 +89,13 @@ done
 forbid bench/ '(tests/|"tests")' "benchmarks share tools/, not the tests"
 # Every front end draws through the core and sees nothing behind it: not
 # the pattern, not the software GDI or its <windows.h>, not the core's own
-# files, only its two headers.
+# files, only the headers it offers them.
 for folder in "${front_ends[@]}"; do
   forbid "$folder" '#[[:space:]]*include[[:space:]]*[<"]([^">]*/)?windows\.h[">]' "a front end sees no GDI"
   forbid "$folder" '#[[:space:]]*include[[:space:]]*"(pattern|softgdi|window|app|res)/' \
     "a front end takes the pattern from core/ only"
   forbid "$folder" '#[[:space:]]*include[[:space:]]*"core/' \
-    "a front end takes from the core its two headers only" '"core/(render_pattern|pattern_layout)\.h"'
+    "a front end takes from the core its three headers only" '"core/(render_pattern|pattern_layout|gamma_ramp)\.h"'
 done
 
 if [ "$breaches" -eq 0 ]; then

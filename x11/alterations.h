@@ -10,21 +10,12 @@
 #include <string>
 #include <vector>
 
+#include "core/gamma_ramp.h"
+
 namespace x11 {
 
-enum class RampKind {
-  Identity,  // each entry within one step of the straight line
-  Altered,   // a ramp that bends or tints the picture
-  Unknown,   // nothing can be told from it: never said to alter anything
-};
-
-// One channel's ramp of 16-bit entries. A ramp with fewer than two
-// entries, all zeros (as an X server that has never been given one keeps
-// it) or that falls anywhere is Unknown; so is a set whose channels differ
-// in length.
-RampKind ClassifyChannel(const std::vector<unsigned short>& ramp);
-RampKind ClassifyRamp(const std::vector<unsigned short>& red, const std::vector<unsigned short>& green,
-                      const std::vector<unsigned short>& blue);
+// A ramp is told from the identity by the core's one rule.
+using pelcor::RampKind;
 
 struct ModeSize {
   int width = 0;

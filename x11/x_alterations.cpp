@@ -5,6 +5,7 @@
 
 #include <string>
 
+#include "core/gamma_ramp.h"
 #include "x11/x_errors.h"
 
 namespace x11 {
@@ -25,8 +26,9 @@ const XRRModeInfo* FindMode(const XRRScreenResources* resources, RRMode id) {
 RampKind CrtcRamp(Display* display, RRCrtc crtc) {
   XRRCrtcGamma* gamma = XRRGetCrtcGamma(display, crtc);
   if (gamma == nullptr) return RampKind::Unknown;
-  const RampKind kind = ClassifyRamp(Channel(gamma->red, gamma->size), Channel(gamma->green, gamma->size),
-                                     Channel(gamma->blue, gamma->size));
+  const RampKind kind =
+      pelcor::ClassifyRamp(Channel(gamma->red, gamma->size), Channel(gamma->green, gamma->size),
+                           Channel(gamma->blue, gamma->size));
   XRRFreeGamma(gamma);
   return kind;
 }
@@ -104,7 +106,7 @@ RampKind VidModeRamp(Display* display, int screen) {
     std::vector<unsigned short> green(red.size());
     std::vector<unsigned short> blue(red.size());
     if (XF86VidModeGetGammaRamp(display, screen, size, red.data(), green.data(), blue.data())) {
-      kind = ClassifyRamp(red, green, blue);
+      kind = pelcor::ClassifyRamp(red, green, blue);
     }
   });
   return kind;

@@ -14,7 +14,7 @@ namespace {
 
 using console::ClassifyGammaLut;
 using console::LutEntry;
-using console::LutKind;
+using pelcor::RampKind;
 
 // A table of n entries, each channel i * step + offset(i), clamped.
 std::vector<LutEntry> Lut(std::size_t n, long step, long redShift = 0, double blueScale = 1.0) {
@@ -37,19 +37,19 @@ TEST(ConsoleGammaLut, TellsTheStraightLineFromABentOneAndSaysNothingItCannotKnow
   struct Case {
     const char* what;
     std::optional<std::vector<LutEntry>> lut;
-    LutKind kind;
+    RampKind kind;
   } cases[] = {
-      {"no GAMMA_LUT property", std::nullopt, LutKind::kUnknown},
-      {"none set: the pass-through", std::vector<LutEntry>{}, LutKind::kLinear},
-      {"256 entries of i * 257", Lut(256, 257), LutKind::kLinear},
-      {"256 entries of i * 256", Lut(256, 256), LutKind::kLinear},
-      {"1024 entries of i * 64, within a step", withinRounding, LutKind::kLinear},
-      {"a night light: blue scaled down", Lut(256, 257, 0, 0.55), LutKind::kAltered},
-      {"red raised by two steps", Lut(256, 257, 2 * 257 + 1), LutKind::kAltered},
-      {"the top half of blue off by more than a step", stepOff, LutKind::kAltered},
-      {"all zeros", Lut(256, 0), LutKind::kUnknown},
-      {"falling somewhere", falling, LutKind::kUnknown},
-      {"one entry", Lut(1, 257), LutKind::kUnknown},
+      {"no GAMMA_LUT property", std::nullopt, RampKind::Unknown},
+      {"none set: the pass-through", std::vector<LutEntry>{}, RampKind::Identity},
+      {"256 entries of i * 257", Lut(256, 257), RampKind::Identity},
+      {"256 entries of i * 256", Lut(256, 256), RampKind::Identity},
+      {"1024 entries of i * 64, within a step", withinRounding, RampKind::Identity},
+      {"a night light: blue scaled down", Lut(256, 257, 0, 0.55), RampKind::Altered},
+      {"red raised by two steps", Lut(256, 257, 2 * 257 + 1), RampKind::Altered},
+      {"the top half of blue off by more than a step", stepOff, RampKind::Altered},
+      {"all zeros", Lut(256, 0), RampKind::Unknown},
+      {"falling somewhere", falling, RampKind::Unknown},
+      {"one entry", Lut(1, 257), RampKind::Unknown},
   };
   for (const Case& c : cases) EXPECT_EQ(ClassifyGammaLut(c.lut), c.kind) << c.what;
 }
@@ -58,12 +58,12 @@ TEST(ConsoleAlterations, SaysEachConditionOnceWhenFoundAndOnceWhenItEnds) {
   const std::string lut = "pelcor: monitor card0 HDMI-A-1: a gamma LUT is loaded on its CRTC";
   const std::string linear = "pelcor: monitor card0 HDMI-A-1: the gamma LUT is linear again";
   struct Step {
-    LutKind kind;
+    RampKind kind;
     std::string said;  // the start of what is said, or "" for nothing
   } steps[] = {
-      {LutKind::kLinear, ""},     {LutKind::kAltered, lut}, {LutKind::kAltered, ""},
-      {LutKind::kLinear, linear}, {LutKind::kLinear, ""},   {LutKind::kUnknown, ""},
-      {LutKind::kAltered, lut},   {LutKind::kUnknown, ""},  {LutKind::kLinear, ""},
+      {RampKind::Identity, ""},     {RampKind::Altered, lut}, {RampKind::Altered, ""},
+      {RampKind::Identity, linear}, {RampKind::Identity, ""}, {RampKind::Unknown, ""},
+      {RampKind::Altered, lut},     {RampKind::Unknown, ""},  {RampKind::Identity, ""},
   };
   std::string said;
   int n = 0;

@@ -1,75 +1,19 @@
 // What the X11 program says of the server's doing to the picture: a gamma
-// ramp told from the identity within rounding and from a ramp that tells
-// nothing, the native mode, the server's scaling, the bits a pixel, and
+// ramp loaded, the native mode, the server's scaling, the bits a pixel, and
 // each line said once when found and once when it ends.
 #include "x11/alterations.h"
 
 #include <gtest/gtest.h>
 
-#include <algorithm>
-#include <cmath>
-#include <functional>
 #include <string>
 #include <vector>
 
 namespace {
 
-using x11::ClassifyChannel;
-using x11::ClassifyRamp;
 using x11::Notice;
 using x11::NoticeBoard;
 using x11::OutputFacts;
 using x11::RampKind;
-
-std::vector<unsigned short> Ramp(int size, const std::function<long(int)>& entry) {
-  std::vector<unsigned short> ramp;
-  for (int i = 0; i < size; ++i) ramp.push_back(static_cast<unsigned short>(entry(i)));
-  return ramp;
-}
-
-TEST(X11Alterations, TellsAGammaRampFromTheIdentity) {
-  struct Case {
-    const char* name;
-    std::vector<unsigned short> ramp;
-    RampKind kind;
-  };
-  const Case cases[] = {
-      {"i * 257", Ramp(256, [](int i) { return i * 257; }), RampKind::Identity},
-      {"i * 256", Ramp(256, [](int i) { return i * 256; }), RampKind::Identity},
-      {"a 1024-entry line", Ramp(1024, [](int i) { return i * 65535L / 1023; }), RampKind::Identity},
-      {"a 1024-entry line a step low", Ramp(1024, [](int i) { return i * 64L; }), RampKind::Identity},
-      // A night light at 3500 K: the middle entry of green as measured.
-      {"tinted", Ramp(256, [](int i) { return i * 25555L / 128; }), RampKind::Altered},
-      // One step (257) is the most that rounding makes; one more is not.
-      {"a step high from the middle up",
-       Ramp(256, [](int i) { return std::min(65535L, i * 257L + (i >= 128 ? 257 : 0)); }),
-       RampKind::Identity},
-      {"a step and one high from the middle up",
-       Ramp(256, [](int i) { return std::min(65535L, i * 257L + (i >= 128 ? 258 : 0)); }), RampKind::Altered},
-      {"two steps short at the top", Ramp(256, [](int i) { return i * (65535L - 2 * 257) / 255; }),
-       RampKind::Altered},
-      {"a gamma of 1.1", Ramp(256, [](int i) { return static_cast<long>(65535 * std::pow(i / 255.0, 1.1)); }),
-       RampKind::Altered},
-      {"all zeros, as a server never given one keeps it", Ramp(256, [](int) { return 0; }),
-       RampKind::Unknown},
-      {"falling somewhere", Ramp(256, [](int i) { return i == 100 ? 0 : i * 257; }), RampKind::Unknown},
-      {"one entry", Ramp(1, [](int) { return 65535; }), RampKind::Unknown},
-      {"none", {}, RampKind::Unknown},
-  };
-  for (const Case& c : cases) {
-    EXPECT_EQ(ClassifyChannel(c.ramp), c.kind) << c.name;
-  }
-}
-
-TEST(X11Alterations, AGammaRampIsAlteredByAnyChannelAndUnknownByAny) {
-  const auto line = Ramp(256, [](int i) { return i * 257; });
-  const auto tinted = Ramp(256, [](int i) { return i * 17905L / 128; });
-  const auto zeros = Ramp(256, [](int) { return 0; });
-  EXPECT_EQ(ClassifyRamp(line, line, line), RampKind::Identity);
-  EXPECT_EQ(ClassifyRamp(line, line, tinted), RampKind::Altered);
-  EXPECT_EQ(ClassifyRamp(tinted, line, zeros), RampKind::Unknown);
-  EXPECT_EQ(ClassifyRamp(line, line, Ramp(128, [](int i) { return i * 516; })), RampKind::Unknown);
-}
 
 OutputFacts Monitor(const char* name, RampKind ramp, x11::ModeSize mode, x11::ModeSize preferred) {
   OutputFacts facts;

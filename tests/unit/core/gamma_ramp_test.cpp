@@ -1,0 +1,68 @@
+// The one rule by which a gamma ramp is told from the identity: within one
+// step of rounding, and a ramp that tells nothing (zeros, falling) unknown.
+#include "core/gamma_ramp.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <functional>
+#include <vector>
+
+namespace {
+
+using pelcor::ClassifyChannel;
+using pelcor::ClassifyRamp;
+using pelcor::RampKind;
+
+std::vector<unsigned short> Ramp(int size, const std::function<long(int)>& entry) {
+  std::vector<unsigned short> ramp;
+  for (int i = 0; i < size; ++i) ramp.push_back(static_cast<unsigned short>(entry(i)));
+  return ramp;
+}
+
+TEST(GammaRamp, TellsARampFromTheIdentity) {
+  struct Case {
+    const char* name;
+    std::vector<unsigned short> ramp;
+    RampKind kind;
+  };
+  const Case cases[] = {
+      {"i * 257", Ramp(256, [](int i) { return i * 257; }), RampKind::Identity},
+      {"i * 256", Ramp(256, [](int i) { return i * 256; }), RampKind::Identity},
+      {"a 1024-entry line", Ramp(1024, [](int i) { return i * 65535L / 1023; }), RampKind::Identity},
+      {"a 1024-entry line a step low", Ramp(1024, [](int i) { return i * 64L; }), RampKind::Identity},
+      // A night light at 3500 K: the middle entry of green as measured.
+      {"tinted", Ramp(256, [](int i) { return i * 25555L / 128; }), RampKind::Altered},
+      // One step (257) is the most that rounding makes; one more is not.
+      {"a step high from the middle up",
+       Ramp(256, [](int i) { return std::min(65535L, i * 257L + (i >= 128 ? 257 : 0)); }),
+       RampKind::Identity},
+      {"a step and one high from the middle up",
+       Ramp(256, [](int i) { return std::min(65535L, i * 257L + (i >= 128 ? 258 : 0)); }), RampKind::Altered},
+      {"two steps short at the top", Ramp(256, [](int i) { return i * (65535L - 2 * 257) / 255; }),
+       RampKind::Altered},
+      {"a gamma of 1.1", Ramp(256, [](int i) { return static_cast<long>(65535 * std::pow(i / 255.0, 1.1)); }),
+       RampKind::Altered},
+      {"all zeros, as a server never given one keeps it", Ramp(256, [](int) { return 0; }),
+       RampKind::Unknown},
+      {"falling somewhere", Ramp(256, [](int i) { return i == 100 ? 0 : i * 257; }), RampKind::Unknown},
+      {"one entry", Ramp(1, [](int) { return 65535; }), RampKind::Unknown},
+      {"none", {}, RampKind::Unknown},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(ClassifyChannel(c.ramp), c.kind) << c.name;
+  }
+}
+
+TEST(GammaRamp, IsAlteredByAnyChannelAndUnknownByAny) {
+  const auto line = Ramp(256, [](int i) { return i * 257; });
+  const auto tinted = Ramp(256, [](int i) { return i * 17905L / 128; });
+  const auto zeros = Ramp(256, [](int) { return 0; });
+  EXPECT_EQ(ClassifyRamp(line, line, line), RampKind::Identity);
+  EXPECT_EQ(ClassifyRamp(line, line, tinted), RampKind::Altered);
+  EXPECT_EQ(ClassifyRamp(tinted, line, zeros), RampKind::Unknown);
+  EXPECT_EQ(ClassifyRamp(line, line, Ramp(128, [](int i) { return i * 516; })), RampKind::Unknown);
+}
+
+}  // namespace
