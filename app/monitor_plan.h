@@ -38,29 +38,4 @@ struct MonitorPlan {
 // start-up, every monitor gets a new one, in order.
 MonitorPlan PlanMonitors(const RectList& windows, const RectList& monitors);
 
-enum class WindowStep {
-  Keep,      // its monitor is as it was: the window and its picture stay
-  Move,      // it covers a monitor of its size elsewhere: the picture fits
-  Resize,    // it covers a monitor of another size: a new picture
-  Withdraw,  // no monitor is left for it
-};
-
-// What the plan makes of window w. The program needs only the monitors'
-// side of the plan: moving a window to its monitor's rectangle does what
-// its step says.
-inline WindowStep StepOf(const MonitorPlan& plan, const RectList& windows, const RectList& monitors, int w) {
-  for (int m = 0; m < monitors.count; ++m) {
-    if (plan.windowFor[m] != w) continue;
-    const RECT& was = windows.rects[w];
-    const RECT& now = monitors.rects[m];
-    if (was.left == now.left && was.top == now.top && was.right == now.right && was.bottom == now.bottom) {
-      return WindowStep::Keep;
-    }
-    const bool sameSize =
-        was.right - was.left == now.right - now.left && was.bottom - was.top == now.bottom - now.top;
-    return sameSize ? WindowStep::Move : WindowStep::Resize;
-  }
-  return WindowStep::Withdraw;
-}
-
 #endif

@@ -1,6 +1,7 @@
 // What the card does to a monitor's picture after the program has handed
-// it over, and the lines that say so: a mode that is not the monitor's
-// native one, and a gamma LUT loaded on its CRTC. Pure.
+// it over: a mode that is not the monitor's native one, and a gamma LUT
+// loaded on its CRTC. Pure: what the card reports, made into the notices
+// that linux_common's board says.
 #ifndef PELCOR_CONSOLE_ALTERATIONS_H
 #define PELCOR_CONSOLE_ALTERATIONS_H
 
@@ -9,7 +10,8 @@
 #include <string>
 #include <vector>
 
-#include "core/gamma_ramp.h"
+#include "linux_common/gamma_ramp.h"
+#include "linux_common/notice_board.h"
 
 namespace console {
 
@@ -21,30 +23,16 @@ struct LutEntry {
 };
 
 // `lut` is what the CRTC's GAMMA_LUT holds: nothing where the driver has
-// no such property (Unknown), an empty table where none is set (the
-// kernel's pass-through: Identity); a table is judged by the core's rule
+// no such property (unknown), an empty table where none is set (the
+// kernel's pass-through: the identity); a table is judged by the one rule
 // for any gamma ramp.
-pelcor::RampKind ClassifyGammaLut(const std::optional<std::vector<LutEntry>>& lut);
+linux_common::RampKind ClassifyGammaLut(const std::optional<std::vector<LutEntry>>& lut);
 
-// One condition of one monitor: `line` while it holds (empty while it does
-// not), `endLine` once it no longer does.
-struct Notice {
-  std::string line;
-  std::string endLine;
-};
-
-// `monitor` names it as the other lines do, such as "card0 HDMI-A-1".
-// Sizes are WxH; a connector with no preferred mode has no native one to
-// compare with (preferredWidth 0).
-Notice NativeModeNotice(const std::string& monitor, int width, int height, int preferredWidth,
-                        int preferredHeight);
-// Nothing (both empty) for an unknown LUT.
-Notice GammaLutNotice(const std::string& monitor, pelcor::RampKind kind);
-
-// The line to say now for a condition last said as `*said` (empty when
-// nothing holds), with `*said` brought up to date: the line when the
-// condition is found or changes, the end line when it ends, else nothing.
-std::string SayChange(const Notice& now, std::string* said);
+// The notices of one shown monitor, named as the other lines name it
+// ("card0 HDMI-A-1"): its mode against its native one (a side of 0 where
+// the connector flags none), and its CRTC's LUT.
+std::vector<linux_common::Notice> MonitorNotices(const std::string& monitor, linux_common::PixelSize mode,
+                                                 linux_common::PixelSize native, linux_common::RampKind lut);
 
 }  // namespace console
 

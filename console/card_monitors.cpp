@@ -16,8 +16,8 @@ namespace console {
 
 namespace {
 
-std::string Size(int width, int height) {
-  return std::to_string(width) + "x" + std::to_string(height);
+std::string Size(const drmModeModeInfo& mode) {
+  return linux_common::SizeText({mode.hdisplay, mode.vdisplay});
 }
 
 }  // namespace
@@ -40,14 +40,21 @@ void CardMonitors::Follow(bool setEverything) {
   }
   for (std::size_t r : plan.withoutMode)
     SayTrouble(name_ + " " + report.names[r] + " lists no mode; it is left as it is");
+  for (const UnusableMode& unusable : plan.withUnusableMode) {
+    SayTrouble(name_ + " " + report.names[unusable.report] + " reports a " +
+               linux_common::SizeText({unusable.width, unusable.height}) +
+               " mode, which cannot be drawn; it is left as it is");
+  }
   for (std::size_t r : plan.withoutCrtc) {
     SayTrouble(name_ + " has no CRTC free for " + report.names[r] + "; it is left as it is");
   }
 
   // A monitor's old picture goes before its new one is made, so that a
-  // stream of changes never holds two pictures of one monitor.
+  // stream of changes never holds two pictures of one monitor; the pictures
+  // of monitors that have gone go before any new one is made.
   std::vector<Monitor> old = std::move(monitors_);
   monitors_.clear();
+  for (std::size_t gone : plan.letGo) old[gone].picture.reset();
   for (const PlannedMonitor& planned : plan.monitors) {
     Monitor monitor;
     if (planned.shown >= 0) monitor = std::move(old[static_cast<std::size_t>(planned.shown)]);
@@ -55,39 +62,35 @@ void CardMonitors::Follow(bool setEverything) {
     monitor.shown.connector = report.connectors[planned.report].id;
     monitor.shown.modes = report.connectors[planned.report].modes;
     const int preferred = report.connectors[planned.report].preferred;
-    monitor.preferredWidth =
-        preferred >= 0 ? monitor.shown.modes[static_cast<std::size_t>(preferred)].hdisplay : 0;
-    monitor.preferredHeight =
-        preferred >= 0 ? monitor.shown.modes[static_cast<std::size_t>(preferred)].vdisplay : 0;
+    monitor.native = {};
+    if (preferred >= 0) {
+      const drmModeModeInfo& native = monitor.shown.modes[static_cast<std::size_t>(preferred)];
+      monitor.native = {native.hdisplay, native.vdisplay};
+    }
     if (Show(planned, report.crtcIds[static_cast<std::size_t>(planned.crtc)], &monitor)) {
       monitor.shown.mode = planned.mode;
       monitor.shown.crtc = planned.crtc;
       monitors_.push_back(std::move(monitor));
     }
   }
-  // The pictures of monitors that have gone are freed with `old`.
   SayAlterations(report.crtcIds);
 }
 
 void CardMonitors::SayAlterations(const std::vector<std::uint32_t>& crtcIds) {
-  for (Monitor& monitor : monitors_) {
-    const std::string name = name_ + " " + monitor.name;
-    const std::string lines[] = {
-        SayChange(NativeModeNotice(name, monitor.shown.mode.hdisplay, monitor.shown.mode.vdisplay,
-                                   monitor.preferredWidth, monitor.preferredHeight),
-                  &monitor.modeSaid),
-        SayChange(GammaLutNotice(name, ClassifyGammaLut(ReadGammaLut(
-                                           fd_, crtcIds[static_cast<std::size_t>(monitor.shown.crtc)]))),
-                  &monitor.lutSaid),
-    };
-    for (const std::string& line : lines) {
-      if (!line.empty()) std::fprintf(stderr, "%s\n", line.c_str());
-    }
+  std::vector<linux_common::Notice> notices;
+  for (const Monitor& monitor : monitors_) {
+    const linux_common::RampKind lut =
+        ClassifyGammaLut(ReadGammaLut(fd_, crtcIds[static_cast<std::size_t>(monitor.shown.crtc)]));
+    const std::vector<linux_common::Notice> found =
+        MonitorNotices(name_ + " " + monitor.name, {monitor.shown.mode.hdisplay, monitor.shown.mode.vdisplay},
+                       monitor.native, lut);
+    notices.insert(notices.end(), found.begin(), found.end());
   }
+  notices_.Say(notices);
 }
 
 bool CardMonitors::Show(const PlannedMonitor& planned, std::uint32_t crtcId, Monitor* monitor) {
-  if (planned.step == MonitorStep::kKeep) return true;
+  if (planned.step == ConnectorStep::kAsShown) return true;
   const int width = planned.mode.hdisplay;
   const int height = planned.mode.vdisplay;
   const std::optional<ScanoutFormat> format = ChooseScanoutFormat(PrimaryPlaneFormats(fd_, planned.crtc));
@@ -98,17 +101,17 @@ bool CardMonitors::Show(const PlannedMonitor& planned, std::uint32_t crtcId, Mon
   }
   const bool fits = monitor->picture != nullptr && monitor->picture->Width() == width &&
                     monitor->picture->Height() == height && monitor->picture->Fourcc() == format->fourcc;
-  if (planned.step == MonitorStep::kNewPicture || !fits) {
+  if (planned.step == ConnectorStep::kNewPicture || !fits) {
     monitor->picture.reset();
     std::string why;
     monitor->picture = DumbPicture::Draw(fd_, width, height, *format, &why);
-    if (!why.empty()) SayTrouble(name_ + " " + monitor->name + " at " + Size(width, height) + ": " + why);
+    if (!why.empty()) SayTrouble(name_ + " " + monitor->name + " at " + Size(planned.mode) + ": " + why);
     if (monitor->picture == nullptr) return false;
   }
   std::uint32_t connector = monitor->shown.connector;
   drmModeModeInfo mode = planned.mode;
   if (drmModeSetCrtc(fd_, crtcId, monitor->picture->Framebuffer(), 0, 0, &connector, 1, &mode) != 0) {
-    SayTrouble(name_ + " " + monitor->name + " refused the " + Size(width, height) +
+    SayTrouble(name_ + " " + monitor->name + " refused the " + Size(planned.mode) +
                " mode: " + std::strerror(errno));
     monitor->picture.reset();
     return false;

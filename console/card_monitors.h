@@ -10,6 +10,7 @@
 
 #include "console/connector_plan.h"
 #include "console/dumb_picture.h"
+#include "linux_common/notice_board.h"
 
 namespace console {
 
@@ -28,18 +29,13 @@ class CardMonitors {
   // again, as after the display was given back.
   void Follow(bool setEverything);
   void LetGoAll();
-  std::size_t Count() const { return monitors_.size(); }
 
  private:
   struct Monitor {
     ShownMonitor shown;
     std::string name;
     std::unique_ptr<DumbPicture> picture;
-    int preferredWidth = 0;  // the native mode's size, 0 where none is flagged
-    int preferredHeight = 0;
-    // What the lines on the mode and the CRTC's gamma said last.
-    std::string modeSaid;
-    std::string lutSaid;
+    linux_common::PixelSize native;  // the preferred mode's size, 0x0 where none is flagged
   };
   // Says what the card does to each monitor's picture, where it changed.
   void SayAlterations(const std::vector<std::uint32_t>& crtcIds);
@@ -52,6 +48,7 @@ class CardMonitors {
   int fd_;
   std::string name_;
   std::vector<Monitor> monitors_;
+  linux_common::NoticeBoard notices_;
   std::set<std::string> troubles_;  // said in this pass, and in the one before
   std::set<std::string> troublesBefore_;
 };

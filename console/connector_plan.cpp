@@ -32,13 +32,15 @@ const ShownMonitor* ShownOn(const std::vector<ShownMonitor>& shown, std::uint32_
 // Each rule in turn gives the reports still without a CRTC the one it
 // names, where that CRTC is free and can drive them, so that a monitor
 // that was shown keeps its CRTC before a newcomer may take it.
+// Reports that take no part (no mode to show) get none.
 std::vector<int> AssignCrtcs(const std::vector<ShownMonitor>& shown,
-                             const std::vector<ConnectorReport>& reports, int crtcCount) {
+                             const std::vector<ConnectorReport>& reports, const std::vector<bool>& takesPart,
+                             int crtcCount) {
   std::vector<int> crtcOf(reports.size(), -1);
   std::vector<bool> taken(static_cast<std::size_t>(std::max(crtcCount, 0)), false);
   const auto claim = [&](auto wanted) {
     for (std::size_t r = 0; r < reports.size(); ++r) {
-      if (crtcOf[r] >= 0) continue;
+      if (crtcOf[r] >= 0 || !takesPart[r]) continue;
       const int crtc = wanted(r);
       if (crtc < 0 || crtc >= crtcCount || taken[static_cast<std::size_t>(crtc)] ||
           !CanDrive(reports[r], crtc)) {
@@ -56,6 +58,10 @@ std::vector<int> AssignCrtcs(const std::vector<ShownMonitor>& shown,
   claim([&](std::size_t r) { return reports[r].litCrtc; });
   for (int crtc = 0; crtc < crtcCount; ++crtc) claim([crtc](std::size_t) { return crtc; });
   return crtcOf;
+}
+
+bool UsableSide(int side) {
+  return side > 0 && side <= kLargestModeSide;
 }
 
 }  // namespace
@@ -85,16 +91,29 @@ int ChooseMode(const ConnectorReport& report, const ShownMonitor* shown) {
 CardPlan PlanCard(const std::vector<ShownMonitor>& shown, const std::vector<ConnectorReport>& reports,
                   int crtcCount, bool setEverything) {
   CardPlan plan;
-  const std::vector<int> crtcOf = AssignCrtcs(shown, reports, crtcCount);
-  std::vector<bool> continued(shown.size(), false);
+  std::vector<int> modeOf(reports.size(), -1);
+  std::vector<bool> takesPart(reports.size(), false);
   for (std::size_t r = 0; r < reports.size(); ++r) {
     int shownIndex = -1;
-    const ShownMonitor* before = ShownOn(shown, reports[r].id, &shownIndex);
-    const int mode = ChooseMode(reports[r], before);
-    if (mode < 0) {
+    modeOf[r] = ChooseMode(reports[r], ShownOn(shown, reports[r].id, &shownIndex));
+    if (modeOf[r] < 0) {
       plan.withoutMode.push_back(r);
       continue;
     }
+    const drmModeModeInfo& chosen = reports[r].modes[static_cast<std::size_t>(modeOf[r])];
+    if (!UsableSide(chosen.hdisplay) || !UsableSide(chosen.vdisplay)) {
+      plan.withUnusableMode.push_back({r, chosen.hdisplay, chosen.vdisplay});
+      continue;
+    }
+    takesPart[r] = true;
+  }
+  const std::vector<int> crtcOf = AssignCrtcs(shown, reports, takesPart, crtcCount);
+  std::vector<bool> continued(shown.size(), false);
+  for (std::size_t r = 0; r < reports.size(); ++r) {
+    if (!takesPart[r]) continue;
+    int shownIndex = -1;
+    const ShownMonitor* before = ShownOn(shown, reports[r].id, &shownIndex);
+    const int mode = modeOf[r];
     if (crtcOf[r] < 0) {
       plan.withoutCrtc.push_back(r);
       continue;
@@ -105,11 +124,11 @@ CardPlan PlanCard(const std::vector<ShownMonitor>& shown, const std::vector<Conn
     monitor.crtc = crtcOf[r];
     monitor.shown = shownIndex;
     if (before == nullptr || !SameSize(before->mode, monitor.mode)) {
-      monitor.step = MonitorStep::kNewPicture;
+      monitor.step = ConnectorStep::kNewPicture;
     } else if (setEverything || before->crtc != monitor.crtc || !SameTimings(before->mode, monitor.mode)) {
-      monitor.step = MonitorStep::kSetAgain;
+      monitor.step = ConnectorStep::kSetCrtcAgain;
     } else {
-      monitor.step = MonitorStep::kKeep;
+      monitor.step = ConnectorStep::kAsShown;
     }
     plan.monitors.push_back(monitor);
     if (before != nullptr) continued[static_cast<std::size_t>(shownIndex)] = true;

@@ -32,26 +32,39 @@ struct ShownMonitor {
   std::vector<drmModeModeInfo> modes;  // the connector's modes when it was planned
 };
 
-enum class MonitorStep {
-  kKeep,        // shown as it is: nothing to do
-  kSetAgain,    // the picture still fits: only the CRTC is set again
-  kNewPicture,  // a new size, or a new monitor: a picture drawn for it, then set
+enum class ConnectorStep {
+  kAsShown,       // shown as it is: nothing to do
+  kSetCrtcAgain,  // the picture still fits: only the CRTC is set again
+  kNewPicture,    // a new size, or a new monitor: a picture drawn for it, then set
 };
 
 struct PlannedMonitor {
   std::size_t report = 0;  // its place in the reports
-  MonitorStep step = MonitorStep::kNewPicture;
+  ConnectorStep step = ConnectorStep::kNewPicture;
   drmModeModeInfo mode = {};
   int crtc = -1;
   int shown = -1;  // the shown monitor it continues, or -1 for a new one
 };
 
+// The largest side of a mode the program draws: beyond any scan-out a card
+// offers, so a larger one (or one of no size) is a report not to be
+// trusted, and its monitor is refused rather than drawn.
+constexpr int kLargestModeSide = 16384;
+
+// A connector whose mode has a side of 0 or above kLargestModeSide.
+struct UnusableMode {
+  std::size_t report = 0;
+  int width = 0;
+  int height = 0;
+};
+
 struct CardPlan {
-  std::vector<PlannedMonitor> monitors;  // in the reports' order
-  std::vector<std::size_t> letGo;        // shown monitors no planned one continues
-  std::vector<std::size_t> withoutCrtc;  // reports no free CRTC can drive
-  std::vector<std::size_t> withoutMode;  // reports of a connector that lists no mode
-  std::vector<int> crtcsToTurnOff;       // CRTCs shown monitors drove that no planned one drives
+  std::vector<PlannedMonitor> monitors;        // in the reports' order
+  std::vector<std::size_t> letGo;              // shown monitors no planned one continues
+  std::vector<std::size_t> withoutCrtc;        // reports no free CRTC can drive
+  std::vector<std::size_t> withoutMode;        // reports of a connector that lists no mode
+  std::vector<UnusableMode> withUnusableMode;  // reports whose mode cannot be drawn
+  std::vector<int> crtcsToTurnOff;             // CRTCs shown monitors drove that no planned one drives
 };
 
 // Two modes are one when their timings and flags are: the name and the
@@ -66,9 +79,10 @@ bool SameTimings(const drmModeModeInfo& a, const drmModeModeInfo& b);
 // lists none.
 int ChooseMode(const ConnectorReport& report, const ShownMonitor* shown);
 
-// The plan for one card with `crtcCount` CRTCs. A monitor keeps its CRTC
-// where it still can, then a connector takes the CRTC it is lit on, then
-// the first free one that can drive it. `setEverything` (the display given
+// The plan for one card with `crtcCount` CRTCs. Only connectors with a mode
+// to show take part in the CRTCs: a monitor keeps its CRTC where it still
+// can, then a connector takes the CRTC it is lit on, then the first free
+// one that can drive it. `setEverything` (the display given
 // back after a switch of the virtual terminal, when another program may
 // have set the CRTCs) sets every kept monitor again.
 CardPlan PlanCard(const std::vector<ShownMonitor>& shown, const std::vector<ConnectorReport>& reports,

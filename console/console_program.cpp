@@ -17,11 +17,12 @@
 
 #include "console/card_monitors.h"
 #include "console/drm_hotplug.h"
-#include "console/hotplug_burst.h"
 #include "console/seat.h"
-#include "console/seat_guard.h"
 #include "console/seat_input.h"
 #include "console/virtual_terminal.h"
+#include "linux_common/change_burst.h"
+#include "linux_common/failed_poll.h"
+#include "linux_common/one_copy_guard.h"
 
 namespace console {
 
@@ -41,6 +42,12 @@ const char* SeatName() {
   const char* seat = std::getenv("XDG_SEAT");
   return seat != nullptr && *seat != '\0' ? seat : "seat0";
 }
+
+// A hotplug comes in a burst: one event a connector that changed, and more
+// as a monitor wakes and its EDID is read. The connectors are read once the
+// events have paused, and half a second after the first at the latest.
+constexpr linux_common::BurstTiming kHotplugBurst = {std::chrono::milliseconds(100),
+                                                     std::chrono::milliseconds(500)};
 
 struct OpenCard {
   int id = -1;
@@ -70,15 +77,17 @@ class ConsoleProgram {
   std::unique_ptr<DrmHotplug> hotplug_;
   std::unique_ptr<SeatInput> input_;
   bool devicesTaken_ = false;
-  bool given_ = false;
-  HotplugBurst pending_;
+  // The seat was enabled (given to us, or given back after a switch of the
+  // virtual terminal), and the program has not acted on it yet.
+  bool enablePending_ = false;
+  linux_common::ChangeBurst hotplugs_{kHotplugBurst};
 };
 
 bool ConsoleProgram::OpenSeat() {
   Seat::Listener listener;
-  listener.given = [this] { given_ = true; };
+  listener.given = [this] { enablePending_ = true; };
   listener.taken = [this] {
-    given_ = false;
+    enablePending_ = false;
     if (input_ != nullptr) input_->Suspend();
   };
   seat_ = Seat::Open(std::move(listener));
@@ -126,7 +135,7 @@ void ConsoleProgram::TakeInput() {
 }
 
 void ConsoleProgram::FollowEveryCard(bool setEverything) {
-  pending_.Followed();
+  hotplugs_.Followed();
   for (OpenCard& card : cards_) card.monitors->Follow(setEverything);
 }
 
@@ -145,8 +154,8 @@ int ConsoleProgram::Run(int endingSignalFd) {
   // the seat was opened: dispatched now, as no poll would wake for it.
   if (!ReadSeat()) return 1;
   for (;;) {
-    if (given_) {
-      given_ = false;
+    if (enablePending_) {
+      enablePending_ = false;
       if (!devicesTaken_) {
         devicesTaken_ = true;
         if (!TakeCards()) return 1;
@@ -158,7 +167,7 @@ int ConsoleProgram::Run(int endingSignalFd) {
       if (input_ != nullptr) input_->Resume();
       FollowEveryCard(true);
     }
-    int timeout = seat_->Active() ? pending_.MillisecondsToWait(HotplugBurst::Clock::now()) : -1;
+    int timeout = seat_->Active() ? hotplugs_.MillisecondsToWait(linux_common::BurstClock::now()) : -1;
     if (timeout == 0) {
       FollowEveryCard(false);
       continue;
@@ -168,13 +177,13 @@ int ConsoleProgram::Run(int endingSignalFd) {
     if (hotplug_ != nullptr) fds[3].fd = hotplug_->Fd();
     if (poll(fds, 4, timeout) < 0) {
       if (errno == EINTR) continue;
-      std::perror("pelcor: poll");
-      return 1;
+      return linux_common::EndOnFailedPoll(errno);
     }
     if ((fds[0].revents & POLLIN) != 0) return 0;
     if (fds[1].revents != 0 && !ReadSeat()) return 1;
     if ((fds[2].revents & POLLIN) != 0 && input_->ReadEndsProgram()) return 0;
-    if ((fds[3].revents & POLLIN) != 0 && hotplug_->ReadChanges()) pending_.Note(HotplugBurst::Clock::now());
+    if ((fds[3].revents & POLLIN) != 0 && hotplug_->ReadChanges())
+      hotplugs_.Note(linux_common::BurstClock::now());
   }
 }
 
@@ -204,14 +213,14 @@ int RunOnConsole(int endingSignalFd) {
         stderr);
     return 1;
   }
-  SeatGuard guard;
-  switch (guard.Take(SeatName())) {
-    case SeatGuard::Result::kHeldByAnother:
+  linux_common::OneCopyGuard guard;
+  switch (guard.Take(std::string("pelcor-console-") + SeatName())) {
+    case linux_common::OneCopyGuard::Result::kHeldByAnother:
       return 0;
-    case SeatGuard::Result::kFailed:
+    case linux_common::OneCopyGuard::Result::kFailed:
       std::fputs("pelcor: cannot tell whether another copy runs on this seat; going on\n", stderr);
       break;
-    case SeatGuard::Result::kTaken:
+    case linux_common::OneCopyGuard::Result::kTaken:
       break;
   }
   // Noted before the seat's backend turns the terminal to graphics.

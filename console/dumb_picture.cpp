@@ -6,7 +6,8 @@
 
 #include <cerrno>
 #include <cstring>
-#include <new>
+
+#include "linux_common/pattern_fill.h"
 
 namespace console {
 
@@ -14,12 +15,10 @@ std::unique_ptr<DumbPicture> DumbPicture::Draw(int fd, int width, int height, co
                                                std::string* why) {
   std::unique_ptr<DumbPicture> picture(new DumbPicture(fd, width, height, format.fourcc));
   if (!picture->Allocate(why)) return nullptr;
-  if (!picture->DrawPattern(format.layout)) {
-    // A pattern drawn in part is wiped: zero is black in every format we
-    // fill.
-    std::memset(picture->pixels_, 0, picture->size_);
-    *why = "no memory to draw its pattern; it stays black";
-  }
+  const pelcor::PatternTarget target =
+      pelcor::TrueColourTarget(static_cast<unsigned char*>(picture->pixels_), width, height,
+                               static_cast<int>(picture->pitch_), format.layout);
+  if (!linux_common::FillWithPattern(target)) *why = "no memory to draw its pattern; it stays black";
   return picture;
 }
 
@@ -57,21 +56,6 @@ bool DumbPicture::Allocate(std::string* why) {
   }
   pixels_ = pixels;
   return true;
-}
-
-bool DumbPicture::DrawPattern(const pelcor::PixelLayout& layout) {
-  pelcor::PatternTarget target;
-  target.width = width_;
-  target.height = height_;
-  target.depth = 32;
-  target.pixels = static_cast<unsigned char*>(pixels_);
-  target.bytesPerLine = static_cast<int>(pitch_);
-  target.layout = layout;
-  try {
-    return pelcor::RenderPattern(target);
-  } catch (const std::bad_alloc&) {
-    return false;
-  }
 }
 
 DumbPicture::~DumbPicture() {

@@ -33,7 +33,6 @@ class DumbPicture {
   DumbPicture(int fd, int width, int height, std::uint32_t fourcc)
       : fd_(fd), width_(width), height_(height), fourcc_(fourcc) {}
   bool Allocate(std::string* why);
-  bool DrawPattern(const pelcor::PixelLayout& layout);
 
   int fd_;
   int width_;

@@ -37,6 +37,18 @@ bool ConvertToColormap(const softgdi::PixelView& picture, const PatternTarget& t
 
 }  // namespace
 
+PatternTarget TrueColourTarget(unsigned char* pixels, int width, int height, int bytesPerLine,
+                               const PixelLayout& layout) {
+  PatternTarget target;
+  target.width = width;
+  target.height = height;
+  target.depth = 32;
+  target.pixels = pixels;
+  target.bytesPerLine = bytesPerLine;
+  target.layout = layout;
+  return target;
+}
+
 bool RenderPattern(const PatternTarget& target, SharedColormap* colormap) {
   if (Indexed(target.layout) != (colormap != nullptr) || target.pixels == nullptr) return false;
   COLORREF* inPlace = DrawsInPlace(target) ? reinterpret_cast<COLORREF*>(target.pixels) : nullptr;

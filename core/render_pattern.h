@@ -72,6 +72,13 @@ struct PatternTarget {
   unsigned char* approximate = nullptr;
 };
 
+// The target for a true-colour picture of the caller's, as a front end that
+// owns its memory hands it over: width x height pixels of 32 bits at
+// `pixels`, rows bytesPerLine bytes apart, in `layout`, at the depth of
+// such a display.
+PatternTarget TrueColourTarget(unsigned char* pixels, int width, int height, int bytesPerLine,
+                               const PixelLayout& layout);
+
 // A colormap shared by the pictures of an indexed display: its colours as
 // 0x00BBGGRR, by index.
 struct SharedColormap {

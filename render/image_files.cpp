@@ -140,9 +140,9 @@ int WritePpm(std::FILE* file, const RgbRows& rows) {
 
 ImageFormat FormatForPath(const std::string& path) {
   const std::string lower = LowerCase(path);
-  if (EndsWith(lower, ".ppm")) return ImageFormat::Ppm;
-  if (EndsWith(lower, ".png")) return ImageFormat::Png;
-  return ImageFormat::Unknown;
+  if (EndsWith(lower, ".ppm")) return ImageFormat::kPpm;
+  if (EndsWith(lower, ".png")) return ImageFormat::kPng;
+  return ImageFormat::kUnknown;
 }
 
 RgbRows ColorRows(int width, int height, const unsigned char* pixels, int bytesPerLine) {
@@ -168,5 +168,5 @@ RgbRows ApproximateRows(int width, int height, const unsigned char* approximate,
 }
 
 int WriteImage(std::FILE* file, const RgbRows& rows, ImageFormat format) {
-  return format == ImageFormat::Png ? WritePng(file, rows) : WritePpm(file, rows);
+  return format == ImageFormat::kPng ? WritePng(file, rows) : WritePpm(file, rows);
 }

@@ -7,7 +7,7 @@
 #include <functional>
 #include <string>
 
-enum class ImageFormat { Ppm, Png, Unknown };
+enum class ImageFormat { kPpm, kPng, kUnknown };
 
 // Chosen by the file name's extension, without regard to case.
 ImageFormat FormatForPath(const std::string& path);

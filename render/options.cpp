@@ -69,7 +69,7 @@ bool ParseValue(const std::string& argument, const std::string& value, Options& 
     options.bitsPerPixel = static_cast<int>(depth);
     return true;
   }
-  if (FormatForPath(value) == ImageFormat::Unknown) {
+  if (FormatForPath(value) == ImageFormat::kUnknown) {
     error = argument + " must end in .png or .ppm, got '" + value + "'";
     return false;
   }

@@ -9,13 +9,21 @@ namespace {
 // it can scale exactly at all.
 constexpr int kScaleUnits = 120;
 
+bool UsableSide(int side) {
+  return side > 0 && side <= kLargestSide;
+}
+
+// A plan that draws nothing, with the line that says why.
+OutputPlan NotDrawn(OutputPlan plan, const std::string& why) {
+  plan.exact = false;
+  plan.drawable = false;
+  plan.why = why;
+  return plan;
+}
+
 bool TurnsSideways(int transform) {
   // 90 and 270 degrees, flipped or not, are the odd transforms.
   return (transform & 1) != 0;
-}
-
-std::string SizeText(int width, int height) {
-  return std::to_string(width) + "x" + std::to_string(height);
 }
 
 // Whether `device` pixels are `logical` ones times a whole number of
@@ -36,19 +44,22 @@ OutputPlan PlanOutput(const OutputReport& report, bool haveViewporter) {
   const bool sideways = TurnsSideways(report.transform);
   plan.deviceWidth = sideways ? report.modeHeight : report.modeWidth;
   plan.deviceHeight = sideways ? report.modeWidth : report.modeHeight;
-  const int integerScale = report.scale > 0 ? report.scale : 1;
+  const int integerScale = report.scale >= 1 && report.scale <= kLargestScale ? report.scale : 1;
+  if (!UsableSide(plan.deviceWidth) || !UsableSide(plan.deviceHeight)) {
+    return NotDrawn(plan,
+                    "it reports a mode of " + linux_common::SizeText({report.modeWidth, report.modeHeight}));
+  }
 
   int logicalWidth = report.logicalWidth;
   int logicalHeight = report.logicalHeight;
-  if (logicalWidth <= 0 || logicalHeight <= 0) {
+  if (logicalWidth == 0 && logicalHeight == 0) {
     // Without xdg-output the output is its pixels over its integer scale.
     logicalWidth = plan.deviceWidth / integerScale;
     logicalHeight = plan.deviceHeight / integerScale;
   }
-  if (logicalWidth <= 0 || logicalHeight <= 0) {
-    plan.exact = false;
-    plan.why = "it reports no size";
-    return plan;
+  if (!UsableSide(logicalWidth) || !UsableSide(logicalHeight)) {
+    return NotDrawn(plan,
+                    "it reports a logical size of " + linux_common::SizeText({logicalWidth, logicalHeight}));
   }
 
   // A whole scale: the buffer's pixels are the output's, scaled down.
@@ -70,7 +81,7 @@ OutputPlan PlanOutput(const OutputReport& report, bool haveViewporter) {
   plan.useViewport = true;
   plan.viewportWidth = logicalWidth;
   plan.viewportHeight = logicalHeight;
-  const std::string sizes = "its logical size " + SizeText(logicalWidth, logicalHeight);
+  const std::string sizes = "its logical size " + linux_common::SizeText({logicalWidth, logicalHeight});
   int units = 0;
   if (report.preferredScale120 > 0) {
     if (static_cast<long long>(logicalWidth) * report.preferredScale120 !=
@@ -79,27 +90,20 @@ OutputPlan PlanOutput(const OutputReport& report, bool haveViewporter) {
             static_cast<long long>(plan.deviceHeight) * kScaleUnits) {
       plan.exact = false;
       plan.why = sizes + " at scale " + std::to_string(report.preferredScale120) + "/120 is not " +
-                 SizeText(plan.deviceWidth, plan.deviceHeight) + " pixels";
+                 linux_common::SizeText({plan.deviceWidth, plan.deviceHeight}) + " pixels";
     }
   } else if (!EvenRatio(plan.deviceWidth, plan.deviceHeight, logicalWidth, logicalHeight, &units)) {
     plan.exact = false;
-    plan.why = sizes + " does not scale evenly to its " + SizeText(plan.deviceWidth, plan.deviceHeight) +
+    plan.why = sizes + " does not scale evenly to its " +
+               linux_common::SizeText({plan.deviceWidth, plan.deviceHeight}) +
                " pixels; a scale that divides the mode evenly shows it exactly";
   }
   return plan;
 }
 
-std::string NotNativeLine(const std::string& name, const OutputReport& report) {
-  if (report.preferredWidth <= 0 || report.preferredHeight <= 0) return "";
-  if (report.modeWidth == report.preferredWidth && report.modeHeight == report.preferredHeight) return "";
-  return "pelcor: output " + name + ": the mode is " + SizeText(report.modeWidth, report.modeHeight) +
-         ", not the native " + SizeText(report.preferredWidth, report.preferredHeight) +
-         ": the monitor scales the pattern and smears its one-pixel lines";
-}
-
-std::string NativeAgainLine(const std::string& name, const OutputReport& report) {
-  return "pelcor: output " + name + ": back at the native mode " +
-         SizeText(report.preferredWidth, report.preferredHeight);
+linux_common::Notice ModeNotice(const std::string& name, const OutputReport& report) {
+  return linux_common::NativeModeNotice("output " + name, {report.modeWidth, report.modeHeight},
+                                        {report.preferredWidth, report.preferredHeight});
 }
 
 }  // namespace wayland

@@ -6,6 +6,8 @@
 
 #include <string>
 
+#include "linux_common/notice_board.h"
+
 namespace wayland {
 
 // What the compositor says about an output.
@@ -38,16 +40,23 @@ struct OutputPlan {
   // output's pixels; `why` then says so in a few words.
   bool exact = true;
   std::string why;
+  // False when the compositor's numbers are beyond any output (a side of
+  // 0, or above kLargestSide): there is nothing to draw, and not exact.
+  bool drawable = true;
 };
+
+// The largest side of an output's mode or logical size that is drawn, and
+// the largest wl_output scale taken as given (another is taken as 1).
+constexpr int kLargestSide = 32767;
+constexpr int kLargestScale = 16;
 
 // Whether the surface can have a viewport is the compositor's choice.
 OutputPlan PlanOutput(const OutputReport& report, bool haveViewporter);
 
-// The line that says the output `name` is not at its native mode, which
-// the monitor's scaler then smears; empty where it is, or where no mode is
-// flagged preferred. NativeAgainLine says that it is back.
-std::string NotNativeLine(const std::string& name, const OutputReport& report);
-std::string NativeAgainLine(const std::string& name, const OutputReport& report);
+// The notice of the output `name`'s mode against its native one, which the
+// monitor's scaler smears: the mode before the transform against the mode
+// flagged preferred.
+linux_common::Notice ModeNotice(const std::string& name, const OutputReport& report);
 
 }  // namespace wayland
 

@@ -67,12 +67,7 @@ OutputPlan PatternWindow::CurrentPlan() const {
 }
 
 void PatternWindow::SayMode() {
-  const OutputReport& report = output_->Report();
-  const std::string line = NotNativeLine(output_->Name(), report);
-  if (line == modeSaid_) return;
-  const std::string said = line.empty() ? NativeAgainLine(output_->Name(), report) : line;
-  std::fprintf(stderr, "%s\n", said.c_str());
-  modeSaid_ = line;
+  notices_.Say({ModeNotice(output_->Name(), output_->Report())});
 }
 
 bool PatternWindow::Refresh() {
@@ -87,6 +82,9 @@ bool PatternWindow::Refresh() {
                  plan_.why.c_str());
     warned_ = plan_.why;
   }
+  // Nothing is drawn for numbers beyond any output; what the window shows
+  // stays until the compositor reports the output anew.
+  if (!plan_.drawable) return false;
   nextPicture_ = ShmPicture::Draw(globals_.shm, plan_.deviceWidth, plan_.deviceHeight);
   if (configured_) Show();
   return true;

@@ -8,6 +8,7 @@
 #include <optional>
 #include <string>
 
+#include "linux_common/notice_board.h"
 #include "wayland/globals.h"
 #include "wayland/output_plan.h"
 #include "wayland/outputs.h"
@@ -74,8 +75,8 @@ class PatternWindow {
   bool configured_ = false;
   OutputPlan plan_;
   std::string warned_;
-  // The line last said of the output's mode, empty while it is native.
-  std::string modeSaid_;
+  // What has been said of the output's mode.
+  linux_common::NoticeBoard notices_;
   // The picture on the screen, and a newer one until it is shown: the
   // compositor may read a buffer until another has replaced it.
   std::unique_ptr<ShmPicture> shownPicture_;

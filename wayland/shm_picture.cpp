@@ -7,15 +7,21 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
-#include <new>
 
 #include "core/render_pattern.h"
+#include "linux_common/pattern_fill.h"
 
 namespace wayland {
 
 std::unique_ptr<ShmPicture> ShmPicture::Draw(wl_shm* shm, int width, int height) {
   std::unique_ptr<ShmPicture> picture = Create(shm, width, height);
-  if (picture != nullptr) picture->DrawPattern();
+  if (picture == nullptr) return nullptr;
+  // The buffer's format. Its unused top byte is set: weston 10 (pixman)
+  // shows a pixel whose top byte is zero as black.
+  const pelcor::PatternTarget target = pelcor::TrueColourTarget(
+      static_cast<unsigned char*>(picture->pixels_), width, height, picture->Stride(), pelcor::kXrgb8888);
+  if (!linux_common::FillWithPattern(target))
+    std::fprintf(stderr, "pelcor: no pattern for the %dx%d output; it stays black\n", width, height);
   return picture;
 }
 
@@ -52,29 +58,6 @@ std::unique_ptr<ShmPicture> ShmPicture::Create(wl_shm* shm, int width, int heigh
   wl_shm_pool_destroy(pool);
   close(fd);
   return picture;
-}
-
-void ShmPicture::DrawPattern() {
-  pelcor::PatternTarget target;
-  target.width = width_;
-  target.height = height_;
-  target.depth = 32;
-  target.pixels = static_cast<unsigned char*>(pixels_);
-  target.bytesPerLine = Stride();
-  // The buffer's format. Its unused top byte is set: weston 10 (pixman)
-  // shows a pixel whose top byte is zero as black.
-  target.layout = pelcor::kXrgb8888;
-  bool drawn = false;
-  try {
-    drawn = pelcor::RenderPattern(target);
-  } catch (const std::bad_alloc&) {
-    drawn = false;
-  }
-  if (!drawn) {
-    // A pattern drawn in part is wiped: zero is black in this format.
-    std::memset(pixels_, 0, size_);
-    std::fprintf(stderr, "pelcor: no pattern for the %dx%d output; it stays black\n", width_, height_);
-  }
 }
 
 ShmPicture::~ShmPicture() {

@@ -29,8 +29,6 @@ class ShmPicture {
   // The buffer: width x height XRGB8888 pixels in shared memory, mapped
   // here too. Null, having said why, when the memory cannot be had.
   static std::unique_ptr<ShmPicture> Create(wl_shm* shm, int width, int height);
-  // The pattern, drawn into the buffer's memory.
-  void DrawPattern();
   int Stride() const { return 4 * width_; }
 
   int width_;

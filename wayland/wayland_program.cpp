@@ -15,9 +15,11 @@
 #include <utility>
 #include <vector>
 
+#include "linux_common/failed_poll.h"
+#include "linux_common/one_copy_guard.h"
 #include "wayland/draw_order.h"
 #include "wayland/globals.h"
-#include "wayland/instance_guard.h"
+#include "wayland/guard_name.h"
 #include "wayland/outputs.h"
 #include "wayland/pattern_window.h"
 #include "wayland/seat_input.h"
@@ -275,9 +277,10 @@ int Program::Run(int endingSignalFd) {
     // While a picture is still to be drawn, only what has come is read.
     pollfd fds[2] = {{wl_display_get_fd(display_), POLLIN, 0}, {endingSignalFd, POLLIN, 0}};
     if (poll(fds, 2, PictureLeft() ? 0 : -1) < 0) {
+      const int error = errno;
       wl_display_cancel_read(display_);
-      if (errno == EINTR) continue;
-      return ConnectionLost();
+      if (error == EINTR) continue;
+      return linux_common::EndOnFailedPoll(error);
     }
     if ((fds[0].revents & (POLLIN | POLLERR | POLLHUP)) != 0) {
       if (wl_display_read_events(display_) < 0) return ConnectionLost();
@@ -302,14 +305,14 @@ std::optional<int> RunOnWayland(int endingSignalFd) {
     std::fprintf(stderr, "pelcor: cannot reach the Wayland display \"%s\"; trying X11\n", name);
     return std::nullopt;
   }
-  InstanceGuard guard;
+  linux_common::OneCopyGuard guard;
   const std::string guardName = GuardName(DisplaySocketPath(name, std::getenv("XDG_RUNTIME_DIR")));
-  const InstanceGuard::Result guarded = guard.Take(guardName);
-  if (guarded == InstanceGuard::Result::kHeldByAnother) {
+  const linux_common::OneCopyGuard::Result guarded = guard.Take(guardName);
+  if (guarded == linux_common::OneCopyGuard::Result::kHeldByAnother) {
     wl_display_disconnect(display);
     return 0;
   }
-  if (guarded == InstanceGuard::Result::kFailed) {
+  if (guarded == linux_common::OneCopyGuard::Result::kFailed) {
     // Running is still of use; the user only loses the check for a copy
     // already on this display.
     std::fputs("pelcor: cannot tell whether another copy runs on this Wayland display; going on\n", stderr);

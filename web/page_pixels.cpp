@@ -33,15 +33,10 @@ extern "C" unsigned char* pelcor_page_pixels(int width, int height) {
   constexpr int kLargestSide = 32767;
   if (width <= 0 || height <= 0 || width > kLargestSide || height > kLargestSide) return nullptr;
   std::uint32_t* pixels = PagePixels(static_cast<std::size_t>(width) * static_cast<std::size_t>(height));
-  pelcor::PatternTarget target;
-  target.width = width;
-  target.height = height;
-  target.depth = 32;
-  target.pixels = reinterpret_cast<unsigned char*>(pixels);
-  target.bytesPerLine = 4 * width;
   // ImageData's own bytes. Its alpha, which a canvas honours, is opaque: a
   // transparent pixel would show what lies under it.
-  target.layout = pelcor::kRgbaBytes;
+  const pelcor::PatternTarget target = pelcor::TrueColourTarget(reinterpret_cast<unsigned char*>(pixels),
+                                                                width, height, 4 * width, pelcor::kRgbaBytes);
   if (!pelcor::RenderPattern(target)) return nullptr;
   return target.pixels;
 }

@@ -1,36 +1,33 @@
 // What the X server does to the picture after the program has handed it
 // over: a loaded gamma ramp, a mode that is not the monitor's own, fewer
 // than 24 bits, a picture scaled by the server, Xwayland. Pure arithmetic
-// and wording on what the server reports, and the bookkeeping that says
-// each line once when it is found and again when it changes or ends.
+// on what the server reports, and the notices it makes; the lines the
+// Linux front ends share, and the board that says them, are
+// linux_common's.
 #ifndef PELCOR_X11_ALTERATIONS_H
 #define PELCOR_X11_ALTERATIONS_H
 
-#include <map>
 #include <string>
 #include <vector>
 
-#include "core/gamma_ramp.h"
+#include "linux_common/gamma_ramp.h"
+#include "linux_common/notice_board.h"
 
 namespace x11 {
 
-// A ramp is told from the identity by the core's one rule.
-using pelcor::RampKind;
-
-struct ModeSize {
-  int width = 0;
-  int height = 0;
-};
+using linux_common::Notice;
+using linux_common::PixelSize;
+using linux_common::RampKind;
 
 // What the server says of one lit output.
 struct OutputFacts {
   std::string name;
-  RampKind ramp = RampKind::Unknown;
-  ModeSize mode;
+  RampKind ramp = RampKind::kUnknown;
+  PixelSize mode;
   bool hasPreferred = false;  // whether the output lists a preferred mode
-  ModeSize preferred;
+  PixelSize preferred;
   bool identityTransform = true;
-  ModeSize crtc;  // the CRTC's size on the screen
+  PixelSize crtc;  // the CRTC's size on the screen
   bool quarterTurned = false;
 };
 
@@ -45,35 +42,14 @@ bool ScaledByServer(const OutputFacts& output);
 // them (TrueColor), else the depth.
 int ColourBits(int depth, unsigned long redMask, unsigned long greenMask, unsigned long blueMask);
 
-// One condition the program watches: `line` while it holds (empty while it
-// does not), `endLine` once it no longer does.
-struct Notice {
-  std::string key;
-  std::string line;
-  std::string endLine;
-};
-
 // The notices for one output. Under Xwayland (outputs named XWAYLAND…)
 // the ramp is kept but never applied, so it is left out, and the line
 // that says the compositor may resample takes its place.
 std::vector<Notice> OutputNotices(const OutputFacts& output);
 // The screen's XF86VidMode ramp, a store apart from RandR's on Xorg.
 Notice VidModeRampNotice(int screen, RampKind ramp);
-Notice ColourBitsNotice(int bits);
 
 bool IsXwaylandOutput(const std::string& name);
-
-// What has been said so far. Update takes every notice as it is now and
-// returns the lines to say: a line when its condition is found or changes,
-// the end line when it ends. A condition no longer listed (its monitor
-// gone, its ramp unknown) is forgotten without a word.
-class NoticeBoard {
- public:
-  std::vector<std::string> Update(const std::vector<Notice>& now);
-
- private:
-  std::map<std::string, std::string> said_;
-};
 
 }  // namespace x11
 

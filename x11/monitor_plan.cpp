@@ -34,10 +34,10 @@ MonitorPlan PlanMonitors(const std::vector<MonitorRect>& windows, const std::vec
       }
     }
   };
-  pair([](const MonitorRect& a, const MonitorRect& b) { return a == b; }, WindowStep::Keep);
-  pair(SameCorner, WindowStep::Reshape);
-  pair(SameSize, WindowStep::Move);
-  pair([](const MonitorRect&, const MonitorRect&) { return true; }, WindowStep::Reshape);
+  pair([](const MonitorRect& a, const MonitorRect& b) { return a == b; }, WindowStep::kKeep);
+  pair(SameCorner, WindowStep::kResize);
+  pair(SameSize, WindowStep::kMove);
+  pair([](const MonitorRect&, const MonitorRect&) { return true; }, WindowStep::kResize);
 
   for (std::size_t m = 0; m < monitors.size(); ++m) {
     if (!monitorMatched[m]) plan.created.push_back(m);

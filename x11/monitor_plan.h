@@ -1,6 +1,6 @@
 // How the windows follow a change of the monitors: which window stays as it
 // is, which is moved or resized, which monitor needs a new window and which
-// window has lost its monitor. Pure arithmetic on the rectangles.
+// window has lost its monitor and is withdrawn. Pure arithmetic on the rectangles.
 #ifndef PELCOR_X11_MONITOR_PLAN_H
 #define PELCOR_X11_MONITOR_PLAN_H
 
@@ -11,15 +11,16 @@
 
 namespace x11 {
 
+// The steps of the Windows program's plan, by the same names.
 enum class WindowStep {
-  Keep,     // its monitor is as it was: the window and its picture stay untouched
-  Move,     // its monitor moved, keeping its size: the picture still fits
-  Reshape,  // its monitor changed size (and maybe place): a new picture
-  Destroy,  // no monitor is left for it
+  kKeep,      // its monitor is as it was: the window and its picture stay untouched
+  kMove,      // its monitor moved, keeping its size: the picture still fits
+  kResize,    // its monitor changed size (and maybe place): a new picture
+  kWithdraw,  // no monitor is left for it: the window is closed
 };
 
 struct WindowFate {
-  WindowStep step = WindowStep::Destroy;
+  WindowStep step = WindowStep::kWithdraw;
   std::size_t monitor = 0;  // its place in the new list, unless destroyed
 };
 

@@ -83,13 +83,13 @@ FollowedRecords ApplyPlan(Display* display, std::vector<MonitorWindow> windows,
   for (std::size_t i = 0; i < windows.size(); ++i) {
     MonitorWindow& w = windows[i];
     const WindowFate& fate = plan.windows[i];
-    if (fate.step == WindowStep::Destroy) {
+    if (fate.step == WindowStep::kWithdraw) {
       w.image.reset();
       XDestroyWindow(display, w.window);
       continue;
     }
-    next.changed[fate.monitor] = fate.step != WindowStep::Keep;
-    next.redraw[fate.monitor] = fate.step == WindowStep::Reshape;
+    next.changed[fate.monitor] = fate.step != WindowStep::kKeep;
+    next.redraw[fate.monitor] = fate.step == WindowStep::kResize;
     next.windows[fate.monitor] = std::move(w);
   }
   for (std::size_t m : plan.created) next.redraw[m] = true;

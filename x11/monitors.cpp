@@ -23,16 +23,16 @@ MonitorChoice ChooseMonitors(const std::vector<MonitorRect>& randr, const std::v
   MonitorChoice choice;
   choice.monitors = Usable(randr);
   if (!choice.monitors.empty()) {
-    choice.source = MonitorSource::RandR;
+    choice.source = MonitorSource::kRandR;
     return choice;
   }
   choice.monitors = Usable(xinerama);
   if (!choice.monitors.empty()) {
-    choice.source = MonitorSource::Xinerama;
+    choice.source = MonitorSource::kXinerama;
     return choice;
   }
   choice.monitors = Usable({screen});
-  choice.source = choice.monitors.empty() ? MonitorSource::Nothing : MonitorSource::Screen;
+  choice.source = choice.monitors.empty() ? MonitorSource::kNothing : MonitorSource::kScreen;
   return choice;
 }
 

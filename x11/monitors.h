@@ -16,10 +16,10 @@ struct MonitorRect {
   }
 };
 
-enum class MonitorSource { RandR, Xinerama, Screen, Nothing };
+enum class MonitorSource { kRandR, kXinerama, kScreen, kNothing };
 
 struct MonitorChoice {
-  MonitorSource source = MonitorSource::Nothing;
+  MonitorSource source = MonitorSource::kNothing;
   std::vector<MonitorRect> monitors;
 };
 

@@ -16,10 +16,12 @@
 #include <utility>
 #include <vector>
 
+#include "linux_common/change_burst.h"
+#include "linux_common/failed_poll.h"
+#include "linux_common/notice_board.h"
 #include "x11/atoms.h"
 #include "x11/monitor_image.h"
 #include "x11/monitor_windows.h"
-#include "x11/quiet_time.h"
 #include "x11/x_alterations.h"
 #include "x11/x_display.h"
 #include "x11/x_errors.h"
@@ -84,40 +86,37 @@ Display* OpenDisplay() {
   return display;
 }
 
-using Clock = std::chrono::steady_clock;
+using Clock = linux_common::BurstClock;
 
 long MillisecondsSince(Clock::time_point when) {
   return static_cast<long>(
       std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - when).count());
 }
 
-// The changes of the monitors that the server has told of and that the
-// windows have not followed yet.
-struct PendingChanges {
-  bool any = false;
-  Clock::time_point first;
-  Clock::time_point last;
-
-  void Note() {
-    last = Clock::now();
-    if (!any) first = last;
-    any = true;
-  }
-  int MillisecondsToWait() const {
-    return static_cast<int>(MillisecondsBeforeFollowing(MillisecondsSince(first), MillisecondsSince(last)));
-  }
-};
+// A burst of the server's change events is followed once the server has
+// been quiet for 20 ms. On Xvfb the events of one xrandr request come
+// within a millisecond of each other (four to six of them), far inside
+// that. A mode change that shrinks the screen comes as two such bursts some
+// 50 ms apart, while xrandr works between its requests: those are followed
+// as two changes, each bringing the windows in line with what the server
+// lists at that moment, and a record whose monitor did not change in
+// between is left untouched by the second. Waiting out that gap would make
+// every follow-up slower than a start-up of the program (some 65 ms on this
+// layout). A stream of changes that never goes quiet is followed every
+// quarter of a second all the same.
+constexpr linux_common::BurstTiming kDisplayChangeBurst = {std::chrono::milliseconds(20),
+                                                           std::chrono::milliseconds(250)};
 
 // Every event the server has sent so far: a change of the monitors is
 // noted, a lost part of a window drawn again. True at an event that ends
 // the program, leaving the rest unread.
 bool ReadEvents(const ProgramDisplay& d, const std::vector<MonitorWindow>& windows, int randrEventBase,
-                PendingChanges* changes) {
+                linux_common::ChangeBurst* changes) {
   while (XPending(d.display) > 0) {
     XEvent event;
     XNextEvent(d.display, &event);
     if (IsDisplayChange(d.display, d.screen, randrEventBase, &event)) {
-      changes->Note();
+      changes->Note(Clock::now());
     } else if (event.type == Expose) {
       RepaintExposed(windows, d.gc, event.xexpose);
     } else if (EndsProgram(event, d.atoms)) {
@@ -134,18 +133,18 @@ constexpr long kAlterationsPeriodMs = 1000;
 
 // Says on standard error what has changed in what the server does to the
 // picture since it was last read.
-void ReportAlterations(const ProgramDisplay& d, NoticeBoard* board) {
-  std::vector<Notice> notices;
-  if (!ReadAlterations(d.display, d.screen, d.visual, d.depth, &notices)) return;
-  for (const std::string& line : board->Update(notices)) std::fprintf(stderr, "%s\n", line.c_str());
-  std::fflush(stderr);
+void ReportAlterations(const ProgramDisplay& d, linux_common::NoticeBoard* board) {
+  std::vector<linux_common::Notice> notices;
+  if (ReadAlterations(d.display, d.screen, d.visual, d.depth, &notices)) board->Say(notices);
 }
 
 // Until Esc, a left click, a close request, a signal or a refused put of
-// the pattern, following every change of the monitors on the way.
-void RunEventLoop(ProgramDisplay* d, std::vector<MonitorWindow>* windows, int randrEventBase,
-                  int endingSignalFd, NoticeBoard* board) {
-  PendingChanges changes;
+// the pattern, following every change of the monitors on the way. The
+// program's status: 1 when the pattern could not be put or the wait for
+// events failed.
+int RunEventLoop(ProgramDisplay* d, std::vector<MonitorWindow>* windows, int randrEventBase,
+                 int endingSignalFd, linux_common::NoticeBoard* board) {
+  linux_common::ChangeBurst changes(kDisplayChangeBurst);
   Clock::time_point read = Clock::now();
   while (!ReadEvents(*d, *windows, randrEventBase, &changes) && !PatternLost()) {
     const long sinceRead = MillisecondsSince(read);
@@ -155,18 +154,20 @@ void RunEventLoop(ProgramDisplay* d, std::vector<MonitorWindow>* windows, int ra
       continue;
     }
     const int untilRead = static_cast<int>(kAlterationsPeriodMs - sinceRead);
-    const int timeout = changes.any ? std::min(changes.MillisecondsToWait(), untilRead) : untilRead;
-    if (changes.any && changes.MillisecondsToWait() == 0) {
-      changes.any = false;
+    const int untilFollowed = changes.MillisecondsToWait(Clock::now());
+    if (untilFollowed == 0) {
+      changes.Followed();
       *windows = FollowMonitors(d, std::move(*windows));
       XFlush(d->display);
       ReportAlterations(*d, board);
       continue;
     }
+    const int timeout = untilFollowed < 0 ? untilRead : std::min(untilFollowed, untilRead);
     pollfd fds[2] = {{ConnectionNumber(d->display), POLLIN, 0}, {endingSignalFd, POLLIN, 0}};
-    if (poll(fds, 2, timeout) < 0 && errno != EINTR) break;
+    if (poll(fds, 2, timeout) < 0 && errno != EINTR) return linux_common::EndOnFailedPoll(errno);
     if ((fds[1].revents & POLLIN) != 0) break;
   }
+  return PatternLost() ? 1 : 0;
 }
 
 // What every window shares: the default visual, and on an 8-bit display a
@@ -204,17 +205,17 @@ std::optional<int> RunOnX11(int endingSignalFd) {
   PrepareWindows(&d);
   std::vector<MonitorWindow> windows = FollowMonitors(&d, {});
   XFlush(d.display);
-  NoticeBoard board;
+  linux_common::NoticeBoard board;
   ReportAlterations(d, &board);
 
-  RunEventLoop(&d, &windows, randrEventBase, endingSignalFd, &board);
+  const int status = RunEventLoop(&d, &windows, randrEventBase, endingSignalFd, &board);
 
   XFreeGC(d.display, d.gc);
   DestroyWindows(d.display, &windows);
   if (d.colormap.id != None) XFreeColormap(d.display, d.colormap.id);
   XDestroyWindow(d.display, owner);
   XCloseDisplay(d.display);
-  return PatternLost() ? 1 : 0;
+  return status;
 }
 
 }  // namespace x11

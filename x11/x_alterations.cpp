@@ -5,7 +5,9 @@
 
 #include <string>
 
-#include "core/gamma_ramp.h"
+#include "linux_common/gamma_ramp.h"
+#include "linux_common/notice_board.h"
+#include "x11/x_display.h"
 #include "x11/x_errors.h"
 
 namespace x11 {
@@ -25,10 +27,10 @@ const XRRModeInfo* FindMode(const XRRScreenResources* resources, RRMode id) {
 
 RampKind CrtcRamp(Display* display, RRCrtc crtc) {
   XRRCrtcGamma* gamma = XRRGetCrtcGamma(display, crtc);
-  if (gamma == nullptr) return RampKind::Unknown;
+  if (gamma == nullptr) return RampKind::kUnknown;
   const RampKind kind =
-      pelcor::ClassifyRamp(Channel(gamma->red, gamma->size), Channel(gamma->green, gamma->size),
-                           Channel(gamma->blue, gamma->size));
+      linux_common::ClassifyRamp(Channel(gamma->red, gamma->size), Channel(gamma->green, gamma->size),
+                                 Channel(gamma->blue, gamma->size));
   XRRFreeGamma(gamma);
   return kind;
 }
@@ -49,15 +51,9 @@ bool CrtcTransformIsIdentity(Display* display, RRCrtc crtc) {
 // before it there are no CRTCs to ask.
 std::vector<OutputFacts> ReadOutputs(Display* display, int screen) {
   std::vector<OutputFacts> result;
-  int eventBase = 0;
-  int errorBase = 0;
-  int major = 0;
-  int minor = 0;
-  if (!XRRQueryExtension(display, &eventBase, &errorBase) || !XRRQueryVersion(display, &major, &minor) ||
-      major * 100 + minor < 102) {
-    return result;
-  }
-  const bool transforms = major * 100 + minor >= 103;
+  const int version = RandRVersion(display);
+  if (version < 102) return result;
+  const bool transforms = version >= 103;
   XRRScreenResources* resources = XRRGetScreenResourcesCurrent(display, RootWindow(display, screen));
   if (resources == nullptr) return result;
   for (int i = 0; i < resources->noutput; ++i) {
@@ -94,9 +90,9 @@ RampKind VidModeRamp(Display* display, int screen) {
   int minor = 0;
   if (!XF86VidModeQueryExtension(display, &eventBase, &errorBase) ||
       !XF86VidModeQueryVersion(display, &major, &minor) || major * 100 + minor < 201) {
-    return RampKind::Unknown;
+    return RampKind::kUnknown;
   }
-  RampKind kind = RampKind::Unknown;
+  RampKind kind = RampKind::kUnknown;
   // A server may refuse the ramp to a client it does not trust; it is then
   // unknown.
   RefusedByServer(display, [&] {
@@ -106,7 +102,7 @@ RampKind VidModeRamp(Display* display, int screen) {
     std::vector<unsigned short> green(red.size());
     std::vector<unsigned short> blue(red.size());
     if (XF86VidModeGetGammaRamp(display, screen, size, red.data(), green.data(), blue.data())) {
-      kind = pelcor::ClassifyRamp(red, green, blue);
+      kind = linux_common::ClassifyRamp(red, green, blue);
     }
   });
   return kind;
@@ -127,8 +123,8 @@ bool ReadAlterations(Display* display, int screen, const Visual* visual, int dep
   }
   // Xwayland keeps this ramp too, and applies it no more than RandR's.
   if (!xwayland) notices->push_back(VidModeRampNotice(screen, VidModeRamp(display, screen)));
-  notices->push_back(
-      ColourBitsNotice(ColourBits(depth, visual->red_mask, visual->green_mask, visual->blue_mask)));
+  notices->push_back(linux_common::FewerBitsNotice(
+      ColourBits(depth, visual->red_mask, visual->green_mask, visual->blue_mask)));
   return true;
 }
 

@@ -12,14 +12,7 @@ namespace {
 
 std::vector<MonitorRect> RandRMonitors(Display* display, int screen) {
   std::vector<MonitorRect> result;
-  int eventBase = 0;
-  int errorBase = 0;
-  int major = 0;
-  int minor = 0;
-  if (!XRRQueryExtension(display, &eventBase, &errorBase) || !XRRQueryVersion(display, &major, &minor) ||
-      major * 100 + minor < 105) {
-    return result;
-  }
+  if (RandRVersion(display) < 105) return result;
   int count = 0;
   XRRMonitorInfo* monitors = XRRGetMonitors(display, RootWindow(display, screen), True, &count);
   for (int i = 0; monitors != nullptr && i < count; ++i) {
@@ -29,24 +22,43 @@ std::vector<MonitorRect> RandRMonitors(Display* display, int screen) {
   return result;
 }
 
-// The window a property names, or None.
-Window WindowProperty(Display* display, Window window, Atom property) {
-  Atom type = None;
+// The first `most` items of a property of 32-bit items of `type` (which
+// Xlib hands over as longs); none where the window has no such property.
+std::vector<unsigned long> PropertyItems(Display* display, Window window, Atom property, Atom type,
+                                         long most) {
+  Atom actualType = None;
   int format = 0;
   unsigned long count = 0;
   unsigned long after = 0;
   unsigned char* data = nullptr;
-  Window result = None;
-  if (XGetWindowProperty(display, window, property, 0, 1, False, XA_WINDOW, &type, &format, &count, &after,
-                         &data) == Success &&
-      type == XA_WINDOW && format == 32 && count == 1) {
-    result = *reinterpret_cast<Window*>(data);
+  std::vector<unsigned long> items;
+  if (XGetWindowProperty(display, window, property, 0, most, False, type, &actualType, &format, &count,
+                         &after, &data) == Success &&
+      actualType == type && format == 32) {
+    const unsigned long* listed = reinterpret_cast<const unsigned long*>(data);
+    items.assign(listed, listed + count);
   }
   if (data != nullptr) XFree(data);
-  return result;
+  return items;
+}
+
+// The window a property names, or None.
+Window WindowProperty(Display* display, Window window, Atom property) {
+  const std::vector<unsigned long> items = PropertyItems(display, window, property, XA_WINDOW, 1);
+  return items.size() == 1 ? static_cast<Window>(items[0]) : None;
 }
 
 }  // namespace
+
+int RandRVersion(Display* display) {
+  int eventBase = 0;
+  int errorBase = 0;
+  int major = 0;
+  int minor = 0;
+  if (!XRRQueryExtension(display, &eventBase, &errorBase) || !XRRQueryVersion(display, &major, &minor))
+    return 0;
+  return major * 100 + minor;
+}
 
 MonitorChoice QueryMonitors(Display* display, int screen) {
   const MonitorRect whole = {0, 0, DisplayWidth(display, screen), DisplayHeight(display, screen)};
@@ -82,35 +94,21 @@ WindowManager QueryWindowManager(Display* display, int screen, const Atoms& atom
   wm.running = !gone && named == child;
   if (!wm.running) return wm;
 
-  Atom type = None;
-  int format = 0;
-  unsigned long count = 0;
-  unsigned long after = 0;
-  unsigned char* data = nullptr;
-  if (XGetWindowProperty(display, root, atoms.netSupported, 0, 4096, False, XA_ATOM, &type, &format, &count,
-                         &after, &data) == Success &&
-      type == XA_ATOM && format == 32) {
-    const Atom* listed = reinterpret_cast<Atom*>(data);
-    for (unsigned long i = 0; i < count; ++i) {
-      if (listed[i] == atoms.netWmFullscreenMonitors) wm.fullscreenMonitors = true;
-    }
+  for (unsigned long atom : PropertyItems(display, root, atoms.netSupported, XA_ATOM, 4096)) {
+    if (atom == atoms.netWmFullscreenMonitors) wm.fullscreenMonitors = true;
   }
-  if (data != nullptr) XFree(data);
   return wm;
 }
 
 int WatchDisplayChanges(Display* display, int screen) {
   const Window root = RootWindow(display, screen);
   XSelectInput(display, root, StructureNotifyMask);
+  const int version = RandRVersion(display);
   int eventBase = 0;
   int errorBase = 0;
-  int major = 0;
-  int minor = 0;
-  if (!XRRQueryExtension(display, &eventBase, &errorBase) || !XRRQueryVersion(display, &major, &minor)) {
-    return -1;
-  }
+  if (version == 0 || !XRRQueryExtension(display, &eventBase, &errorBase)) return -1;
   int mask = RRScreenChangeNotifyMask;
-  if (major * 100 + minor >= 102) mask |= RRCrtcChangeNotifyMask | RROutputChangeNotifyMask;
+  if (version >= 102) mask |= RRCrtcChangeNotifyMask | RROutputChangeNotifyMask;
   XRRSelectInput(display, root, mask);
   return eventBase;
 }

@@ -4,12 +4,18 @@
 
 #include <X11/Xlib.h>
 
+#include <vector>
+
 #include "x11/atoms.h"
 #include "x11/monitors.h"
 
 namespace x11 {
 
 MonitorChoice QueryMonitors(Display* display, int screen);
+
+// RandR's version as major * 100 + minor (1.5 is 105); 0 where the server
+// has no RandR.
+int RandRVersion(Display* display);
 
 // Xinerama's screens in its own order, as a window manager numbers them;
 // none where it is not active.

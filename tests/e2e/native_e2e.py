@@ -109,7 +109,7 @@ SIXTEEN_BIT_WITHOUT_SHM = Arrangement("a 16-bit display without MIT-SHM", [(0, 0
                                       server_args=["-extension", "MIT-SHM"])
 DRAWING_FAILS_MONITORS = [(0, 0, 640, 1080), (640, 0, 1280, 1080)]
 # What the program says of a 16-bit display.
-SIXTEEN_BITS_SAID = "pelcor: the display has 16 bits a pixel: the ramps show its steps, not the panel's"
+SIXTEEN_BITS_SAID = "pelcor: the screen has 16 bits a pixel: the ramps show its steps, not the panel's"
 
 
 def bits_said(bits):
@@ -411,6 +411,15 @@ def check_clean_exit(session, program):
     assert not shm_segments(program.pid), "shared memory left: %s" % shm_segments(program.pid)
 
 
+def check_nothing_altered(session):
+    """The program has said nothing of what the display does to the picture,
+    as nothing alters it here, but that the display has fewer than 24 bits
+    where it has: Xvfb's and Xephyr's gamma ramps tell nothing, and their
+    modes have no preferred one to be compared with."""
+    depth = session.arrangement.depth
+    check_said(session, [bits_said(depth)] if depth < 24 else [])
+
+
 def started(session, monitors=None):
     program = session.start()
     windows = check_windows(session, program, monitors)
@@ -461,7 +470,7 @@ def pattern_then(arrangement, ending):
         assert len(shm_segments(program.pid)) == len(windows), shm_segments(program.pid)
         ending(session, program, windows)
         check_clean_exit(session, program)
-        check_said(session, [bits_said(arrangement.depth)] if arrangement.depth < 24 else [])
+        check_nothing_altered(session)
 
     return arrangement, scenario
 
@@ -491,6 +500,7 @@ def under_window_manager(wm, ending, other_activated):
             activate(session, windows[-1])
         ending(session, program, windows)
         check_clean_exit(session, program)
+        check_nothing_altered(session)
 
     return TWO_MONITORS, scenario
 
@@ -601,6 +611,7 @@ def second_copy(session, screen=None):
     assert program.poll() is None, "the first copy ended"
     end_with_sigint(session, program, windows)
     check_clean_exit(session, program)
+    check_nothing_altered(session)
 
 
 def copies_started_together(session, delays=None):
@@ -641,6 +652,7 @@ def focus_taken_escape(session):
     program, windows = started(session)
     xwindows.xdotool(session.display, "key", "Escape")
     check_clean_exit(session, program)
+    check_nothing_altered(session)
 
 
 # What the sanitizer's allocator says when it answers null, as it is told to
@@ -821,8 +833,8 @@ CHANGE_DELAY = 500
 # How long the stream of changes that never goes quiet lasts, in ms: many
 # times the longest the program waits before it follows changes.
 STREAM_MS = 5000
-# The program's quiet time (x11/quiet_time.h): the stream's changes must
-# never be so far apart.
+# The program's quiet time (kDisplayChangeBurst, x11/x11_program.cpp): the
+# stream's changes must never be so far apart.
 STREAM_QUIET_MS = 20
 
 
@@ -927,6 +939,7 @@ def mode_change(session):
     windows = follows(session, program, [full])
     end_with_escape(session, program, windows)
     check_clean_exit(session, program)
+    check_nothing_altered(session)
 
 
 def resized_by_window_manager_first(session):
@@ -950,6 +963,7 @@ def resized_by_window_manager_first(session):
     windows = follows(session, program, [(0, 0, 1280, 720)])
     end_with_escape(session, program, windows)
     check_clean_exit(session, program)
+    check_nothing_altered(session)
 
 
 def followed_by_program(session, program, window, size):
@@ -1014,6 +1028,7 @@ def stream_never_quiet(session):
     windows = follows(session, program, [left, right])
     end_with_escape(session, program, windows)
     check_clean_exit(session, program)
+    check_nothing_altered(session)
 
 
 def eight_bit_mode_change(session):
@@ -1035,6 +1050,7 @@ def eight_bit_mode_change(session):
     windows = follows(session, program, [full])
     end_with_close_request(session, program, windows)
     check_clean_exit(session, program)
+    check_nothing_altered(session)
 
 
 def monitors_added_and_removed(session):
@@ -1057,6 +1073,7 @@ def monitors_added_and_removed(session):
     windows = follows(session, program, [full])
     end_with_click(session, program, windows)
     check_clean_exit(session, program)
+    check_nothing_altered(session)
 
 
 def rotation(session):
@@ -1069,6 +1086,7 @@ def rotation(session):
     windows = follows(session, program, [(0, 0, 768, 1024)])
     end_with_escape(session, program, windows)
     check_clean_exit(session, program)
+    check_nothing_altered(session)
 
 
 def no_monitor_for_a_while(session):
@@ -1088,6 +1106,7 @@ def no_monitor_for_a_while(session):
     windows = follows(session, program, [(0, 0, 1280, 720)])
     end_with_sigint(session, program, windows)
     check_clean_exit(session, program)
+    check_nothing_altered(session)
 
 
 def monitors_added_under_window_manager(session):
@@ -1120,6 +1139,7 @@ def monitors_added_under_window_manager(session):
         check_last_fullscreen_monitors(windows, root_messages)
     end_with_escape(session, program, windows)
     check_clean_exit(session, program)
+    check_nothing_altered(session)
 
 
 def check_last_fullscreen_monitors(windows, root_messages):
@@ -1226,6 +1246,7 @@ def storm(session):
         "VmRSS %d kB before the storm, %d kB after" % (resident, resident_after)
     end_with_sigterm(session, program, windows)
     check_clean_exit(session, program)
+    check_nothing_altered(session)
 
 
 # ---------------------------------------------------------------------------

@@ -12,8 +12,8 @@ import tempfile
 import unittest
 
 SCRIPT = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "tools", "check-layers.sh")
-FOLDERS = ["app", "window", "pattern", "softgdi", "core", "render", "x11", "wayland", "native", "web", "tools",
-           "bench", "tests"]
+FOLDERS = ["app", "window", "pattern", "softgdi", "core", "linux_common", "render", "x11", "wayland", "native",
+           "web", "tools", "bench", "tests"]
 # A tree that keeps every rule: each layer includes only what lies below it.
 CLEAN = {
     "app/main.cpp": '#include "window/pattern_window.h"\n#include "pattern/pattern.h"\n',
@@ -21,8 +21,10 @@ CLEAN = {
     "pattern/canvas.h": "#include <windows.h>\n",
     "softgdi/src/gdi.cpp": '#include "state.h"\n',
     "core/render_pattern.cpp": '#include "pattern/pattern.h"\n#include "softgdi/softgdi.h"\n',
-    "x11/main.cpp": '#include "core/render_pattern.h"\n',
-    "wayland/shm_picture.cpp": '#include "core/render_pattern.h"\n',
+    "linux_common/pattern_fill.cpp": '#include "linux_common/pattern_fill.h"\n#include "core/render_pattern.h"\n'
+                                     '#include <sys/socket.h>\n',
+    "x11/main.cpp": '#include "core/render_pattern.h"\n#include "linux_common/notice_board.h"\n',
+    "wayland/shm_picture.cpp": '#include "core/render_pattern.h"\n#include "linux_common/pattern_fill.h"\n',
     "native/main.cpp": '#include "wayland/wayland_program.h"\n#include "x11/x11_program.h"\n',
     "web/page_pixels.cpp": '#include "web/page_pixels.h"\n#include "core/render_pattern.h"\n',
     "bench/bench.cpp": '#include "core/render_pattern.h"\n',
@@ -106,6 +108,23 @@ class CheckLayersTest(unittest.TestCase):
             ("web/page_pixels.cpp", '#include "x11/monitors.h"\n'),
             ("native/main.cpp", '#include "render/options.h"\n'),
             ("console/console_program.cpp", '#include "wayland/outputs.h"\n'),
+            # The shared room of the Linux front ends: below them, above the
+            # core, and theirs alone.
+            ("linux_common/notice_board.cpp", '#include "x11/alterations.h"\n'),
+            ("linux_common/notice_board.cpp", '#include "wayland/outputs.h"\n'),
+            ("linux_common/notice_board.cpp", '#include <X11/Xlib.h>\n'),
+            ("linux_common/notice_board.cpp", '#include <wayland-client.h>\n'),
+            ("linux_common/notice_board.cpp", '#include <xf86drmMode.h>\n'),
+            ("linux_common/notice_board.cpp", '#include "pattern/layout.h"\n'),
+            ("linux_common/notice_board.cpp", '#include "core/pixel_layout.h"\n'),
+            ("linux_common/notice_board.cpp", '#include <windows.h>\n'),
+            ("linux_common/notice_board.cpp", '#include "../core/render_pattern.h"\n'),
+            ("linux_common/notice_board.cpp", '#include "desktop/simulation.h"\n'),
+            ("core/render_pattern.cpp", '#include "linux_common/notice_board.h"\n'),
+            ("pattern/steps.cpp", '#include "linux_common/notice_board.h"\n'),
+            ("web/page_pixels.cpp", '#include "linux_common/pattern_fill.h"\n'),
+            ("render/main.cpp", '#include "linux_common/notice_board.h"\n'),
+            ("x11/x_alterations.cpp", '#include "core/gamma_ramp.h"\n'),
         ]
         for path, line in cases:
             with self.subTest(path=path, line=line.strip()):
@@ -121,6 +140,18 @@ class CheckLayersTest(unittest.TestCase):
                    '#include "core/render_pattern.h"\n#include "core/pattern_layout.h"\n')
         result = self.check()
         self.assertEqual(result.returncode, 0, result.stdout + result.stderr)
+
+    def test_the_linux_front_ends_share_linux_common(self):
+        for path in ["x11/x11_program.cpp", "wayland/wayland_program.cpp", "console/console_program.cpp"]:
+            self.write(path, '#include "linux_common/one_copy_guard.h"\n#include "core/render_pattern.h"\n')
+        result = self.check()
+        self.assertEqual(result.returncode, 0, result.stdout + result.stderr)
+
+    def test_a_front_end_added_later_does_not_reach_linux_common(self):
+        self.write("kiosk/kiosk_program.cpp", '#include "linux_common/notice_board.h"\n')
+        result = self.check()
+        self.assertEqual(result.returncode, 1, result.stdout + result.stderr)
+        self.assertIn("kiosk/kiosk_program.cpp", result.stdout)
 
     def test_the_product_knows_nothing_of_a_new_front_end(self):
         self.write("console/console_program.cpp", '#include "core/render_pattern.h"\n')

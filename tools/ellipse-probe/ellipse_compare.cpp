@@ -204,7 +204,7 @@ int main(int argc, char** argv) {
             file,
             ColorRows(image.width, image.height, reinterpret_cast<const unsigned char*>(image.pixels.data()),
                       4 * image.width),
-            ImageFormat::Ppm);
+            ImageFormat::kPpm);
       }) && hostOut.Commit())) {
     std::fprintf(stderr, "ellipse-compare: %s\n", hostOut.Error().c_str());
     return 2;

@@ -16,10 +16,37 @@ using testing_desktop::Describe;
 using testing_desktop::SameRect;
 
 const int kNew = kNewWindow;
-const WindowStep kKeep = WindowStep::Keep;
-const WindowStep kMove = WindowStep::Move;
-const WindowStep kResize = WindowStep::Resize;
-const WindowStep kWithdraw = WindowStep::Withdraw;
+
+// What the plan makes of each window, named as the X11 program's plan names
+// its steps. The program needs only the monitors' side of the plan: moving a
+// window to its monitor's rectangle does what its step says.
+enum class WindowStep {
+  kKeep,      // its monitor is as it was: the window and its picture stay
+  kMove,      // it covers a monitor of its size elsewhere: the picture fits
+  kResize,    // it covers a monitor of another size: a new picture
+  kWithdraw,  // no monitor is left for it
+};
+
+// What the plan makes of window w.
+WindowStep StepOf(const MonitorPlan& plan, const RectList& windows, const RectList& monitors, int w) {
+  for (int m = 0; m < monitors.count; ++m) {
+    if (plan.windowFor[m] != w) continue;
+    const RECT& was = windows.rects[w];
+    const RECT& now = monitors.rects[m];
+    if (was.left == now.left && was.top == now.top && was.right == now.right && was.bottom == now.bottom) {
+      return WindowStep::kKeep;
+    }
+    const bool sameSize =
+        was.right - was.left == now.right - now.left && was.bottom - was.top == now.bottom - now.top;
+    return sameSize ? WindowStep::kMove : WindowStep::kResize;
+  }
+  return WindowStep::kWithdraw;
+}
+
+const WindowStep kKeep = WindowStep::kKeep;
+const WindowStep kMove = WindowStep::kMove;
+const WindowStep kResize = WindowStep::kResize;
+const WindowStep kWithdraw = WindowStep::kWithdraw;
 
 RectList ListOf(const std::vector<RECT>& rects) {
   RectList list;

@@ -1,6 +1,5 @@
-// What the console says of a card that alters a monitor's picture: a gamma
-// LUT told from the straight line, and each line said once when found and
-// once when it ends.
+// What the console reads of a card that alters a monitor's picture: a gamma
+// LUT told from the straight line, and the mode against the native one.
 #include "console/alterations.h"
 
 #include <gtest/gtest.h>
@@ -14,7 +13,7 @@ namespace {
 
 using console::ClassifyGammaLut;
 using console::LutEntry;
-using pelcor::RampKind;
+using linux_common::RampKind;
 
 // A table of n entries, each channel i * step + offset(i), clamped.
 std::vector<LutEntry> Lut(std::size_t n, long step, long redShift = 0, double blueScale = 1.0) {
@@ -39,55 +38,42 @@ TEST(ConsoleGammaLut, TellsTheStraightLineFromABentOneAndSaysNothingItCannotKnow
     std::optional<std::vector<LutEntry>> lut;
     RampKind kind;
   } cases[] = {
-      {"no GAMMA_LUT property", std::nullopt, RampKind::Unknown},
-      {"none set: the pass-through", std::vector<LutEntry>{}, RampKind::Identity},
-      {"256 entries of i * 257", Lut(256, 257), RampKind::Identity},
-      {"256 entries of i * 256", Lut(256, 256), RampKind::Identity},
-      {"1024 entries of i * 64, within a step", withinRounding, RampKind::Identity},
-      {"a night light: blue scaled down", Lut(256, 257, 0, 0.55), RampKind::Altered},
-      {"red raised by two steps", Lut(256, 257, 2 * 257 + 1), RampKind::Altered},
-      {"the top half of blue off by more than a step", stepOff, RampKind::Altered},
-      {"all zeros", Lut(256, 0), RampKind::Unknown},
-      {"falling somewhere", falling, RampKind::Unknown},
-      {"one entry", Lut(1, 257), RampKind::Unknown},
+      {"no GAMMA_LUT property", std::nullopt, RampKind::kUnknown},
+      {"none set: the pass-through", std::vector<LutEntry>{}, RampKind::kIdentity},
+      {"256 entries of i * 257", Lut(256, 257), RampKind::kIdentity},
+      {"256 entries of i * 256", Lut(256, 256), RampKind::kIdentity},
+      {"1024 entries of i * 64, within a step", withinRounding, RampKind::kIdentity},
+      {"a night light: blue scaled down", Lut(256, 257, 0, 0.55), RampKind::kAltered},
+      {"red raised by two steps", Lut(256, 257, 2 * 257 + 1), RampKind::kAltered},
+      {"the top half of blue off by more than a step", stepOff, RampKind::kAltered},
+      {"all zeros", Lut(256, 0), RampKind::kUnknown},
+      {"falling somewhere", falling, RampKind::kUnknown},
+      {"one entry", Lut(1, 257), RampKind::kUnknown},
   };
   for (const Case& c : cases) EXPECT_EQ(ClassifyGammaLut(c.lut), c.kind) << c.what;
 }
 
-TEST(ConsoleAlterations, SaysEachConditionOnceWhenFoundAndOnceWhenItEnds) {
-  const std::string lut = "pelcor: monitor card0 HDMI-A-1: a gamma LUT is loaded on its CRTC";
-  const std::string linear = "pelcor: monitor card0 HDMI-A-1: the gamma LUT is linear again";
-  struct Step {
-    RampKind kind;
-    std::string said;  // the start of what is said, or "" for nothing
-  } steps[] = {
-      {RampKind::Identity, ""},     {RampKind::Altered, lut}, {RampKind::Altered, ""},
-      {RampKind::Identity, linear}, {RampKind::Identity, ""}, {RampKind::Unknown, ""},
-      {RampKind::Altered, lut},     {RampKind::Unknown, ""},  {RampKind::Identity, ""},
-  };
-  std::string said;
-  int n = 0;
-  for (const Step& step : steps) {
-    const std::string line = console::SayChange(console::GammaLutNotice("card0 HDMI-A-1", step.kind), &said);
-    EXPECT_EQ(line.substr(0, step.said.size()), step.said) << "step " << n;
-    EXPECT_EQ(line.empty(), step.said.empty()) << "step " << n << ": " << line;
-    ++n;
+TEST(ConsoleAlterations, NamesTheMonitorsModeAgainstItsNativeOneAndItsLut) {
+  const std::vector<linux_common::Notice> notices =
+      console::MonitorNotices("card0 Virtual-1", {1024, 768}, {1280, 720}, RampKind::kAltered);
+  std::vector<std::string> lines;
+  for (const linux_common::Notice& notice : notices) lines.push_back(notice.line);
+  EXPECT_EQ(lines,
+            (std::vector<std::string>{
+                "pelcor: monitor card0 Virtual-1: the mode is 1024x768, not the native 1280x720: the "
+                "monitor scales the pattern and smears its one-pixel lines",
+                "pelcor: monitor card0 Virtual-1: a gamma LUT is loaded on its CRTC (a night light or a "
+                "calibration): it tints the whites and bends the grey steps"}));
+  EXPECT_EQ(notices[1].endLine, "pelcor: monitor card0 Virtual-1: the gamma LUT is linear again");
+  // Nothing to say of a mode where none is flagged preferred, nor of a LUT
+  // the driver does not have.
+  for (const linux_common::Notice& notice :
+       console::MonitorNotices("card0 Virtual-1", {1024, 768}, {0, 0}, RampKind::kUnknown)) {
+    EXPECT_TRUE(notice.key.empty()) << notice.line;
   }
-}
-
-TEST(ConsoleAlterations, NamesBothSizesOfAModeThatIsNotTheNativeOne) {
-  std::string said;
-  EXPECT_EQ(
-      console::SayChange(console::NativeModeNotice("card0 Virtual-1", 1024, 768, 1280, 720), &said),
-      "pelcor: monitor card0 Virtual-1: the mode is 1024x768, not the native 1280x720: the monitor scales "
-      "the pattern and smears its one-pixel lines");
-  EXPECT_EQ(console::SayChange(console::NativeModeNotice("card0 Virtual-1", 1024, 768, 1280, 720), &said),
-            "");
-  EXPECT_EQ(console::SayChange(console::NativeModeNotice("card0 Virtual-1", 1280, 720, 1280, 720), &said),
-            "pelcor: monitor card0 Virtual-1: back at the native mode 1280x720");
-  // Nothing to compare with where no mode is flagged preferred.
-  std::string none;
-  EXPECT_EQ(console::SayChange(console::NativeModeNotice("card0 Virtual-1", 1024, 768, 0, 0), &none), "");
+  // Two monitors' notices are two monitors' conditions.
+  EXPECT_NE(console::MonitorNotices("card0 Virtual-1", {1024, 768}, {1280, 720}, RampKind::kAltered)[0].key,
+            console::MonitorNotices("card0 Virtual-2", {1024, 768}, {1280, 720}, RampKind::kAltered)[0].key);
 }
 
 }  // namespace

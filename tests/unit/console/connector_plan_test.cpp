@@ -11,7 +11,7 @@ namespace {
 using console::CardPlan;
 using console::ChooseMode;
 using console::ConnectorReport;
-using console::MonitorStep;
+using console::ConnectorStep;
 using console::PlanCard;
 using console::ShownMonitor;
 
@@ -21,7 +21,8 @@ drmModeModeInfo Mode(int width, int height, int refresh = 60) {
   mode.vdisplay = static_cast<std::uint16_t>(height);
   mode.htotal = static_cast<std::uint16_t>(width + 160);
   mode.vtotal = static_cast<std::uint16_t>(height + 30);
-  mode.clock = static_cast<std::uint32_t>((width + 160) * (height + 30) / 1000 * refresh);
+  mode.clock =
+      static_cast<std::uint32_t>(static_cast<long long>(width + 160) * (height + 30) / 1000 * refresh);
   mode.vrefresh = static_cast<std::uint32_t>(refresh);
   return mode;
 }
@@ -106,13 +107,59 @@ TEST(ConsolePlanCard, GivesEachConnectorACrtcItsLitOneFirst) {
   EXPECT_EQ(plan.monitors[1].report, 1U);
   EXPECT_EQ(plan.monitors[1].crtc, 0);
   for (const auto& monitor : plan.monitors) {
-    EXPECT_EQ(monitor.step, MonitorStep::kNewPicture);
+    EXPECT_EQ(monitor.step, ConnectorStep::kNewPicture);
     EXPECT_EQ(monitor.shown, -1);
   }
   EXPECT_EQ(plan.withoutCrtc, std::vector<std::size_t>{2});
   EXPECT_EQ(plan.withoutMode, std::vector<std::size_t>{3});
   EXPECT_TRUE(plan.letGo.empty());
   EXPECT_TRUE(plan.crtcsToTurnOff.empty());
+}
+
+TEST(ConsolePlanCard, RefusesAModeOfNoSizeOrBeyondAnyScanOut) {
+  struct Case {
+    const char* what;
+    drmModeModeInfo mode;
+    bool usable;
+  } cases[] = {
+      {"1080p", k1080, true},
+      {"the largest side", Mode(console::kLargestModeSide, 1080), true},
+      {"no width", Mode(0, 1080), false},
+      {"no height", Mode(1920, 0), false},
+      {"a side beyond any scan-out", Mode(console::kLargestModeSide + 1, 1080), false},
+      {"the largest a report can hold", Mode(65535, 65535), false},
+  };
+  for (const Case& c : cases) {
+    // The refused connector comes first and may use the card's one CRTC:
+    // it must not keep the monitor after it from having it.
+    const CardPlan plan = PlanCard({}, {Report(1, {c.mode}, 0, 0x1), Report(2, {k768}, 0, 0x1)}, 1, false);
+    if (c.usable) {
+      ASSERT_EQ(plan.monitors.size(), 1U) << c.what;
+      EXPECT_EQ(plan.monitors[0].report, 0U) << c.what;
+      EXPECT_TRUE(plan.withUnusableMode.empty()) << c.what;
+      EXPECT_EQ(plan.withoutCrtc, std::vector<std::size_t>{1}) << c.what;
+    } else {
+      ASSERT_EQ(plan.withUnusableMode.size(), 1U) << c.what;
+      EXPECT_EQ(plan.withUnusableMode[0].report, 0U) << c.what;
+      EXPECT_EQ(plan.withUnusableMode[0].width, c.mode.hdisplay) << c.what;
+      EXPECT_EQ(plan.withUnusableMode[0].height, c.mode.vdisplay) << c.what;
+      ASSERT_EQ(plan.monitors.size(), 1U) << c.what;
+      EXPECT_EQ(plan.monitors[0].report, 1U) << c.what;
+      EXPECT_EQ(plan.monitors[0].crtc, 0) << c.what;
+      EXPECT_TRUE(plan.withoutCrtc.empty()) << c.what;
+    }
+  }
+}
+
+TEST(ConsolePlanCard, AConnectorWithoutModesTakesNoCrtc) {
+  // A connected connector still probing lists no mode; the monitor after it
+  // gets the card's one CRTC.
+  const CardPlan plan = PlanCard({}, {Report(31, {}, -1, 0x1), Report(32, {k1080}, 0, 0x1)}, 1, false);
+  EXPECT_EQ(plan.withoutMode, std::vector<std::size_t>{0});
+  EXPECT_TRUE(plan.withoutCrtc.empty());
+  ASSERT_EQ(plan.monitors.size(), 1U);
+  EXPECT_EQ(plan.monitors[0].report, 1U);
+  EXPECT_EQ(plan.monitors[0].crtc, 0);
 }
 
 TEST(ConsolePlanCard, AShownMonitorKeepsItsCrtcBeforeANewcomerLitOnIt) {
@@ -123,10 +170,10 @@ TEST(ConsolePlanCard, AShownMonitorKeepsItsCrtcBeforeANewcomerLitOnIt) {
   const CardPlan plan = PlanCard(shown, reports, 2, false);
   ASSERT_EQ(plan.monitors.size(), 2U);
   EXPECT_EQ(plan.monitors[0].crtc, 1);
-  EXPECT_EQ(plan.monitors[0].step, MonitorStep::kNewPicture);
+  EXPECT_EQ(plan.monitors[0].step, ConnectorStep::kNewPicture);
   EXPECT_EQ(plan.monitors[1].crtc, 0);
   EXPECT_EQ(plan.monitors[1].shown, 0);
-  EXPECT_EQ(plan.monitors[1].step, MonitorStep::kKeep);
+  EXPECT_EQ(plan.monitors[1].step, ConnectorStep::kAsShown);
 }
 
 TEST(ConsolePlanCard, DrawsAgainOnlyWhatChangedSize) {
@@ -136,16 +183,17 @@ TEST(ConsolePlanCard, DrawsAgainOnlyWhatChangedSize) {
     const char* what;
     ConnectorReport report;
     bool setEverything;
-    MonitorStep step;
+    ConnectorStep step;
     drmModeModeInfo mode;
   } cases[] = {
-      {"unchanged", Report(1, modes, 0, 0x3), false, MonitorStep::kKeep, k1080},
-      {"unchanged, display given back", Report(1, modes, 0, 0x3), true, MonitorStep::kSetAgain, k1080},
-      {"resized", Report(1, {k900, k768}, 0, 0x3), false, MonitorStep::kNewPicture, k900},
-      {"resized, display given back", Report(1, {k900, k768}, 0, 0x3), true, MonitorStep::kNewPicture, k900},
+      {"unchanged", Report(1, modes, 0, 0x3), false, ConnectorStep::kAsShown, k1080},
+      {"unchanged, display given back", Report(1, modes, 0, 0x3), true, ConnectorStep::kSetCrtcAgain, k1080},
+      {"resized", Report(1, {k900, k768}, 0, 0x3), false, ConnectorStep::kNewPicture, k900},
+      {"resized, display given back", Report(1, {k900, k768}, 0, 0x3), true, ConnectorStep::kNewPicture,
+       k900},
       {"new modes, same size at another refresh", Report(1, {k1080At50, k900}, 0, 0x3), false,
-       MonitorStep::kSetAgain, k1080At50},
-      {"its CRTC no longer drives it", Report(1, modes, 0, 0x2), false, MonitorStep::kSetAgain, k1080},
+       ConnectorStep::kSetCrtcAgain, k1080At50},
+      {"its CRTC no longer drives it", Report(1, modes, 0, 0x2), false, ConnectorStep::kSetCrtcAgain, k1080},
   };
   for (const Case& c : cases) {
     const CardPlan plan = PlanCard(shown, {c.report}, 2, c.setEverything);
@@ -165,9 +213,9 @@ TEST(ConsolePlanCard, LetsGoOfUnpluggedMonitorsAndTurnsOffOnlyCrtcsNoOneDrives) 
   const std::vector<ConnectorReport> reports = {Report(1, {k1080}, 0, 0x7), Report(4, {kPortrait}, 0, 0x2)};
   const CardPlan plan = PlanCard(shown, reports, 3, false);
   ASSERT_EQ(plan.monitors.size(), 2U);
-  EXPECT_EQ(plan.monitors[0].step, MonitorStep::kKeep);
+  EXPECT_EQ(plan.monitors[0].step, ConnectorStep::kAsShown);
   EXPECT_EQ(plan.monitors[1].crtc, 1);
-  EXPECT_EQ(plan.monitors[1].step, MonitorStep::kNewPicture);
+  EXPECT_EQ(plan.monitors[1].step, ConnectorStep::kNewPicture);
   EXPECT_EQ(plan.letGo, (std::vector<std::size_t>{1, 2}));
   EXPECT_EQ(plan.crtcsToTurnOff, std::vector<int>{2});
 }

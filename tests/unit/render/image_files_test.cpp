@@ -107,7 +107,7 @@ TEST(ImageFiles, APngIsTheOneThatCompressingTheWholeImageGives) {
   for (const PictureCase& c : kPictures) {
     SCOPED_TRACE(std::to_string(c.width) + "x" + std::to_string(c.height));
     const desktop::Image image = Picture(c.width, c.height, c.levels);
-    EXPECT_TRUE(Written(ColorsOf(image), ImageFormat::Png) == PngInOneCall(image));
+    EXPECT_TRUE(Written(ColorsOf(image), ImageFormat::kPng) == PngInOneCall(image));
   }
 }
 
@@ -120,7 +120,7 @@ TEST(ImageFiles, APpmIsItsHeaderAndTheRgbOfEveryPixel) {
       expected += {static_cast<char>(GetRValue(pixel)), static_cast<char>(GetGValue(pixel)),
                    static_cast<char>(GetBValue(pixel))};
     }
-    EXPECT_TRUE(Written(ColorsOf(image), ImageFormat::Ppm) == expected);
+    EXPECT_TRUE(Written(ColorsOf(image), ImageFormat::kPpm) == expected);
   }
 }
 
@@ -131,11 +131,11 @@ TEST(ImageFiles, TheApproximatePixelsAreWhiteTheRestBlack) {
     expected += std::string(3, approximate != 0 ? '\xff' : '\0');
   EXPECT_NE(expected.find('\xff'), std::string::npos);
   EXPECT_NE(expected.find(std::string(3, '\0')), std::string::npos);
-  EXPECT_TRUE(Written(ApproximateOf(image), ImageFormat::Ppm) == expected);
+  EXPECT_TRUE(Written(ApproximateOf(image), ImageFormat::kPpm) == expected);
 
   image.approximate.clear();
   const std::string black = "P6\n37 11\n255\n" + std::string(std::size_t{37} * 11 * 3, '\0');
-  EXPECT_TRUE(Written(ApproximateOf(image), ImageFormat::Ppm) == black);
+  EXPECT_TRUE(Written(ApproximateOf(image), ImageFormat::kPpm) == black);
 }
 
 // A front end's rows may be longer than their pixels: the padding is never
@@ -157,7 +157,7 @@ TEST(ImageFiles, PaddedRowsGiveTheSameFile) {
   }
   const int colorLine = 4 * image.width + colorPadding;
   const int approximateLine = image.width + approximatePadding;
-  for (ImageFormat format : {ImageFormat::Ppm, ImageFormat::Png}) {
+  for (ImageFormat format : {ImageFormat::kPpm, ImageFormat::kPng}) {
     EXPECT_TRUE(Written(ColorRows(image.width, image.height, colors.data(), colorLine), format) ==
                 Written(ColorsOf(image), format));
     EXPECT_TRUE(Written(ApproximateRows(image.width, image.height, approximate.data(), approximateLine),
@@ -167,7 +167,7 @@ TEST(ImageFiles, PaddedRowsGiveTheSameFile) {
 
 TEST(ImageFiles, AFailedWriteGivesTheSystemsReason) {
   const desktop::Image image = Picture(64, 64, 256);
-  for (ImageFormat format : {ImageFormat::Ppm, ImageFormat::Png}) {
+  for (ImageFormat format : {ImageFormat::kPpm, ImageFormat::kPng}) {
     std::FILE* full = std::fopen("/dev/full", "wb");
     ASSERT_NE(full, nullptr);
     std::setvbuf(full, nullptr, _IONBF, 0);

@@ -83,7 +83,6 @@ TEST(WaylandOutputPlan, SaysWhyAnOutputCannotBeExact) {
       {"even ratio, uneven scale", Report(1000, 1000, 0, 2, 666, 666), true, "666x666"},
       {"preferred scale that misses", Report(2400, 1500, 0, 2, 1600, 1000, 181), true, "181/120"},
       {"no viewport for a fraction", Report(2400, 1500, 0, 2, 1600, 1000), false, "no viewport"},
-      {"no mode", Report(0, 0, 0, 1, 0, 0), true, "no size"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -94,6 +93,67 @@ TEST(WaylandOutputPlan, SaysWhyAnOutputCannotBeExact) {
     EXPECT_EQ(plan.deviceWidth, c.report.modeWidth);
     EXPECT_EQ(plan.deviceHeight, c.report.modeHeight);
   }
+}
+
+TEST(WaylandOutputPlan, NumbersBeyondAnyOutputAreNotDrawn) {
+  struct Case {
+    const char* name;
+    OutputReport report;
+    const char* because;
+  };
+  const Case cases[] = {
+      {"no mode", Report(0, 0, 0, 1, 0, 0), "a mode of 0x0"},
+      {"no mode, with a logical size", Report(0, 0, 0, 1, 1920, 1080), "a mode of 0x0"},
+      {"a mode of no height", Report(1920, 0, 0, 1, 1920, 1080), "a mode of 1920x0"},
+      {"a negative mode", Report(-1920, 1080, 0, 1, 1920, 1080), "a mode of -1920x1080"},
+      {"a mode beyond any output", Report(32768, 1080, 0, 1, 32768, 1080), "a mode of 32768x1080"},
+      {"a logical size of no width", Report(1920, 1080, 0, 1, 0, 1080), "a logical size of 0x1080"},
+      {"a logical size beyond any output", Report(1920, 1080, 0, 1, 1920, 40000),
+       "a logical size of 1920x40000"},
+      {"a negative logical size", Report(1920, 1080, 0, 1, -1920, -1080), "a logical size of -1920x-1080"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const OutputPlan plan = PlanOutput(c.report, true);
+    EXPECT_FALSE(plan.drawable);
+    EXPECT_FALSE(plan.exact);
+    EXPECT_NE(plan.why.find(c.because), std::string::npos) << plan.why;
+  }
+  // The largest side is still drawn.
+  const OutputPlan largest =
+      PlanOutput(Report(wayland::kLargestSide, 1080, 0, 1, wayland::kLargestSide, 1080), true);
+  EXPECT_TRUE(largest.drawable);
+  EXPECT_TRUE(largest.exact) << largest.why;
+}
+
+TEST(WaylandOutputPlan, AScaleBeyondAnyOutputIsTakenAsOne) {
+  struct Case {
+    const char* name;
+    int scale;
+    int bufferScale;
+  };
+  const Case cases[] = {
+      {"scale 2", 2, 2},
+      {"the largest scale", wayland::kLargestScale, wayland::kLargestScale},
+      {"0", 0, 1},
+      {"negative", -3, 1},
+      {"one above the largest", wayland::kLargestScale + 1, 1},
+      {"the largest 32-bit number", 2147483647, 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    // Without xdg-output the logical size comes from the scale; with no
+    // viewport a fraction keeps the integer scale.
+    const OutputPlan plan = PlanOutput(Report(3840, 2160, 0, c.scale, 0, 0), false);
+    EXPECT_TRUE(plan.drawable);
+    EXPECT_EQ(plan.deviceWidth, 3840);
+    EXPECT_EQ(plan.bufferScale, c.bufferScale);
+  }
+  // A scale that overflowed the logical size times the scale, with the
+  // logical size given: the whole-scale search ends at once.
+  const OutputPlan huge = PlanOutput(Report(3840, 2160, 0, 2147483647, 1920, 1080), true);
+  EXPECT_TRUE(huge.exact) << huge.why;
+  EXPECT_TRUE(huge.useViewport);
 }
 
 TEST(WaylandOutputPlan, AnInexactFractionStillFillsTheLogicalSize) {
@@ -128,12 +188,15 @@ TEST(WaylandOutputPlan, SaysWhenTheModeIsNotThePreferredOne) {
     report.modeHeight = c.height;
     report.preferredWidth = c.preferredWidth;
     report.preferredHeight = c.preferredHeight;
-    EXPECT_EQ(wayland::NotNativeLine("DP-1", report), c.line) << c.name;
+    EXPECT_EQ(wayland::ModeNotice("DP-1", report).line, c.line) << c.name;
   }
   OutputReport back;
+  back.modeWidth = 2560;
+  back.modeHeight = 1440;
   back.preferredWidth = 2560;
   back.preferredHeight = 1440;
-  EXPECT_EQ(wayland::NativeAgainLine("DP-1", back), "pelcor: output DP-1: back at the native mode 2560x1440");
+  EXPECT_EQ(wayland::ModeNotice("DP-1", back).endLine,
+            "pelcor: output DP-1: back at the native mode 2560x1440");
 }
 
 }  // namespace

@@ -1,6 +1,5 @@
-// What the X11 program says of the server's doing to the picture: a gamma
-// ramp loaded, the native mode, the server's scaling, the bits a pixel, and
-// each line said once when found and once when it ends.
+// What the X11 program reads of the server's doing to the picture: a gamma
+// ramp loaded, the native mode, the server's scaling and the bits a pixel.
 #include "x11/alterations.h"
 
 #include <gtest/gtest.h>
@@ -11,11 +10,10 @@
 namespace {
 
 using x11::Notice;
-using x11::NoticeBoard;
 using x11::OutputFacts;
 using x11::RampKind;
 
-OutputFacts Monitor(const char* name, RampKind ramp, x11::ModeSize mode, x11::ModeSize preferred) {
+OutputFacts Monitor(const char* name, RampKind ramp, x11::PixelSize mode, x11::PixelSize preferred) {
   OutputFacts facts;
   facts.name = name;
   facts.ramp = ramp;
@@ -35,15 +33,15 @@ std::vector<std::string> Lines(const std::vector<Notice>& notices) {
 }
 
 TEST(X11Alterations, SaysWhatAMonitorShowsOtherwise) {
-  const x11::ModeSize full = {1920, 1080};
-  const x11::ModeSize smaller = {1600, 900};
-  OutputFacts noPreferred = Monitor("screen", RampKind::Unknown, full, full);
+  const x11::PixelSize full = {1920, 1080};
+  const x11::PixelSize smaller = {1600, 900};
+  OutputFacts noPreferred = Monitor("screen", RampKind::kUnknown, full, full);
   noPreferred.hasPreferred = false;
-  OutputFacts transformed = Monitor("DUMMY0", RampKind::Identity, full, full);
+  OutputFacts transformed = Monitor("DUMMY0", RampKind::kIdentity, full, full);
   transformed.identityTransform = false;
-  OutputFacts panned = Monitor("DUMMY0", RampKind::Identity, full, full);
+  OutputFacts panned = Monitor("DUMMY0", RampKind::kIdentity, full, full);
   panned.crtc = {3840, 2160};
-  OutputFacts turned = Monitor("DUMMY0", RampKind::Identity, full, full);
+  OutputFacts turned = Monitor("DUMMY0", RampKind::kIdentity, full, full);
   turned.crtc = {1080, 1920};
   turned.quarterTurned = true;
   const std::string ramp =
@@ -56,12 +54,12 @@ TEST(X11Alterations, SaysWhatAMonitorShowsOtherwise) {
     std::vector<std::string> lines;
   };
   const Case cases[] = {
-      {"as drawn", Monitor("DUMMY0", RampKind::Identity, full, full), {}},
-      {"a ramp that tells nothing", Monitor("DUMMY0", RampKind::Unknown, full, full), {}},
+      {"as drawn", Monitor("DUMMY0", RampKind::kIdentity, full, full), {}},
+      {"a ramp that tells nothing", Monitor("DUMMY0", RampKind::kUnknown, full, full), {}},
       {"no preferred mode to compare with", noPreferred, {}},
-      {"a loaded ramp", Monitor("DUMMY0", RampKind::Altered, full, full), {ramp}},
+      {"a loaded ramp", Monitor("DUMMY0", RampKind::kAltered, full, full), {ramp}},
       {"not the native mode",
-       Monitor("DUMMY0", RampKind::Identity, smaller, full),
+       Monitor("DUMMY0", RampKind::kIdentity, smaller, full),
        {"pelcor: monitor DUMMY0: the mode is 1600x900, not the native 1920x1080: the monitor scales the "
         "pattern "
         "and smears its one-pixel lines"}},
@@ -75,7 +73,7 @@ TEST(X11Alterations, SaysWhatAMonitorShowsOtherwise) {
         "one-pixel lines are resampled"}},
       {"a quarter turn is not a scaling", turned, {}},
       {"Xwayland's ramp is never applied",
-       Monitor("XWAYLAND0", RampKind::Altered, full, full),
+       Monitor("XWAYLAND0", RampKind::kAltered, full, full),
        {"pelcor: monitor XWAYLAND0 is shown through Xwayland: the compositor may resample the picture; the "
         "Wayland program is exact there (run pelcor with WAYLAND_DISPLAY set)"}},
   };
@@ -91,9 +89,6 @@ TEST(X11Alterations, CountsTheBitsAPixelHolds) {
   EXPECT_EQ(x11::ColourBits(16, 0xF800, 0x7E0, 0x1F), 16);
   EXPECT_EQ(x11::ColourBits(15, 0x7C00, 0x3E0, 0x1F), 15);
   EXPECT_EQ(x11::ColourBits(8, 0, 0, 0), 8);
-  EXPECT_EQ(x11::ColourBitsNotice(16).line,
-            "pelcor: the display has 16 bits a pixel: the ramps show its steps, not the panel's");
-  EXPECT_EQ(x11::ColourBitsNotice(24).line, "");
 }
 
 TEST(X11Alterations, TellsTheIdentityTransform) {
@@ -105,45 +100,18 @@ TEST(X11Alterations, TellsTheIdentityTransform) {
   EXPECT_FALSE(x11::IsIdentityTransform(shifted));
 }
 
-TEST(X11Alterations, SaysEachLineOnceWhenFoundAndWhenItEnds) {
-  const x11::ModeSize full = {1920, 1080};
-  const x11::ModeSize smaller = {1600, 900};
-  const auto notices = [&](RampKind ramp, x11::ModeSize mode) {
-    return x11::OutputNotices(Monitor("DUMMY0", ramp, mode, full));
-  };
-  const std::string loaded =
-      "pelcor: monitor DUMMY0: a gamma ramp is loaded (a night light or a calibration): it tints the whites "
-      "and "
-      "bends the grey steps";
-  const std::string linear = "pelcor: monitor DUMMY0: the gamma ramp is linear again";
-  const std::string small =
-      "pelcor: monitor DUMMY0: the mode is 1600x900, not the native 1920x1080: the monitor scales the "
-      "pattern and "
-      "smears its one-pixel lines";
-  struct Step {
-    const char* name;
-    std::vector<Notice> now;
-    std::vector<std::string> said;
-  };
-  const Step steps[] = {
-      {"as drawn at the start", notices(RampKind::Identity, full), {}},
-      {"read again", notices(RampKind::Identity, full), {}},
-      {"a ramp loaded", notices(RampKind::Altered, full), {loaded}},
-      {"still loaded", notices(RampKind::Altered, full), {}},
-      {"the mode changed too", notices(RampKind::Altered, smaller), {small}},
-      {"both end",
-       notices(RampKind::Identity, full),
-       {linear, "pelcor: monitor DUMMY0: back at the native mode 1920x1080"}},
-      {"a ramp loaded again", notices(RampKind::Altered, full), {loaded}},
-      {"the ramp can no longer be told", notices(RampKind::Unknown, full), {}},
-      {"told again, as linear", notices(RampKind::Identity, full), {}},
-      {"the monitor gone", {}, {}},
-      {"back with a ramp", notices(RampKind::Altered, full), {loaded}},
-  };
-  NoticeBoard board;
-  for (const Step& step : steps) {
-    EXPECT_EQ(board.Update(step.now), step.said) << step.name;
-  }
+TEST(X11Alterations, TheScreensRampIsToldApartFromTheMonitors) {
+  EXPECT_EQ(
+      x11::VidModeRampNotice(0, RampKind::kAltered).line,
+      "pelcor: screen 0: an XF86VidMode gamma ramp is loaded (a night light or a calibration): it tints "
+      "the whites and bends the grey steps");
+  EXPECT_EQ(x11::VidModeRampNotice(1, RampKind::kIdentity).endLine,
+            "pelcor: screen 1: the XF86VidMode gamma ramp is linear again");
+  EXPECT_TRUE(x11::VidModeRampNotice(0, RampKind::kUnknown).key.empty());
+  // The two ramps of one monitor's screen are two conditions, said apart.
+  const std::vector<Notice> monitor =
+      x11::OutputNotices(Monitor("0", RampKind::kAltered, {640, 480}, {640, 480}));
+  EXPECT_NE(monitor.front().key, x11::VidModeRampNotice(0, RampKind::kAltered).key);
 }
 
 }  // namespace

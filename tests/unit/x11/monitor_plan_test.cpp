@@ -16,19 +16,19 @@ using x11::WindowStep;
 
 bool operator==(const WindowFate& a, const WindowFate& b) {
   // A destroyed window has no monitor to compare.
-  return a.step == b.step && (a.step == WindowStep::Destroy || a.monitor == b.monitor);
+  return a.step == b.step && (a.step == WindowStep::kWithdraw || a.monitor == b.monitor);
 }
 
-const WindowFate kDestroyed = {WindowStep::Destroy, 0};
+const WindowFate kDestroyed = {WindowStep::kWithdraw, 0};
 
 WindowFate Keep(std::size_t m) {
-  return {WindowStep::Keep, m};
+  return {WindowStep::kKeep, m};
 }
 WindowFate Move(std::size_t m) {
-  return {WindowStep::Move, m};
+  return {WindowStep::kMove, m};
 }
 WindowFate Reshape(std::size_t m) {
-  return {WindowStep::Reshape, m};
+  return {WindowStep::kResize, m};
 }
 
 TEST(X11MonitorPlan, BringsTheWindowsInLineWithTheMonitors) {
@@ -120,15 +120,15 @@ TEST(X11MonitorPlan, GivesEveryMonitorExactlyOneWindow) {
       std::vector<int> covered(monitors.size(), 0);
       for (std::size_t w = 0; w < windows.size(); ++w) {
         const WindowFate& fate = plan.windows[w];
-        if (fate.step == WindowStep::Destroy) continue;
+        if (fate.step == WindowStep::kWithdraw) continue;
         ASSERT_LT(fate.monitor, monitors.size());
         ++covered[fate.monitor];
         const MonitorRect& was = windows[w];
         const MonitorRect& now = monitors[fate.monitor];
         const bool sameSize = was.width == now.width && was.height == now.height;
-        if (fate.step == WindowStep::Keep) EXPECT_TRUE(was == now);
-        if (fate.step == WindowStep::Move) EXPECT_TRUE(sameSize && !(was == now));
-        if (fate.step == WindowStep::Reshape) EXPECT_FALSE(sameSize);
+        if (fate.step == WindowStep::kKeep) EXPECT_TRUE(was == now);
+        if (fate.step == WindowStep::kMove) EXPECT_TRUE(sameSize && !(was == now));
+        if (fate.step == WindowStep::kResize) EXPECT_FALSE(sameSize);
       }
       for (std::size_t m : plan.created) ++covered[m];
       for (std::size_t m = 0; m < monitors.size(); ++m) {
@@ -136,7 +136,7 @@ TEST(X11MonitorPlan, GivesEveryMonitorExactlyOneWindow) {
       }
       // No window is destroyed while a monitor is made a new one.
       const bool destroyed = std::any_of(plan.windows.begin(), plan.windows.end(),
-                                         [](const WindowFate& f) { return f.step == WindowStep::Destroy; });
+                                         [](const WindowFate& f) { return f.step == WindowStep::kWithdraw; });
       EXPECT_FALSE(destroyed && !plan.created.empty());
     }
   }

@@ -1,4 +1,4 @@
-#include "console/seat_guard.h"
+#include "linux_common/one_copy_guard.h"
 
 #include <sys/socket.h>
 #include <sys/un.h>
@@ -8,14 +8,13 @@
 #include <cstddef>
 #include <cstring>
 
-namespace console {
+namespace linux_common {
 
-SeatGuard::Result SeatGuard::Take(const std::string& seatName) {
-  const std::string name = "pelcor-console-" + seatName;
+OneCopyGuard::Result OneCopyGuard::Take(const std::string& name) {
   sockaddr_un address = {};
   address.sun_family = AF_UNIX;
-  if (name.size() + 1 > sizeof address.sun_path) return Result::kFailed;
   // sun_path[0] stays zero: the name is abstract.
+  if (name.empty() || name.size() + 1 > sizeof address.sun_path) return Result::kFailed;
   std::memcpy(address.sun_path + 1, name.data(), name.size());
   const auto length = static_cast<socklen_t>(offsetof(sockaddr_un, sun_path) + 1 + name.size());
   socket_ = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
@@ -27,8 +26,8 @@ SeatGuard::Result SeatGuard::Take(const std::string& seatName) {
   return held ? Result::kHeldByAnother : Result::kFailed;
 }
 
-SeatGuard::~SeatGuard() {
+OneCopyGuard::~OneCopyGuard() {
   if (socket_ >= 0) close(socket_);
 }
 
-}  // namespace console
+}  // namespace linux_common

@@ -1,6 +1,6 @@
 // The one rule by which a gamma ramp is told from the identity: within one
 // step of rounding, and a ramp that tells nothing (zeros, falling) unknown.
-#include "core/gamma_ramp.h"
+#include "linux_common/gamma_ramp.h"
 
 #include <gtest/gtest.h>
 
@@ -11,9 +11,9 @@
 
 namespace {
 
-using pelcor::ClassifyChannel;
-using pelcor::ClassifyRamp;
-using pelcor::RampKind;
+using linux_common::ClassifyChannel;
+using linux_common::ClassifyRamp;
+using linux_common::RampKind;
 
 std::vector<unsigned short> Ramp(int size, const std::function<long(int)>& entry) {
   std::vector<unsigned short> ramp;
@@ -28,27 +28,28 @@ TEST(GammaRamp, TellsARampFromTheIdentity) {
     RampKind kind;
   };
   const Case cases[] = {
-      {"i * 257", Ramp(256, [](int i) { return i * 257; }), RampKind::Identity},
-      {"i * 256", Ramp(256, [](int i) { return i * 256; }), RampKind::Identity},
-      {"a 1024-entry line", Ramp(1024, [](int i) { return i * 65535L / 1023; }), RampKind::Identity},
-      {"a 1024-entry line a step low", Ramp(1024, [](int i) { return i * 64L; }), RampKind::Identity},
+      {"i * 257", Ramp(256, [](int i) { return i * 257; }), RampKind::kIdentity},
+      {"i * 256", Ramp(256, [](int i) { return i * 256; }), RampKind::kIdentity},
+      {"a 1024-entry line", Ramp(1024, [](int i) { return i * 65535L / 1023; }), RampKind::kIdentity},
+      {"a 1024-entry line a step low", Ramp(1024, [](int i) { return i * 64L; }), RampKind::kIdentity},
       // A night light at 3500 K: the middle entry of green as measured.
-      {"tinted", Ramp(256, [](int i) { return i * 25555L / 128; }), RampKind::Altered},
+      {"tinted", Ramp(256, [](int i) { return i * 25555L / 128; }), RampKind::kAltered},
       // One step (257) is the most that rounding makes; one more is not.
       {"a step high from the middle up",
        Ramp(256, [](int i) { return std::min(65535L, i * 257L + (i >= 128 ? 257 : 0)); }),
-       RampKind::Identity},
+       RampKind::kIdentity},
       {"a step and one high from the middle up",
-       Ramp(256, [](int i) { return std::min(65535L, i * 257L + (i >= 128 ? 258 : 0)); }), RampKind::Altered},
+       Ramp(256, [](int i) { return std::min(65535L, i * 257L + (i >= 128 ? 258 : 0)); }),
+       RampKind::kAltered},
       {"two steps short at the top", Ramp(256, [](int i) { return i * (65535L - 2 * 257) / 255; }),
-       RampKind::Altered},
+       RampKind::kAltered},
       {"a gamma of 1.1", Ramp(256, [](int i) { return static_cast<long>(65535 * std::pow(i / 255.0, 1.1)); }),
-       RampKind::Altered},
+       RampKind::kAltered},
       {"all zeros, as a server never given one keeps it", Ramp(256, [](int) { return 0; }),
-       RampKind::Unknown},
-      {"falling somewhere", Ramp(256, [](int i) { return i == 100 ? 0 : i * 257; }), RampKind::Unknown},
-      {"one entry", Ramp(1, [](int) { return 65535; }), RampKind::Unknown},
-      {"none", {}, RampKind::Unknown},
+       RampKind::kUnknown},
+      {"falling somewhere", Ramp(256, [](int i) { return i == 100 ? 0 : i * 257; }), RampKind::kUnknown},
+      {"one entry", Ramp(1, [](int) { return 65535; }), RampKind::kUnknown},
+      {"none", {}, RampKind::kUnknown},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(ClassifyChannel(c.ramp), c.kind) << c.name;
@@ -59,10 +60,10 @@ TEST(GammaRamp, IsAlteredByAnyChannelAndUnknownByAny) {
   const auto line = Ramp(256, [](int i) { return i * 257; });
   const auto tinted = Ramp(256, [](int i) { return i * 17905L / 128; });
   const auto zeros = Ramp(256, [](int) { return 0; });
-  EXPECT_EQ(ClassifyRamp(line, line, line), RampKind::Identity);
-  EXPECT_EQ(ClassifyRamp(line, line, tinted), RampKind::Altered);
-  EXPECT_EQ(ClassifyRamp(tinted, line, zeros), RampKind::Unknown);
-  EXPECT_EQ(ClassifyRamp(line, line, Ramp(128, [](int i) { return i * 516; })), RampKind::Unknown);
+  EXPECT_EQ(ClassifyRamp(line, line, line), RampKind::kIdentity);
+  EXPECT_EQ(ClassifyRamp(line, line, tinted), RampKind::kAltered);
+  EXPECT_EQ(ClassifyRamp(tinted, line, zeros), RampKind::kUnknown);
+  EXPECT_EQ(ClassifyRamp(line, line, Ramp(128, [](int i) { return i * 516; })), RampKind::kUnknown);
 }
 
 }  // namespace
