@@ -191,11 +191,14 @@ def check_pattern(session, sway, names):
             % (name, o.device_width, o.device_height, o.scale, result.compared))
 
 
-def check_clean_end(session, compositor, program, status=0, label="pelcor"):
+def check_clean_end(session, compositor, program, status=0, label="pelcor", said=()):
     """The program exits with `status`, its windows gone and nothing of it
-    left in the runtime folders."""
+    left in the runtime folders, having said `said` and nothing else: where
+    nothing alters the pixels, nothing at all."""
     code = procs.wait_for_exit(program)
     assert code == status, "exit status %d, expected %d: %s" % (code, status, session.error_lines(label))
+    assert session.error_lines(label) == list(said), "error output: %r, not %r" % (
+        session.error_lines(label), list(said))
     if isinstance(compositor, wlrig.Sway):
         wait_until(lambda: not compositor.windows(), "the windows gone", 10)
     leftovers = session.leftovers(compositor)
@@ -331,8 +334,7 @@ def unguarded(session):
     wait_until(lambda: len(sway.windows()) == 1, "the program's window", 30, program)
     check_pattern(session, sway, ["HEADLESS-1"])
     end_with_sigterm(session, sway, program)
-    check_clean_end(session, sway, program)
-    assert session.error_lines() == [UNGUARDED_LINE], "error output: %r" % session.error_lines()
+    check_clean_end(session, sway, program, said=[UNGUARDED_LINE])
 
 
 def copies_on_two_displays(session):
@@ -428,7 +430,7 @@ def inexact_output(session):
     assert len(lines) == 1 and lines[0].startswith(prefix), "error output: %r" % lines
     log(lines[0])
     end_with_escape(session, sway, program)
-    check_clean_end(session, sway, program)
+    check_clean_end(session, sway, program, said=lines)
 
 
 # The nested compositor's outputs are windows of its parent, floating there

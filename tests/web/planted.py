@@ -137,11 +137,12 @@ def write_planted_page(page_path, out_path, trap):
         f.write(page.replace("</body>", markup + "\n</body>"))
 
 
-def planted_script(trap):
-    """An expression that makes FROM_SCRIPT's requests, each whatever the
-    ones before it did (a refused WebSocket may throw)."""
-    statements = "\n".join("  try { %s; } catch (refused) {}" % trap.plant(p.code) for p in FROM_SCRIPT)
-    return "(() => {\n%s\n  return true;\n})()" % statements
+def planted_script(trap, after_ms=0):
+    """An expression that makes FROM_SCRIPT's requests `after_ms` after it
+    is evaluated, each whatever the ones before it did (a refused WebSocket
+    may throw)."""
+    statements = "\n".join("    try { %s; } catch (refused) {}" % trap.plant(p.code) for p in FROM_SCRIPT)
+    return "(() => {\n  setTimeout(() => {\n%s\n  }, %d);\n  return true;\n})()" % (statements, after_ms)
 
 
 def unreported(violations, planted, trap):

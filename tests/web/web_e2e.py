@@ -328,11 +328,19 @@ def firefox_watched(session):
     return browser
 
 
+# How long after the planted page has loaded its script makes its requests,
+# and how long the port is watched once every request has been reported:
+# the policy holds for as long as the page shows, not only as it loads.
+PLANTED_SCRIPT_AFTER_MS = 1500
+PLANTED_WATCH_S = 3
+
+
 def refuses_planted(open_watched, session):
     """The page draws exactly and breaks nothing of its own policy. A copy
-    of it with requests planted in its markup, and made from script in it,
-    each to a port on this machine, still draws exactly, has every one
-    refused by its directive and reported, and the port hears nothing."""
+    of it with requests planted in its markup, and made from script in it
+    a while after it has loaded, each to a port on this machine, still
+    draws exactly, has every one refused by its directive and reported, and
+    the port hears nothing, then or for seconds after."""
     with planted.RequestTrap() as trap:
         page = open_watched(session)
         page.navigate(session.url)
@@ -343,7 +351,7 @@ def refuses_planted(open_watched, session):
         copy = session.path("planted.html")
         planted.write_planted_page(session.args.page, copy, trap)
         page.navigate("file://" + copy)
-        page.evaluate(planted.planted_script(trap))
+        page.evaluate(planted.planted_script(trap, PLANTED_SCRIPT_AFTER_MS))
         everything = planted.IN_MARKUP + planted.FROM_SCRIPT
         try:
             wait_until("every planted request refused and reported",
@@ -355,6 +363,7 @@ def refuses_planted(open_watched, session):
                                  % (["%s %s" % (p.directive, p.blocked) for p in missing], trap.requests(),
                                     reported)) from None
         check_exact(session, page, "planted")
+        time.sleep(PLANTED_WATCH_S)
         # Chromium opens a connection as a frame or a form starts to
         # navigate, before the policy refuses it: no request is sent on it.
         if trap.requests():
@@ -687,7 +696,9 @@ def pinch_zoom(session):
     before = check_exact(session, page, "scale-1", fullscreen=False)
     check_said(page, before, [])
     said = []
-    for scale, line in ((2, ZOOM_SAID % 2), (3.5, ZOOM_SAID % 3.5)):
+    # A zoom of 1.25 is said as it is: a rule that rounded the scale to a
+    # whole or a half would pass at 2 and 3.5 alone.
+    for scale, line in ((1.25, ZOOM_SAID % 1.25), (2, ZOOM_SAID % 2), (3.5, ZOOM_SAID % 3.5)):
         set_page_scale(page, scale)
         said.append(line)
         s = wait_for_status(page, [line])
@@ -744,6 +755,46 @@ def gamut_while_running(session):
         check_said(page, s, [line], said)
 
 
+HDR_ENDED = "Pelcor: the screen is in standard dynamic range again"
+# The browser's answer to the dynamic-range query, which the protocol cannot
+# emulate in headless Chromium (it can only be forced for the whole run),
+# turned by window.pelcorSetHdr(on) while the page shows, with the change
+# event a browser sends as its screen goes in or out of HDR.
+SWITCHED_HDR = """(() => {
+  const query = "(dynamic-range: high)";
+  const ownMatchMedia = window.matchMedia.bind(window);
+  const listeners = [];
+  let high = false;
+  window.pelcorSetHdr = (on) => {
+    high = on;
+    for (const listener of listeners) listener({matches: on, media: query});
+  };
+  window.matchMedia = (asked) => asked !== query ? ownMatchMedia(asked) : {
+    get matches() { return high; },
+    media: query,
+    addEventListener: (type, listener) => { if (type === "change") listeners.push(listener); },
+    removeEventListener: () => {},
+  };
+})();"""
+
+
+def hdr_while_running(session):
+    """The screen going into high dynamic range and out of it again while
+    the page shows: each said once as it comes, and the pattern exact above
+    the status at each."""
+    session.start_chromium("--window-size=%d,%d" % WINDOW)
+    page = open_watched(session, SWITCHED_HDR)
+    s = check_exact(session, page, "standard", fullscreen=False)
+    check_said(page, s, [])
+    said = []
+    for on, line in ((True, HDR_SAID), (False, HDR_ENDED)):
+        page.evaluate("window.pelcorSetHdr(%s)" % ("true" if on else "false"))
+        said.append(line)
+        wait_for_status(page, [line])
+        s = check_exact(session, page, "dynamic-range-%s" % ("high" if on else "standard"), fullscreen=False)
+        check_said(page, s, [line], said)
+
+
 def screen_altered(flags, at_start, lines, converted, session):
     """A screen that alters the pattern's colours or steps, there from the
     start: said once as the page loads, shown below the exact pattern in a
@@ -792,6 +843,7 @@ SCENARIOS["chromium-every-screen-follow-storm"] = follow_storm
 SCENARIOS["chromium-said-pinch-zoom"] = pinch_zoom
 SCENARIOS["chromium-said-pinch-zoom-at-load"] = pinch_zoom_at_load
 SCENARIOS["chromium-said-gamut-while-running"] = gamut_while_running
+SCENARIOS["chromium-said-hdr-while-running"] = hdr_while_running
 # Display P3 converts the capture's colours; hdr10 leaves them as they are
 # in headless Chromium.
 SCENARIOS["chromium-said-wide-gamut"] = partial(screen_altered, ["--force-color-profile=display-p3-d65"], (),
