@@ -28,7 +28,7 @@
 
 namespace {
 
-bool DrawPattern(Size size, COLORREF* pixels) {
+bool RenderPatternInto(Size size, COLORREF* pixels) {
   pelcor::PatternTarget target;
   target.width = size.width;
   target.height = size.height;
@@ -53,7 +53,7 @@ double TimeRun(bool pattern, Size size) {
   const auto start = std::chrono::steady_clock::now();
   const std::size_t count = static_cast<std::size_t>(size.width) * static_cast<std::size_t>(size.height);
   const std::unique_ptr<COLORREF[]> pixels(new COLORREF[count]);
-  const bool drawn = pattern ? DrawPattern(size, pixels.get()) : DrawFloor(size, pixels.get());
+  const bool drawn = pattern ? RenderPatternInto(size, pixels.get()) : DrawFloor(size, pixels.get());
   const auto end = std::chrono::steady_clock::now();
   if (!drawn) {
     std::fprintf(stderr, "host_render_bench: the %s run at %dx%d drew nothing\n",

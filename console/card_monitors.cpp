@@ -20,7 +20,27 @@ std::string Size(const drmModeModeInfo& mode) {
   return linux_common::SizeText({mode.hdisplay, mode.vdisplay});
 }
 
+// The size of the mode the connector flags preferred, 0x0 where none is.
+linux_common::PixelSize NativeSize(const ConnectorReport& connector) {
+  if (connector.preferred < 0) return {};
+  const drmModeModeInfo& native = connector.modes[static_cast<std::size_t>(connector.preferred)];
+  return {native.hdisplay, native.vdisplay};
+}
+
 }  // namespace
+
+void CardMonitors::SayLeftAsTheyAre(const CardPlan& plan, const CardReport& report) {
+  for (std::size_t r : plan.withoutMode)
+    SayTrouble(name_ + " " + report.names[r] + " lists no mode; it is left as it is");
+  for (const UnusableMode& unusable : plan.withUnusableMode) {
+    SayTrouble(name_ + " " + report.names[unusable.report] + " reports a " +
+               linux_common::SizeText({unusable.width, unusable.height}) +
+               " mode, which cannot be drawn; it is left as it is");
+  }
+  for (std::size_t r : plan.withoutCrtc) {
+    SayTrouble(name_ + " has no CRTC free for " + report.names[r] + "; it is left as it is");
+  }
+}
 
 void CardMonitors::Follow(bool setEverything) {
   troublesBefore_ = std::move(troubles_);
@@ -38,16 +58,7 @@ void CardMonitors::Follow(bool setEverything) {
   for (int crtc : plan.crtcsToTurnOff) {
     drmModeSetCrtc(fd_, report.crtcIds[static_cast<std::size_t>(crtc)], 0, 0, 0, nullptr, 0, nullptr);
   }
-  for (std::size_t r : plan.withoutMode)
-    SayTrouble(name_ + " " + report.names[r] + " lists no mode; it is left as it is");
-  for (const UnusableMode& unusable : plan.withUnusableMode) {
-    SayTrouble(name_ + " " + report.names[unusable.report] + " reports a " +
-               linux_common::SizeText({unusable.width, unusable.height}) +
-               " mode, which cannot be drawn; it is left as it is");
-  }
-  for (std::size_t r : plan.withoutCrtc) {
-    SayTrouble(name_ + " has no CRTC free for " + report.names[r] + "; it is left as it is");
-  }
+  SayLeftAsTheyAre(plan, report);
 
   // A monitor's old picture goes before its new one is made, so that a
   // stream of changes never holds two pictures of one monitor; the pictures
@@ -61,12 +72,7 @@ void CardMonitors::Follow(bool setEverything) {
     monitor.name = report.names[planned.report];
     monitor.shown.connector = report.connectors[planned.report].id;
     monitor.shown.modes = report.connectors[planned.report].modes;
-    const int preferred = report.connectors[planned.report].preferred;
-    monitor.native = {};
-    if (preferred >= 0) {
-      const drmModeModeInfo& native = monitor.shown.modes[static_cast<std::size_t>(preferred)];
-      monitor.native = {native.hdisplay, native.vdisplay};
-    }
+    monitor.native = NativeSize(report.connectors[planned.report]);
     if (Show(planned, report.crtcIds[static_cast<std::size_t>(planned.crtc)], &monitor)) {
       monitor.shown.mode = planned.mode;
       monitor.shown.crtc = planned.crtc;

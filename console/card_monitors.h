@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "console/card_report.h"
 #include "console/connector_plan.h"
 #include "console/dumb_picture.h"
 #include "linux_common/notice_board.h"
@@ -37,6 +38,8 @@ class CardMonitors {
     std::unique_ptr<DumbPicture> picture;
     linux_common::PixelSize native;  // the preferred mode's size, 0x0 where none is flagged
   };
+  // Names the connectors the plan leaves as they are, and why.
+  void SayLeftAsTheyAre(const CardPlan& plan, const CardReport& report);
   // Says what the card does to each monitor's picture, where it changed.
   void SayAlterations(const std::vector<std::uint32_t>& crtcIds);
   bool Show(const PlannedMonitor& planned, std::uint32_t crtcId, Monitor* monitor);

@@ -37,6 +37,34 @@ bool EvenRatio(int deviceWidth, int deviceHeight, int logicalWidth, int logicalH
   return true;
 }
 
+// A fractional scale: the buffer at the device size of `plan`, shown over
+// the output's logical size by a viewport; exact where the compositor's
+// preferred scale (in 120ths, 0 where unknown), or else the ratio of the
+// sizes, maps the one onto the other.
+OutputPlan PlanFraction(OutputPlan plan, int logicalWidth, int logicalHeight, int preferredScale120) {
+  plan.useViewport = true;
+  plan.viewportWidth = logicalWidth;
+  plan.viewportHeight = logicalHeight;
+  const std::string sizes = "its logical size " + linux_common::SizeText({logicalWidth, logicalHeight});
+  const std::string pixels = linux_common::SizeText({plan.deviceWidth, plan.deviceHeight});
+  int units = 0;
+  if (preferredScale120 > 0) {
+    if (static_cast<long long>(logicalWidth) * preferredScale120 !=
+            static_cast<long long>(plan.deviceWidth) * kScaleUnits ||
+        static_cast<long long>(logicalHeight) * preferredScale120 !=
+            static_cast<long long>(plan.deviceHeight) * kScaleUnits) {
+      plan.exact = false;
+      plan.why =
+          sizes + " at scale " + std::to_string(preferredScale120) + "/120 is not " + pixels + " pixels";
+    }
+  } else if (!EvenRatio(plan.deviceWidth, plan.deviceHeight, logicalWidth, logicalHeight, &units)) {
+    plan.exact = false;
+    plan.why = sizes + " does not scale evenly to its " + pixels +
+               " pixels; a scale that divides the mode evenly shows it exactly";
+  }
+  return plan;
+}
+
 }  // namespace
 
 OutputPlan PlanOutput(const OutputReport& report, bool haveViewporter) {
@@ -70,35 +98,13 @@ OutputPlan PlanOutput(const OutputReport& report, bool haveViewporter) {
     }
   }
 
-  // A fractional scale: the buffer at the device size, shown over the
-  // output's logical size by a viewport.
   if (!haveViewporter) {
     plan.bufferScale = integerScale;
     plan.exact = false;
     plan.why = "it is scaled by a fraction and the compositor offers no viewport";
     return plan;
   }
-  plan.useViewport = true;
-  plan.viewportWidth = logicalWidth;
-  plan.viewportHeight = logicalHeight;
-  const std::string sizes = "its logical size " + linux_common::SizeText({logicalWidth, logicalHeight});
-  int units = 0;
-  if (report.preferredScale120 > 0) {
-    if (static_cast<long long>(logicalWidth) * report.preferredScale120 !=
-            static_cast<long long>(plan.deviceWidth) * kScaleUnits ||
-        static_cast<long long>(logicalHeight) * report.preferredScale120 !=
-            static_cast<long long>(plan.deviceHeight) * kScaleUnits) {
-      plan.exact = false;
-      plan.why = sizes + " at scale " + std::to_string(report.preferredScale120) + "/120 is not " +
-                 linux_common::SizeText({plan.deviceWidth, plan.deviceHeight}) + " pixels";
-    }
-  } else if (!EvenRatio(plan.deviceWidth, plan.deviceHeight, logicalWidth, logicalHeight, &units)) {
-    plan.exact = false;
-    plan.why = sizes + " does not scale evenly to its " +
-               linux_common::SizeText({plan.deviceWidth, plan.deviceHeight}) +
-               " pixels; a scale that divides the mode evenly shows it exactly";
-  }
-  return plan;
+  return PlanFraction(plan, logicalWidth, logicalHeight, report.preferredScale120);
 }
 
 linux_common::Notice ModeNotice(const std::string& name, const OutputReport& report) {

@@ -10,9 +10,13 @@
 // As the stream ends, before its last change, it prints the rectangle of
 // every mapped top-level window, WIDTHxHEIGHT+X+Y, one a line: what the
 // clients had made of the changes while they still came; then
-// "longest-gap-ms N", the longest time between two of its changes, so that
-// a stream that went quiet after all is not taken for one that did not.
-// It leaves one or both of the monitors set.
+// "pause-ms START LENGTH" for each time of 5 ms or more between two of its
+// changes before the first top-level window was mapped, START after its
+// first change; then "first-map-ms N", how long after its first change
+// that window was mapped (the server's MapNotify, read as the stream goes,
+// in the answers to its changes), or "first-map-ms none". A client's
+// following is then judged against what it was sent, not against the wall
+// clock of a busy machine. It leaves one or both of the monitors set.
 #include <X11/Xlib.h>
 #include <X11/extensions/Xrandr.h>
 #include <time.h>
@@ -21,6 +25,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <string>
+#include <utility>
+#include <vector>
 
 namespace {
 
@@ -70,6 +76,9 @@ int main(int argc, char** argv) {
   monitor->mwidth = width * 254 / 960;
   monitor->mheight = height * 254 / 960;
   const Window root = DefaultRootWindow(display);
+  // The mapped top-level windows are seen in the answers to the stream's
+  // own requests.
+  XSelectInput(display, root, SubstructureNotifyMask);
   XRRSetMonitor(display, root, monitor);
   XSync(display, False);
   std::puts("streaming");
@@ -85,22 +94,44 @@ int main(int argc, char** argv) {
     }
     XSync(display, False);
   };
-  const auto end = std::chrono::steady_clock::now() + length;
-  auto changed = std::chrono::steady_clock::now();
-  std::chrono::steady_clock::duration longestGap{};
+  // Whether a top-level window has been mapped since the stream began.
+  const auto mapped = [display] {
+    XEvent event;
+    bool any = false;
+    while (XCheckTypedEvent(display, MapNotify, &event)) any = true;
+    // The other notifications are of no use.
+    while (XPending(display) > 0) XNextEvent(display, &event);
+    return any;
+  };
+  mapped();
+  using Clock = std::chrono::steady_clock;
+  const auto milliseconds = [](Clock::duration d) {
+    return static_cast<long long>(std::chrono::duration_cast<std::chrono::milliseconds>(d).count());
+  };
+  const auto first = Clock::now();
+  const auto end = first + length;
+  auto changed = first;
+  std::vector<std::pair<long long, long long>> pauses;  // before the first map
+  long long firstMap = -1;
   int step = 1;
   for (; changed < end; ++step) {
     const timespec pause = {0, 1000000L};
     nanosleep(&pause, nullptr);
     change(step);
-    const auto now = std::chrono::steady_clock::now();
-    if (now - changed > longestGap) longestGap = now - changed;
+    const auto now = Clock::now();
+    if (firstMap < 0 && now - changed >= std::chrono::milliseconds(5))
+      pauses.emplace_back(milliseconds(changed - first), milliseconds(now - changed));
     changed = now;
+    if (firstMap < 0 && mapped()) firstMap = milliseconds(now - first);
   }
   ListWindows(display, root);
-  std::printf(
-      "longest-gap-ms %lld\n",
-      static_cast<long long>(std::chrono::duration_cast<std::chrono::milliseconds>(longestGap).count()));
+  for (const auto& [start, pause] : pauses) std::printf("pause-ms %lld %lld\n", start, pause);
+  if (firstMap >= 0) {
+    std::printf("first-map-ms %lld\n", firstMap);
+  } else {
+    std::puts("first-map-ms none");
+  }
+  std::fflush(stdout);
   change(step);
   XRRFreeMonitors(monitor);
   XCloseDisplay(display);

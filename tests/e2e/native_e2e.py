@@ -833,9 +833,13 @@ CHANGE_DELAY = 500
 # How long the stream of changes that never goes quiet lasts, in ms: many
 # times the longest the program waits before it follows changes.
 STREAM_MS = 5000
-# The program's quiet time (kDisplayChangeBurst, x11/x11_program.cpp): the
-# stream's changes must never be so far apart.
+# The program's quiet time (kDisplayChangeBurst, x11/x11_program.cpp): a
+# pause of the stream as long lets it follow by that rule alone.
 STREAM_QUIET_MS = 20
+# How far into a stream that does not pause the program has followed: its
+# longest wait (a quarter of a second), with the drawing and the mapping of
+# a window, many times over on a busy machine, and far short of the stream.
+STREAM_FOLLOW_LIMIT_MS = 2000
 
 
 class ResizeableXephyr(Arrangement):
@@ -984,7 +988,11 @@ def stream_never_quiet(session):
     (change_stream, about one a millisecond, each leaving a monitor beside
     the left half): the program follows it while it lasts, not only once it
     stops (its windows are those of the monitors as the stream ends), and
-    shows it exactly."""
+    shows it exactly. When it followed is judged against the times the
+    stream sent its changes, which it records, and not against the wall
+    clock: a pause of the stream as long as the program's quiet time lets
+    the program follow by that rule, and then it is held to its longest
+    wait only for as long as the stream went on unbroken."""
     if not session.args.change_stream:
         raise procs.HarnessError("this scenario needs --change-stream")
     full = session.arrangement.monitors[0]
@@ -995,7 +1003,8 @@ def stream_never_quiet(session):
     follows(session, program, [left])
     said = session.path("change-stream.txt")
     # The server and the stream run before every other process (a real-time
-    # policy), so that no other work on the machine makes the stream pause.
+    # policy), so that other work on the machine seldom makes the stream
+    # pause.
     server = session.servers[-1].proc.pid
     procs.run(["chrt", "--fifo", "--pid", "1", str(server)])
     try:
@@ -1011,16 +1020,27 @@ def stream_never_quiet(session):
         procs.run(["chrt", "--other", "--pid", "0", str(server)])
     assert status == 0, procs.tail(session.path("change-stream.log"))
     with open(said) as f:
-        lines = f.read().split()
+        lines = f.read().splitlines()
     assert lines[:1] == ["streaming"], lines
-    assert lines[-2:-1] == ["longest-gap-ms"], lines
-    # A pause as long as the program's quiet time would let it follow by
-    # that rule alone, and the scenario would then prove nothing.
-    if int(lines[-1]) >= STREAM_QUIET_MS:
-        raise procs.HarnessError("the stream of changes paused for %s ms, as long as the program's quiet time"
-                                 % lines[-1])
+    window_lines = [line for line in lines[1:] if re.fullmatch(r"\d+x\d+\+-?\d+\+-?\d+", line)]
+    pauses = [tuple(map(int, line.split()[1:])) for line in lines if line.startswith("pause-ms ")]
+    first_map = [line.split()[1] for line in lines if line.startswith("first-map-ms ")]
+    assert len(first_map) == 1, lines
+    assert first_map[0] != "none", "no window was mapped while the changes came for %.0f s" % (STREAM_MS / 1000)
+    mapped_ms = int(first_map[0])
+    quiet = [(start, length) for start, length in pauses if length >= STREAM_QUIET_MS]
+    if not quiet:
+        assert mapped_ms <= STREAM_FOLLOW_LIMIT_MS, \
+            "the program followed %d ms into a stream of changes that never paused" % mapped_ms
+        log("followed %d ms into a stream of changes that never paused" % mapped_ms)
+    else:
+        start, length = quiet[0]
+        assert start <= STREAM_FOLLOW_LIMIT_MS, \
+            "the stream went on unbroken for %d ms and the program followed only %d ms in" % (start, mapped_ms)
+        log("the stream paused %d ms at %d ms, before the program's longest wait could be held to; "
+            "it followed at %d ms" % (length, start, mapped_ms))
     shown = sorted(tuple(xservers.Monitor(x, y, width, height)) for width, height, x, y in (
-        map(int, re.split(r"[x+]", line)) for line in lines[1:-2]))
+        map(int, re.split(r"[x+]", line)) for line in window_lines))
     wanted = sorted([left, right])
     assert shown == wanted, "as a stream of changes of %.0f s ended, windows at %s; monitors at %s" % (
         STREAM_MS / 1000, shown, wanted)
