@@ -5,6 +5,7 @@ namespace console {
 namespace {
 
 constexpr linux_common::GammaTable kGammaLut = {"a gamma LUT is loaded on its CRTC", "the gamma LUT"};
+constexpr linux_common::GammaTable kLegacyRamp = {"a gamma ramp is loaded on its CRTC", "the gamma ramp"};
 
 }  // namespace
 
@@ -23,9 +24,11 @@ linux_common::RampKind ClassifyGammaLut(const std::optional<std::vector<LutEntry
 }
 
 std::vector<linux_common::Notice> MonitorNotices(const std::string& monitor, linux_common::PixelSize mode,
-                                                 linux_common::PixelSize native, linux_common::RampKind lut) {
+                                                 linux_common::PixelSize native, linux_common::RampKind gamma,
+                                                 GammaTableKind table) {
   const std::string who = "monitor " + monitor;
-  return {linux_common::NativeModeNotice(who, mode, native), linux_common::GammaNotice(who, kGammaLut, lut)};
+  return {linux_common::NativeModeNotice(who, mode, native),
+          linux_common::GammaNotice(who, table == GammaTableKind::kLut ? kGammaLut : kLegacyRamp, gamma)};
 }
 
 }  // namespace console

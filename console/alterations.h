@@ -28,11 +28,16 @@ struct LutEntry {
 // for any gamma ramp.
 linux_common::RampKind ClassifyGammaLut(const std::optional<std::vector<LutEntry>>& lut);
 
+// Where a CRTC's gamma is read from: its GAMMA_LUT property, or the legacy
+// ramp of a driver that has none.
+enum class GammaTableKind { kLut, kLegacyRamp };
+
 // The notices of one shown monitor, named as the other lines name it
 // ("card0 HDMI-A-1"): its mode against its native one (a side of 0 where
-// the connector flags none), and its CRTC's LUT.
+// the connector flags none), and its CRTC's gamma.
 std::vector<linux_common::Notice> MonitorNotices(const std::string& monitor, linux_common::PixelSize mode,
-                                                 linux_common::PixelSize native, linux_common::RampKind lut);
+                                                 linux_common::PixelSize native, linux_common::RampKind gamma,
+                                                 GammaTableKind table = GammaTableKind::kLut);
 
 }  // namespace console
 

@@ -85,11 +85,13 @@ void CardMonitors::Follow(bool setEverything) {
 void CardMonitors::SayAlterations(const std::vector<std::uint32_t>& crtcIds) {
   std::vector<linux_common::Notice> notices;
   for (const Monitor& monitor : monitors_) {
-    const linux_common::RampKind lut =
-        ClassifyGammaLut(ReadGammaLut(fd_, crtcIds[static_cast<std::size_t>(monitor.shown.crtc)]));
+    const std::uint32_t crtcId = crtcIds[static_cast<std::size_t>(monitor.shown.crtc)];
+    std::optional<std::vector<LutEntry>> gamma = ReadGammaLut(fd_, crtcId);
+    const GammaTableKind table = gamma ? GammaTableKind::kLut : GammaTableKind::kLegacyRamp;
+    if (!gamma) gamma = ReadLegacyGamma(fd_, crtcId);
     const std::vector<linux_common::Notice> found =
         MonitorNotices(name_ + " " + monitor.name, {monitor.shown.mode.hdisplay, monitor.shown.mode.vdisplay},
-                       monitor.native, lut);
+                       monitor.native, ClassifyGammaLut(gamma), table);
     notices.insert(notices.end(), found.begin(), found.end());
   }
   notices_.Say(notices);

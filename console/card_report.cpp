@@ -127,6 +127,24 @@ std::optional<std::vector<LutEntry>> ReadGammaLut(int fd, std::uint32_t crtcId) 
   return lut;
 }
 
+std::optional<std::vector<LutEntry>> ReadLegacyGamma(int fd, std::uint32_t crtcId) {
+  drmModeCrtc* crtc = drmModeGetCrtc(fd, crtcId);
+  if (crtc == nullptr) return std::nullopt;
+  const int size = crtc->gamma_size;
+  drmModeFreeCrtc(crtc);
+  if (size <= 0) return std::nullopt;
+  std::vector<std::uint16_t> red(static_cast<std::size_t>(size));
+  std::vector<std::uint16_t> green(red.size());
+  std::vector<std::uint16_t> blue(red.size());
+  if (drmModeCrtcGetGamma(fd, crtcId, static_cast<std::uint32_t>(size), red.data(), green.data(),
+                          blue.data()) != 0) {
+    return std::nullopt;
+  }
+  std::vector<LutEntry> ramp;
+  for (std::size_t i = 0; i < red.size(); ++i) ramp.push_back({red[i], green[i], blue[i]});
+  return ramp;
+}
+
 std::vector<std::uint32_t> PrimaryPlaneFormats(int fd, int crtcIndex) {
   std::vector<std::uint32_t> formats;
   if (drmSetClientCap(fd, DRM_CLIENT_CAP_UNIVERSAL_PLANES, 1) == 0) {

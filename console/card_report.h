@@ -27,6 +27,10 @@ bool ReadCard(int fd, CardReport* report);
 // property or it cannot be read, an empty table where none is set.
 std::optional<std::vector<LutEntry>> ReadGammaLut(int fd, std::uint32_t crtcId);
 
+// The CRTC's legacy gamma ramp, which a driver without GAMMA_LUT may still
+// apply: nothing where it has none (a size of 0) or it cannot be read.
+std::optional<std::vector<LutEntry>> ReadLegacyGamma(int fd, std::uint32_t crtcId);
+
 // The formats the primary plane of CRTC `crtcIndex` scans out. Where the
 // card lists no planes, the one format every driver's dumb buffers take.
 std::vector<std::uint32_t> PrimaryPlaneFormats(int fd, int crtcIndex);

@@ -1,6 +1,7 @@
 #include "console/connector_plan.h"
 
 #include <algorithm>
+#include <limits>
 
 namespace console {
 
@@ -29,35 +30,97 @@ const ShownMonitor* ShownOn(const std::vector<ShownMonitor>& shown, std::uint32_
   return nullptr;
 }
 
-// Each rule in turn gives the reports still without a CRTC the one it
-// names, where that CRTC is free and can drive them, so that a monitor
-// that was shown keeps its CRTC before a newcomer may take it.
-// Reports that take no part (no mode to show) get none.
+// The CRTC a report's monitor is on now: the one the program shows it on,
+// else the one it was found lit on; -1 where it is dark.
+int CurrentCrtc(const std::vector<ShownMonitor>& shown, const ConnectorReport& report) {
+  int index = -1;
+  const ShownMonitor* before = ShownOn(shown, report.id, &index);
+  return before != nullptr ? before->crtc : report.litCrtc;
+}
+
+// The cost of giving CRTC `crtc` to report `r` of `count`, in an order of
+// what matters: first how many lit monitors keep their CRTC (each one kept
+// takes off the most), then that a monitor the program shows keeps its own
+// before a newcomer lit on it, then the reports earlier in the card's
+// order, then the lower CRTCs for the earlier reports.
+long long AssignmentCost(const std::vector<ShownMonitor>& shown, const ConnectorReport& report, std::size_t r,
+                         std::size_t count, int crtc) {
+  int index = -1;
+  const bool wasShown = ShownOn(shown, report.id, &index) != nullptr;
+  const bool kept = CurrentCrtc(shown, report) == crtc;
+  return (kept ? -1'000'000'000LL : 0) + (kept && wasShown ? -100'000'000LL : 0) +
+         static_cast<long long>(r) * 10'000 +
+         static_cast<long long>(crtc) * static_cast<long long>(count - r);
+}
+
+// As many reports as can be covered each get a CRTC that can drive them,
+// and of the ways to cover that many, the one of least cost: a minimum-cost
+// maximum matching, found by shortest augmenting paths (a card has a few
+// CRTCs and connectors). Reports that take no part (no mode to show) get
+// none.
 std::vector<int> AssignCrtcs(const std::vector<ShownMonitor>& shown,
                              const std::vector<ConnectorReport>& reports, const std::vector<bool>& takesPart,
                              int crtcCount) {
-  std::vector<int> crtcOf(reports.size(), -1);
-  std::vector<bool> taken(static_cast<std::size_t>(std::max(crtcCount, 0)), false);
-  const auto claim = [&](auto wanted) {
-    for (std::size_t r = 0; r < reports.size(); ++r) {
-      if (crtcOf[r] >= 0 || !takesPart[r]) continue;
-      const int crtc = wanted(r);
-      if (crtc < 0 || crtc >= crtcCount || taken[static_cast<std::size_t>(crtc)] ||
-          !CanDrive(reports[r], crtc)) {
-        continue;
-      }
-      taken[static_cast<std::size_t>(crtc)] = true;
-      crtcOf[r] = crtc;
+  const std::size_t count = reports.size();
+  const int crtcs = std::clamp(crtcCount, 0, 32);
+  std::vector<int> crtcOf(count, -1);
+  std::vector<int> reportOn(static_cast<std::size_t>(crtcs), -1);
+  const auto cost = [&](std::size_t r, int c) { return AssignmentCost(shown, reports[r], r, count, c); };
+  constexpr long long kNone = std::numeric_limits<long long>::max();
+  for (;;) {
+    // Bellman-Ford over the residual graph: from every free report, through
+    // the CRTCs it can take (each taken one leading on to its report), to a
+    // free CRTC. Distances are kept on the reports and the CRTCs.
+    std::vector<long long> reportDistance(count, kNone);
+    std::vector<long long> crtcDistance(static_cast<std::size_t>(crtcs), kNone);
+    std::vector<std::size_t> crtcFrom(static_cast<std::size_t>(crtcs), 0);
+    for (std::size_t r = 0; r < count; ++r) {
+      if (takesPart[r] && crtcOf[r] < 0) reportDistance[r] = 0;
     }
-  };
-  claim([&](std::size_t r) {
-    int index = -1;
-    const ShownMonitor* before = ShownOn(shown, reports[r].id, &index);
-    return before != nullptr ? before->crtc : -1;
-  });
-  claim([&](std::size_t r) { return reports[r].litCrtc; });
-  for (int crtc = 0; crtc < crtcCount; ++crtc) claim([crtc](std::size_t) { return crtc; });
-  return crtcOf;
+    for (bool relaxed = true; relaxed;) {
+      relaxed = false;
+      for (std::size_t r = 0; r < count; ++r) {
+        if (reportDistance[r] == kNone) continue;
+        for (int c = 0; c < crtcs; ++c) {
+          if (c == crtcOf[r] || !CanDrive(reports[r], c)) continue;
+          // Along a report's own CRTC the path runs backwards: its cost is
+          // given back.
+          const std::size_t ci = static_cast<std::size_t>(c);
+          const long long through =
+              reportDistance[r] + cost(r, c) - (crtcOf[r] >= 0 ? cost(r, crtcOf[r]) : 0);
+          if (through < crtcDistance[ci]) {
+            crtcDistance[ci] = through;
+            crtcFrom[ci] = r;
+            relaxed = true;
+          }
+          const int holder = reportOn[ci];
+          if (holder >= 0 && crtcDistance[ci] < reportDistance[static_cast<std::size_t>(holder)]) {
+            reportDistance[static_cast<std::size_t>(holder)] = crtcDistance[ci];
+            relaxed = true;
+          }
+        }
+      }
+    }
+    int end = -1;
+    for (int c = 0; c < crtcs; ++c) {
+      const std::size_t ci = static_cast<std::size_t>(c);
+      if (reportOn[ci] < 0 && crtcDistance[ci] != kNone &&
+          (end < 0 || crtcDistance[ci] < crtcDistance[static_cast<std::size_t>(end)])) {
+        end = c;
+      }
+    }
+    if (end < 0) return crtcOf;
+    // Along the path back, each report takes the CRTC it leads to and lets
+    // go of its own, which the report before it on the path takes.
+    for (int c = end; c >= 0;) {
+      const std::size_t r = crtcFrom[static_cast<std::size_t>(c)];
+      const int given = crtcOf[r];
+      crtcOf[r] = c;
+      reportOn[static_cast<std::size_t>(c)] = static_cast<int>(r);
+      c = given;
+      if (c >= 0) reportOn[static_cast<std::size_t>(c)] = -1;
+    }
+  }
 }
 
 bool UsableSide(int side) {

@@ -80,9 +80,11 @@ bool SameTimings(const drmModeModeInfo& a, const drmModeModeInfo& b);
 int ChooseMode(const ConnectorReport& report, const ShownMonitor* shown);
 
 // The plan for one card with `crtcCount` CRTCs. Only connectors with a mode
-// to show take part in the CRTCs: a monitor keeps its CRTC where it still
-// can, then a connector takes the CRTC it is lit on, then the first free
-// one that can drive it. `setEverything` (the display given
+// to show take part in the CRTCs, which cover as many of them as can be
+// covered; of the ways to cover that many, the one that moves the fewest lit
+// monitors off their CRTC (a monitor the program shows keeping its own
+// before a connector found lit on it), and then the earlier connectors on
+// the lower CRTCs. `setEverything` (the display given
 // back after a switch of the virtual terminal, when another program may
 // have set the CRTCs) sets every kept monitor again.
 CardPlan PlanCard(const std::vector<ShownMonitor>& shown, const std::vector<ConnectorReport>& reports,

@@ -1,5 +1,6 @@
 #include "linux_common/gamma_ramp.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <initializer_list>
 
@@ -16,11 +17,15 @@ RampKind ClassifyChannel(const std::vector<unsigned short>& ramp) {
   if (allZero) return RampKind::kUnknown;
   // Entry i of the straight line is i * 65535 / (n - 1). Servers and tools
   // fill it as i * 257 or i * 256 (a 256-entry ramp), which differ by up to
-  // one step; no more than that is rounding.
+  // one step; no more than that is rounding. In a table longer than the
+  // 16-bit values have steps, a step is less than one unit, and an entry's
+  // own rounding is one unit: the larger of the two is allowed. Both sides
+  // are scaled by n - 1, so that the arithmetic stays whole.
   const long long steps = static_cast<long long>(n) - 1;
+  const long long allowed = std::max(65535LL, steps);
   for (std::size_t i = 0; i < n; ++i) {
     const long long off = static_cast<long long>(ramp[i]) * steps - static_cast<long long>(i) * 65535;
-    if (std::llabs(off) > 65535) return RampKind::kAltered;
+    if (std::llabs(off) > allowed) return RampKind::kAltered;
   }
   return RampKind::kIdentity;
 }

@@ -14,7 +14,9 @@ enum class RampKind {
   kUnknown,   // nothing can be told from it: never said to alter anything
 };
 
-// One channel's ramp of 16-bit entries. A ramp with fewer than two
+// One channel's ramp of 16-bit entries, of any length: the identity where
+// every entry lies within one step of the straight line, or within one
+// 16-bit unit where a step is less. A ramp with fewer than two
 // entries, all zeros (as an X server that has never been given one keeps
 // it) or that falls anywhere is unknown; so is a set whose channels differ
 // in length.

@@ -65,6 +65,15 @@ TEST(ConsoleAlterations, NamesTheMonitorsModeAgainstItsNativeOneAndItsLut) {
                 "pelcor: monitor card0 Virtual-1: a gamma LUT is loaded on its CRTC (a night light or a "
                 "calibration): it tints the whites and bends the grey steps"}));
   EXPECT_EQ(notices[1].endLine, "pelcor: monitor card0 Virtual-1: the gamma LUT is linear again");
+  // A driver without GAMMA_LUT: its legacy ramp, said as such.
+  const std::vector<linux_common::Notice> legacy = console::MonitorNotices(
+      "card0 VGA-1", {1024, 768}, {1024, 768}, RampKind::kAltered, console::GammaTableKind::kLegacyRamp);
+  EXPECT_EQ(
+      legacy[1].line,
+      "pelcor: monitor card0 VGA-1: a gamma ramp is loaded on its CRTC (a night light or a calibration): it "
+      "tints the whites and bends the grey steps");
+  EXPECT_EQ(legacy[1].endLine, "pelcor: monitor card0 VGA-1: the gamma ramp is linear again");
+  EXPECT_NE(legacy[1].key, notices[1].key);
   // Nothing to say of a mode where none is flagged preferred, nor of a LUT
   // the driver does not have.
   for (const linux_common::Notice& notice :

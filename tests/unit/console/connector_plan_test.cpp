@@ -162,6 +162,123 @@ TEST(ConsolePlanCard, AConnectorWithoutModesTakesNoCrtc) {
   EXPECT_EQ(plan.monitors[0].crtc, 0);
 }
 
+TEST(ConsolePlanCard, CoversAsManyMonitorsAsTheCrtcsCanDrive) {
+  struct Case {
+    const char* what;
+    std::vector<ConnectorReport> reports;
+    int crtcCount;
+    std::vector<int> crtcs;  // for each report, -1 for none
+  } cases[] = {
+      {"the first takes the CRTC the second alone can use",
+       {Report(1, {k1080}, 0, 0x3), Report(2, {k768}, 0, 0x1)},
+       2,
+       {1, 0}},
+      {"a lit monitor moves so that another is covered",
+       {Report(1, {k1080}, 0, 0x3, 0, 0), Report(2, {k768}, 0, 0x1)},
+       2,
+       {1, 0}},
+      {"a lit monitor stays where both are covered either way",
+       {Report(1, {k1080}, 0, 0x3, 0, 1), Report(2, {k768}, 0, 0x3)},
+       2,
+       {1, 0}},
+      {"three on two: the earlier ones",
+       {Report(1, {k1080}, 0, 0x3), Report(2, {k768}, 0, 0x3), Report(3, {k900}, 0, 0x3)},
+       2,
+       {0, 1, -1}},
+      {"three on two, one of them lit: it stays",
+       {Report(1, {k1080}, 0, 0x3), Report(2, {k768}, 0, 0x3), Report(3, {k900}, 0, 0x3, 0, 1)},
+       2,
+       {0, -1, 1}},
+      {"no CRTC can drive it", {Report(1, {k1080}, 0, 0x0)}, 2, {-1}},
+  };
+  for (const Case& c : cases) {
+    const CardPlan plan = PlanCard({}, c.reports, c.crtcCount, false);
+    std::vector<int> crtcs(c.reports.size(), -1);
+    for (const auto& monitor : plan.monitors) crtcs[monitor.report] = monitor.crtc;
+    EXPECT_EQ(crtcs, c.crtcs) << c.what;
+  }
+}
+
+// Every way of giving the CRTCs to the reports, for a check by brute force:
+// how many are covered at most, and of those, how few lit monitors move.
+void BestByBruteForce(const std::vector<ConnectorReport>& reports, int crtcCount, std::size_t r,
+                      std::vector<bool>* taken, int covered, int moved, int* bestCovered, int* bestMoved) {
+  if (r == reports.size()) {
+    if (covered > *bestCovered || (covered == *bestCovered && moved < *bestMoved)) {
+      *bestCovered = covered;
+      *bestMoved = moved;
+    }
+    return;
+  }
+  const int lit = reports[r].litCrtc;
+  BestByBruteForce(reports, crtcCount, r + 1, taken, covered, moved + (lit >= 0 ? 1 : 0), bestCovered,
+                   bestMoved);
+  for (int c = 0; c < crtcCount; ++c) {
+    if ((*taken)[static_cast<std::size_t>(c)] || (reports[r].possibleCrtcs & (1U << c)) == 0) continue;
+    (*taken)[static_cast<std::size_t>(c)] = true;
+    BestByBruteForce(reports, crtcCount, r + 1, taken, covered + 1, moved + (lit >= 0 && lit != c ? 1 : 0),
+                     bestCovered, bestMoved);
+    (*taken)[static_cast<std::size_t>(c)] = false;
+  }
+}
+
+TEST(ConsolePlanCard, NoAssignmentCoversMoreOrMovesFewerLitMonitors) {
+  // Every card of up to four connectors on up to three CRTCs, each
+  // connector with a mask and lit or dark, from a fixed sequence.
+  unsigned seed = 12345;
+  const auto next = [&seed](unsigned below) {
+    seed = seed * 1103515245U + 12345U;
+    return (seed >> 16) % below;
+  };
+  for (int round = 0; round < 2000; ++round) {
+    const int crtcCount = 1 + static_cast<int>(next(3));
+    const std::size_t count = 1 + next(4);
+    std::vector<ConnectorReport> reports;
+    std::vector<bool> litTaken(static_cast<std::size_t>(crtcCount), false);
+    for (std::size_t r = 0; r < count; ++r) {
+      const std::uint32_t mask = next(1U << crtcCount);
+      int lit = -1;
+      const int wanted = static_cast<int>(next(static_cast<unsigned>(crtcCount) + 1)) - 1;
+      if (wanted >= 0 && (mask & (1U << wanted)) != 0 && !litTaken[static_cast<std::size_t>(wanted)]) {
+        lit = wanted;
+        litTaken[static_cast<std::size_t>(wanted)] = true;
+      }
+      reports.push_back(Report(static_cast<std::uint32_t>(r + 1), {k1080}, 0, mask, lit >= 0 ? 0 : -1, lit));
+    }
+    const CardPlan plan = PlanCard({}, reports, crtcCount, false);
+    std::vector<bool> used(static_cast<std::size_t>(crtcCount), false);
+    int moved = 0;
+    std::vector<bool> covered(count, false);
+    for (const auto& monitor : plan.monitors) {
+      ASSERT_FALSE(used[static_cast<std::size_t>(monitor.crtc)]) << "round " << round;
+      used[static_cast<std::size_t>(monitor.crtc)] = true;
+      ASSERT_NE(reports[monitor.report].possibleCrtcs & (1U << monitor.crtc), 0U) << "round " << round;
+      covered[monitor.report] = true;
+      if (reports[monitor.report].litCrtc >= 0 && reports[monitor.report].litCrtc != monitor.crtc) ++moved;
+    }
+    for (std::size_t r = 0; r < count; ++r) {
+      if (!covered[r] && reports[r].litCrtc >= 0) ++moved;
+    }
+    int bestCovered = -1;
+    int bestMoved = 0;
+    std::vector<bool> taken(static_cast<std::size_t>(crtcCount), false);
+    BestByBruteForce(reports, crtcCount, 0, &taken, 0, 0, &bestCovered, &bestMoved);
+    ASSERT_EQ(static_cast<int>(plan.monitors.size()), bestCovered) << "round " << round;
+    ASSERT_EQ(moved, bestMoved) << "round " << round;
+    ASSERT_EQ(plan.monitors.size() + plan.withoutCrtc.size(), count) << "round " << round;
+  }
+}
+
+TEST(ConsolePlanCard, AMonitorMovedToAnotherCrtcLeavesTheOldOneDark) {
+  // Shown on CRTC 1, its connector can now only be driven by CRTC 0.
+  const std::vector<ShownMonitor> shown = {Shown(1, k1080, 1, {k1080})};
+  const CardPlan plan = PlanCard(shown, {Report(1, {k1080}, 0, 0x1)}, 2, false);
+  ASSERT_EQ(plan.monitors.size(), 1U);
+  EXPECT_EQ(plan.monitors[0].crtc, 0);
+  EXPECT_EQ(plan.monitors[0].step, ConnectorStep::kSetCrtcAgain);
+  EXPECT_EQ(plan.crtcsToTurnOff, std::vector<int>{1});
+}
+
 TEST(ConsolePlanCard, AShownMonitorKeepsItsCrtcBeforeANewcomerLitOnIt) {
   const std::vector<ShownMonitor> shown = {Shown(1, k1080, 0, {k1080})};
   // Connector 2 came up lit on CRTC 0 (another program set it while the
