@@ -120,8 +120,9 @@ bool ConsoleProgram::TakeCards() {
   return !cards_.empty();
 }
 
-// The keyboards and pointers, taken once the monitors are covered: finding
-// them through udev is the slowest step of the start.
+// The keyboards and pointers, taken before the first monitor lights: a key
+// pressed once any of the pattern shows waits in its device for the loop,
+// where one pressed before its device was open would be lost.
 void ConsoleProgram::TakeInput() {
   if (udev_ == nullptr) {
     std::fputs(
@@ -160,8 +161,8 @@ int ConsoleProgram::Run(int endingSignalFd) {
         devicesTaken_ = true;
         if (!TakeCards()) return 1;
         TakeVirtualTerminal();
-        FollowEveryCard(true);
         TakeInput();
+        FollowEveryCard(true);
         continue;
       }
       if (input_ != nullptr) input_->Resume();

@@ -743,8 +743,12 @@ class Guest:
     def key(self, qcode):
         """A key pressed and released on the virtio keyboard."""
         for down in (True, False):
-            self.qmp.command("input-send-event", events=[
-                {"type": "key", "data": {"down": down, "key": {"type": "qcode", "data": qcode}}}])
+            self.key_half(qcode, down)
+
+    def key_half(self, qcode, down):
+        """A key only pressed (down) or only released on the virtio keyboard."""
+        self.qmp.command("input-send-event", events=[
+            {"type": "key", "data": {"down": down, "key": {"type": "qcode", "data": qcode}}}])
 
     def click(self, fraction=(0.5, 0.5), button="left"):
         """The tablet's pointer placed at a fraction of the screen, then a

@@ -218,8 +218,7 @@ def check_clean_end(session, program, before, status=0, unchanged=None):
 
 def wait_for_input(session, program):
     """Waits until the program has every keyboard and pointer of the guest
-    open: it takes them once the monitors are covered, and a key pressed
-    before that reaches no one."""
+    open, as it has before the first monitor lights."""
     wanted = session.guest.input_devices()
     deadline = time.monotonic() + PICTURE_LIMIT
     while not wanted <= program.open_devices():
@@ -282,6 +281,27 @@ def end_with_click(session, program):
     session.guest.click((0.3, 0.6))
 
 
+def end_with_left_button_only(session, program):
+    """The right and the middle button end nothing; then the left one."""
+    for button in ("right", "middle"):
+        session.guest.click((0.3, 0.6), button=button)
+    # The clicks reach the program within milliseconds; a second is given
+    # to them, were they to end it.
+    time.sleep(KEY_SETTLE)
+    assert program.status() is None, "a button other than the left one ended the program: %s" % program.status()
+    session.guest.click((0.3, 0.6))
+
+
+def end_with_escape_pressed(session, program):
+    """Esc only pressed, not released, ends it: the press, not the release,
+    is what ends it. The release comes once it has ended."""
+    session.guest.key_half("esc", True)
+    try:
+        program.wait(GONE_LIMIT)
+    finally:
+        session.guest.key_half("esc", False)
+
+
 def signalled(name):
     def ending(session, program):
         program.signal(name)
@@ -302,6 +322,30 @@ def pattern_then(heads, ending, status=0):
 
 # ---------------------------------------------------------------------------
 # Scenarios
+
+
+def escape_at_first_light(heads):
+    """Esc pressed the moment the first head shows any of the pattern (the
+    bottom-right corner of its frame, which the text console leaves dark):
+    that one press ends the program, however many heads are still to be
+    drawn. A key is never lost for coming before the program looks."""
+    def scenario(session):
+        guest = session.boot(heads)
+        before = console_dumps(guest)
+        width, height = guest.heads[0]
+        corner = render(session, width, height).pixel(width - 1, height - 1)
+        assert before[0].pixel(width - 1, height - 1) != corner, "the console lights the frame's corner too"
+        program = session.pelcor()
+        began = time.monotonic()
+        while guest.dump(0).pixel(width - 1, height - 1) != corner:
+            assert program.status() is None, "the program exited with %s: %s" % (
+                program.status(), program.error_lines())
+            assert time.monotonic() - began < PICTURE_LIMIT, "no pattern after %.0f s" % PICTURE_LIMIT
+        guest.key("esc")
+        log("Esc pressed as head 0 lit, %.2f s after the start" % (time.monotonic() - began))
+        check_clean_end(session, program, before)
+
+    return scenario
 
 
 def started_on_tty3(session):
@@ -641,6 +685,8 @@ ENDINGS = {
     # name: (heads, ending[, exit status])
     "odd-sizes-escape": ([(1366, 768), (1023, 767), (768, 1024)], end_with_escape_unechoed),
     "click": ([(1280, 800), (800, 1280)], end_with_click),
+    "left-button-only": ([(1024, 768)], end_with_left_button_only),
+    "escape-pressed-only": ([(1024, 768)], end_with_escape_pressed),
     "4k-sigterm": ([(3840, 2160)], signalled("TERM")),
     "sixteen-sigint": ([(640, 480), (800, 600), (1024, 768), (1023, 767)] * 4, signalled("INT")),
     "sighup": ([(1024, 768)], signalled("HUP")),
@@ -651,6 +697,8 @@ ENDINGS = {
 
 SCENARIOS = dict({name: pattern_then(*case) for name, case in ENDINGS.items()}, **{
     "started-on-tty3": started_on_tty3,
+    "escape-at-first-light-one-head": escape_at_first_light([(1920, 1080)]),
+    "escape-at-first-light-two-heads": escape_at_first_light([(1920, 1080), (1080, 1920)]),
     "second-copy": second_copy,
     "follow": follow,
     "storm": storm,
