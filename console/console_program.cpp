@@ -16,7 +16,8 @@
 #include <vector>
 
 #include "console/card_monitors.h"
-#include "console/drm_hotplug.h"
+#include "console/device_hotplug.h"
+#include "console/evdev_input.h"
 #include "console/seat.h"
 #include "console/seat_input.h"
 #include "console/virtual_terminal.h"
@@ -67,6 +68,9 @@ class ConsoleProgram {
  private:
   bool TakeCards();
   void TakeInput();
+  // Notes a burst of connector changes, and opens the event devices plugged
+  // in without udevd.
+  void ReadHotplugs();
   void FollowEveryCard(bool setEverything);
   bool ReadSeat();
 
@@ -74,8 +78,8 @@ class ConsoleProgram {
   std::unique_ptr<Seat> seat_;
   udev* udev_ = nullptr;
   std::vector<OpenCard> cards_;
-  std::unique_ptr<DrmHotplug> hotplug_;
-  std::unique_ptr<SeatInput> input_;
+  std::unique_ptr<DeviceHotplug> hotplug_;
+  std::unique_ptr<InputDevices> input_;
   bool devicesTaken_ = false;
   // The seat was enabled (given to us, or given back after a switch of the
   // virtual terminal), and the program has not acted on it yet.
@@ -106,7 +110,7 @@ bool ConsoleProgram::OpenSeat() {
 // connectors, so that no change between the two goes unseen.
 bool ConsoleProgram::TakeCards() {
   udev_ = udev_new();
-  if (udev_ != nullptr) hotplug_ = DrmHotplug::Open(udev_);
+  if (udev_ != nullptr) hotplug_ = DeviceHotplug::Open(udev_);
   for (const std::string& path : cardPaths_) {
     OpenCard card;
     card.fd = seat_->OpenDevice(path.c_str(), &card.id);
@@ -125,14 +129,24 @@ bool ConsoleProgram::TakeCards() {
 // where one pressed before its device was open would be lost.
 void ConsoleProgram::TakeInput() {
   if (udev_ == nullptr) {
-    std::fputs(
-        "pelcor: no udev: keyboards, pointers and monitors plugged in later are not seen; SIGTERM ends it\n",
-        stderr);
-    return;
+    std::fputs("pelcor: no udev: monitors, keyboards and pointers plugged in later are not seen\n", stderr);
   }
-  input_ = SeatInput::Open(udev_, seat_.get());
+  // Without udevd, libinput would take no device at all.
+  if (udev_ != nullptr && UdevDaemonRuns()) {
+    input_ = SeatInput::Open(udev_, seat_.get());
+  } else {
+    input_ = EvdevInput::OpenEveryDevice(seat_.get());
+  }
   if (input_ == nullptr)
     std::fputs("pelcor: cannot read the keyboards and pointers; SIGTERM ends it\n", stderr);
+}
+
+void ConsoleProgram::ReadHotplugs() {
+  const DeviceChanges changes = hotplug_->ReadChanges();
+  if (changes.connectors) hotplugs_.Note(linux_common::BurstClock::now());
+  if (input_ != nullptr) {
+    for (const std::string& path : changes.inputAdded) input_->AddDevice(path);
+  }
 }
 
 void ConsoleProgram::FollowEveryCard(bool setEverything) {
@@ -183,8 +197,7 @@ int ConsoleProgram::Run(int endingSignalFd) {
     if ((fds[0].revents & POLLIN) != 0) return 0;
     if (fds[1].revents != 0 && !ReadSeat()) return 1;
     if ((fds[2].revents & POLLIN) != 0 && input_->ReadEndsProgram()) return 0;
-    if ((fds[3].revents & POLLIN) != 0 && hotplug_->ReadChanges())
-      hotplugs_.Note(linux_common::BurstClock::now());
+    if ((fds[3].revents & POLLIN) != 0) ReadHotplugs();
   }
 }
 

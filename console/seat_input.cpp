@@ -1,7 +1,6 @@
 #include "console/seat_input.h"
 
 #include <libinput.h>
-#include <linux/input-event-codes.h>
 
 #include <cerrno>
 
@@ -11,17 +10,18 @@ namespace console {
 
 namespace {
 
-bool EndsProgram(libinput_event* event) {
+bool EventEndsProgram(libinput_event* event) {
   switch (libinput_event_get_type(event)) {
     case LIBINPUT_EVENT_KEYBOARD_KEY: {
       libinput_event_keyboard* key = libinput_event_get_keyboard_event(event);
-      return libinput_event_keyboard_get_key(key) == KEY_ESC &&
-             libinput_event_keyboard_get_key_state(key) == LIBINPUT_KEY_STATE_PRESSED;
+      return console::EndsProgram(libinput_event_keyboard_get_key(key),
+                                  libinput_event_keyboard_get_key_state(key) == LIBINPUT_KEY_STATE_PRESSED);
     }
     case LIBINPUT_EVENT_POINTER_BUTTON: {
       libinput_event_pointer* pointer = libinput_event_get_pointer_event(event);
-      return libinput_event_pointer_get_button(pointer) == BTN_LEFT &&
-             libinput_event_pointer_get_button_state(pointer) == LIBINPUT_BUTTON_STATE_PRESSED;
+      return console::EndsProgram(
+          libinput_event_pointer_get_button(pointer),
+          libinput_event_pointer_get_button_state(pointer) == LIBINPUT_BUTTON_STATE_PRESSED);
     }
     default:
       return false;
@@ -30,8 +30,9 @@ bool EndsProgram(libinput_event* event) {
 
 }  // namespace
 
+const libinput_interface SeatInput::kInterface = {OpenRestricted, CloseRestricted};
+
 std::unique_ptr<SeatInput> SeatInput::Open(udev* udev, Seat* seat) {
-  static const libinput_interface kInterface = {OpenRestricted, CloseRestricted};
   std::unique_ptr<SeatInput> input(new SeatInput(seat));
   input->input_ = libinput_udev_create_context(&kInterface, input.get(), udev);
   if (input->input_ == nullptr) return nullptr;
@@ -51,7 +52,7 @@ bool SeatInput::ReadEndsProgram() {
   libinput_dispatch(input_);
   bool ends = false;
   while (libinput_event* event = libinput_get_event(input_)) {
-    ends = ends || EndsProgram(event);
+    ends = ends || EventEndsProgram(event);
     libinput_event_destroy(event);
   }
   return ends;

@@ -228,11 +228,13 @@ def wait_for_input(session, program):
         time.sleep(0.1)
 
 
-def started(session, heads, vt=1):
-    """A guest with `heads`, VT `vt` the active one, the console noted, and
-    the program on every head, exact, with the keyboards and pointers
-    open."""
+def started(session, heads, vt=1, without_udevd=False):
+    """A guest with `heads`, VT `vt` the active one (udevd stopped and its
+    database gone, with `without_udevd`), the console noted, and the
+    program on every head, exact, with the keyboards and pointers open."""
     guest = session.boot(heads)
+    if without_udevd:
+        guest.shell("udevadm control --exit && rm -rf /run/udev")
     if vt != 1:
         guest.chvt(vt)
         guest.reset_console(vt)
@@ -355,6 +357,22 @@ def started_on_tty3(session):
     guest, program, before = started(session, [(1024, 768), (800, 600)], vt=3)
     end_with_escape(session, program)
     check_clean_end(session, program, before)
+
+
+def without_udevd(ending):
+    """No udevd, as in a small initramfs or under busybox's mdev: the
+    program reads every keyboard and pointer by its path, follows a head
+    resized through the kernel's own uevents, says nothing, and `ending`
+    ends it."""
+    def scenario(session):
+        guest, program, before = started(session, [(1024, 768), (800, 600)], without_udevd=True)
+        guest.set_head(0, 1280, 720)
+        log("head 0 resized to 1280x720")
+        check_pattern(session, program)
+        ending(session, program)
+        check_clean_end(session, program, before, unchanged=[1])
+
+    return scenario
 
 
 def second_copy(session):
@@ -697,6 +715,8 @@ ENDINGS = {
 
 SCENARIOS = dict({name: pattern_then(*case) for name, case in ENDINGS.items()}, **{
     "started-on-tty3": started_on_tty3,
+    "without-udevd-escape": without_udevd(end_with_escape),
+    "without-udevd-click": without_udevd(end_with_click),
     "escape-at-first-light-one-head": escape_at_first_light([(1920, 1080)]),
     "escape-at-first-light-two-heads": escape_at_first_light([(1920, 1080), (1080, 1920)]),
     "second-copy": second_copy,

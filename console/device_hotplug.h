@@ -1,0 +1,48 @@
+// The kernel's word that devices changed: a card's connectors (the drm
+// subsystem's hotplugs) and, where no udevd runs, keyboards and pointers
+// plugged in (the input subsystem's event devices), which libinput's udev
+// backend would otherwise follow itself. A udev monitor, through udevd
+// where it runs and straight from the kernel's uevents otherwise.
+#ifndef PELCOR_CONSOLE_DEVICE_HOTPLUG_H
+#define PELCOR_CONSOLE_DEVICE_HOTPLUG_H
+
+#include <memory>
+#include <string>
+#include <vector>
+
+struct udev;
+struct udev_monitor;
+
+namespace console {
+
+// Whether udevd runs: without it the udev database, and with it libinput's
+// udev backend, know of no device, and only the kernel's uevents come.
+bool UdevDaemonRuns();
+
+struct DeviceChanges {
+  bool connectors = false;              // a card told of a hotplug
+  std::vector<std::string> inputAdded;  // event devices added, such as /dev/input/event4
+};
+
+class DeviceHotplug {
+ public:
+  // Null when no monitor can be made; the program then shows the monitors
+  // it found at its start.
+  static std::unique_ptr<DeviceHotplug> Open(udev* udev);
+  ~DeviceHotplug();
+  DeviceHotplug(const DeviceHotplug&) = delete;
+  DeviceHotplug& operator=(const DeviceHotplug&) = delete;
+
+  int Fd() const;
+  // Reads every event there is.
+  DeviceChanges ReadChanges();
+
+ private:
+  DeviceHotplug() = default;
+  udev_monitor* monitor_ = nullptr;
+  bool fromKernel_ = false;
+};
+
+}  // namespace console
+
+#endif
