@@ -196,7 +196,11 @@ int ConsoleProgram::Run(int endingSignalFd) {
     }
     if ((fds[0].revents & POLLIN) != 0) return 0;
     if (fds[1].revents != 0 && !ReadSeat()) return 1;
-    if ((fds[2].revents & POLLIN) != 0 && input_->ReadEndsProgram()) return 0;
+    if ((fds[2].revents & POLLIN) != 0) {
+      const InputAction action = input_->Read();
+      if (action.ends) return 0;
+      if (action.terminal != 0) seat_->SwitchTerminal(action.terminal);
+    }
     if ((fds[3].revents & POLLIN) != 0) ReadHotplugs();
   }
 }

@@ -58,8 +58,8 @@ void EvdevInput::Close(Device* device) {
   device->fd = -1;
 }
 
-bool EvdevInput::ReadEndsProgram() {
-  bool ends = false;
+InputAction EvdevInput::Read() {
+  InputAction action;
   epoll_event ready[16];
   const int count = epoll_wait(epoll_, ready, 16, 0);
   for (int i = 0; i < count; ++i) {
@@ -67,8 +67,10 @@ bool EvdevInput::ReadEndsProgram() {
     ssize_t got = 0;
     while ((got = read(ready[i].data.fd, events, sizeof events)) > 0) {
       for (std::size_t e = 0; e < static_cast<std::size_t>(got) / sizeof events[0]; ++e) {
-        // A value of 1 is a press; 0 a release, 2 a key's repeat.
-        if (events[e].type == EV_KEY && EndsProgram(events[e].code, events[e].value == 1)) ends = true;
+        if (events[e].type != EV_KEY) continue;
+        const InputAction now = chords_.Key(events[e].code, events[e].value);
+        action.ends = action.ends || now.ends;
+        if (now.terminal != 0) action.terminal = now.terminal;
       }
     }
     if (got < 0 && errno == ENODEV) {
@@ -79,7 +81,7 @@ bool EvdevInput::ReadEndsProgram() {
       }
     }
   }
-  return ends;
+  return action;
 }
 
 void EvdevInput::Suspend() {
@@ -87,6 +89,7 @@ void EvdevInput::Suspend() {
 }
 
 void EvdevInput::Resume() {
+  chords_.Forget();
   for (auto& [path, device] : devices_) Open(path, &device);
 }
 

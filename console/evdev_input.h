@@ -24,7 +24,7 @@ class EvdevInput : public InputDevices {
   EvdevInput& operator=(const EvdevInput&) = delete;
 
   int Fd() const override { return epoll_; }
-  bool ReadEndsProgram() override;
+  InputAction Read() override;
   void AddDevice(const std::string& path) override;
   void Suspend() override;
   void Resume() override;
@@ -40,6 +40,7 @@ class EvdevInput : public InputDevices {
 
   Seat* seat_;
   int epoll_;
+  KeyChords chords_;
   std::map<std::string, Device> devices_;  // by path
 };
 

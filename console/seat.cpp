@@ -63,6 +63,10 @@ void Seat::CloseDevice(int id, int fd) {
   close(fd);
 }
 
+bool Seat::SwitchTerminal(int terminal) {
+  return libseat_switch_session(seat_, terminal) == 0;
+}
+
 bool Seat::Dispatch(int timeoutMs) {
   return libseat_dispatch(seat_, timeoutMs) >= 0;
 }

@@ -33,6 +33,9 @@ class Seat {
   // CloseDevice.
   int OpenDevice(const char* path, int* id);
   void CloseDevice(int id, int fd);
+  // Asks for the switch to virtual terminal `terminal`; the display is then
+  // taken away as for any switch. False where the backend refuses it.
+  bool SwitchTerminal(int terminal);
   // Handles what the backend has sent, waiting up to `timeoutMs` for it
   // (0: only what is there). False when the seat is lost.
   bool Dispatch(int timeoutMs);

@@ -8,28 +8,6 @@
 
 namespace console {
 
-namespace {
-
-bool EventEndsProgram(libinput_event* event) {
-  switch (libinput_event_get_type(event)) {
-    case LIBINPUT_EVENT_KEYBOARD_KEY: {
-      libinput_event_keyboard* key = libinput_event_get_keyboard_event(event);
-      return console::EndsProgram(libinput_event_keyboard_get_key(key),
-                                  libinput_event_keyboard_get_key_state(key) == LIBINPUT_KEY_STATE_PRESSED);
-    }
-    case LIBINPUT_EVENT_POINTER_BUTTON: {
-      libinput_event_pointer* pointer = libinput_event_get_pointer_event(event);
-      return console::EndsProgram(
-          libinput_event_pointer_get_button(pointer),
-          libinput_event_pointer_get_button_state(pointer) == LIBINPUT_BUTTON_STATE_PRESSED);
-    }
-    default:
-      return false;
-  }
-}
-
-}  // namespace
-
 const libinput_interface SeatInput::kInterface = {OpenRestricted, CloseRestricted};
 
 std::unique_ptr<SeatInput> SeatInput::Open(udev* udev, Seat* seat) {
@@ -48,14 +26,26 @@ int SeatInput::Fd() const {
   return libinput_get_fd(input_);
 }
 
-bool SeatInput::ReadEndsProgram() {
+InputAction SeatInput::Read() {
   libinput_dispatch(input_);
-  bool ends = false;
+  InputAction action;
   while (libinput_event* event = libinput_get_event(input_)) {
-    ends = ends || EventEndsProgram(event);
+    InputAction now;
+    if (libinput_event_get_type(event) == LIBINPUT_EVENT_KEYBOARD_KEY) {
+      libinput_event_keyboard* key = libinput_event_get_keyboard_event(event);
+      now = chords_.Key(libinput_event_keyboard_get_key(key),
+                        libinput_event_keyboard_get_key_state(key) == LIBINPUT_KEY_STATE_PRESSED ? 1 : 0);
+    } else if (libinput_event_get_type(event) == LIBINPUT_EVENT_POINTER_BUTTON) {
+      libinput_event_pointer* pointer = libinput_event_get_pointer_event(event);
+      now.ends =
+          EndsProgram(libinput_event_pointer_get_button(pointer),
+                      libinput_event_pointer_get_button_state(pointer) == LIBINPUT_BUTTON_STATE_PRESSED);
+    }
+    action.ends = action.ends || now.ends;
+    if (now.terminal != 0) action.terminal = now.terminal;
     libinput_event_destroy(event);
   }
-  return ends;
+  return action;
 }
 
 void SeatInput::Suspend() {
@@ -63,6 +53,7 @@ void SeatInput::Suspend() {
 }
 
 void SeatInput::Resume() {
+  chords_.Forget();
   libinput_resume(input_);
 }
 

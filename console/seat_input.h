@@ -26,7 +26,7 @@ class SeatInput : public InputDevices {
   SeatInput& operator=(const SeatInput&) = delete;
 
   int Fd() const override;
-  bool ReadEndsProgram() override;
+  InputAction Read() override;
   // udev tells libinput of every device plugged in.
   void AddDevice(const std::string& /*path*/) override {}
   void Suspend() override;
@@ -40,6 +40,7 @@ class SeatInput : public InputDevices {
 
   Seat* seat_;
   libinput* input_ = nullptr;
+  KeyChords chords_;
   std::map<int, int> deviceIds_;  // by descriptor
 };
 

@@ -477,14 +477,31 @@ def settle_heads(guest, timeout=HEADS_SETTLE):
             guest.heads[head] = known
 
 
-def away_and_back(changes):
-    """Another VT taken (chvt 2): the program gives up the display, which
-    shows that VT's console; meanwhile `changes` (head, width, height) are
-    made; back to tty1, every head exact again at its size now, with one
-    framebuffer of the program's a head."""
+def switch_with_chvt(guest, vt):
+    guest.chvt(vt)
+
+
+def switch_with_keys(guest, vt):
+    """Ctrl+Alt+F<vt> from the keyboard, as at a desktop: to tty2 the program
+    asks for the switch itself; back on tty1 the kernel's console does."""
+    keys = ["ctrl", "alt", "f%d" % vt]
+    for key in keys:
+        guest.key_half(key, True)
+    for key in reversed(keys):
+        guest.key_half(key, False)
+    deadline = time.monotonic() + GONE_LIMIT
+    while guest.active_vt() != "tty%d" % vt and time.monotonic() < deadline:
+        time.sleep(0.1)
+
+
+def away_and_back(changes, switch=switch_with_chvt):
+    """Another VT taken (chvt 2, or as `switch` makes it): the program gives
+    up the display, which shows that VT's console; meanwhile `changes`
+    (head, width, height) are made; back to tty1, every head exact again at
+    its size now, with one framebuffer of the program's a head."""
     def scenario(session):
         guest, program, before = started(session, [(1024, 768), (1023, 767)])
-        guest.chvt(2)
+        switch(guest, 2)
         assert guest.active_vt() == "tty2", "the active VT is %s" % guest.active_vt()
         for head in connected_heads(guest):
             pattern = render(session, *guest.heads[head])
@@ -499,7 +516,7 @@ def away_and_back(changes):
             guest.set_head(head, width, height)
             log("head %d now %dx%d" % (head, width, height))
         assert program.status() is None, "the program ended with %s" % program.status()
-        guest.chvt(1)
+        switch(guest, 1)
         check_pattern(session, program)
         found = program_framebuffers(guest)
         assert len(found) == len(connected_heads(guest)), "framebuffers: %s" % found
@@ -723,6 +740,7 @@ SCENARIOS = dict({name: pattern_then(*case) for name, case in ENDINGS.items()}, 
     "follow": follow,
     "storm": storm,
     "vt-switch": away_and_back([]),
+    "vt-switch-keys": away_and_back([], switch_with_keys),
     # A monitor resized while another VT has the display.
     "vt-switch-resized-away": away_and_back([(1, 1280, 720)]),
     "no-permission": no_permission,
