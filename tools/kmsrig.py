@@ -49,7 +49,7 @@ MAX_SIDE = 8192
 BOOT_LIMIT = 120.0
 COMMAND_LIMIT = 60.0
 # The modules, each with those it needs before it (modprobe's order).
-MODULES = ["virtio_pci", "virtio-gpu", "virtio_input", "evdev"]
+MODULES = ["virtio_pci", "virtio-gpu", "bochs", "virtio_input", "evdev"]
 # Whatever the rig's guest is made of besides the files it copies: a new
 # value builds every cached guest anew.
 GUEST_FORMAT = "kmsrig-1"
@@ -545,11 +545,14 @@ class Guest:
     initramfs to the rig's root shell. Its logs are in work_dir: the
     kernel's serial console, qemu's own output and the shell's dialogue."""
 
-    def __init__(self, work_dir, cache_dir, programs, heads, extra_files=(), memory_mib=1024, kernel_args=()):
+    def __init__(self, work_dir, cache_dir, programs, heads, extra_files=(), memory_mib=1024, kernel_args=(),
+                 second_card=None):
         if not 1 <= len(heads) <= MAX_HEADS:
             raise HarnessError("virtio-gpu has 1 to %d heads, not %d" % (MAX_HEADS, len(heads)))
         self.work_dir = work_dir
         self.heads = [tuple(h) for h in heads]
+        # A bochs-display of this (width, height) as a second card, card1.
+        self.second_card = tuple(second_card) if second_card else None
         self.proc = None
         self.qmp = None
         self.shell_sock = None
@@ -587,6 +590,8 @@ class Guest:
                 "-device", "virtio-gpu-pci,id=gpu0,max_outputs=%d,xres=%d,yres=%d,edid=on"
                 % (len(self.heads), width, height),
                 "-device", "virtio-keyboard-pci", "-device", "virtio-tablet-pci",
+                ] + (["-device", "bochs-display,id=gpu1,xres=%d,yres=%d" % self.second_card]
+                     if self.second_card else []) + [
                 "-serial", "file:" + self.path("serial.log"),
                 "-chardev", "socket,id=shell,path=%s,server=on,wait=off" % os.path.join(self.sockets, "shell"),
                 "-serial", "chardev:shell",
@@ -767,11 +772,12 @@ class Guest:
         rfb_set_desktop_size(self.vnc_socket(head), width, height)
         self.heads[head] = (width, height)
 
-    def dump(self, head):
-        """What a head shows now, as qemu scans it out."""
+    def dump(self, head, device="gpu0"):
+        """What a head shows now, as qemu scans it out; the second card's
+        one head is device "gpu1"'s head 0."""
         self.dumps += 1
         path = self.path("dump-%d.ppm" % (self.dumps % 4))
-        self.qmp.command("screendump", filename=path, device="gpu0", head=head)
+        self.qmp.command("screendump", filename=path, device=device, head=head)
         return read_screendump(path)
 
     # -- the guest's state

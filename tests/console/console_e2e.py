@@ -64,10 +64,11 @@ class Session:
     def path(self, name):
         return os.path.join(self.work_dir, name)
 
-    def boot(self, heads, extra_files=(), kernel_args=()):
+    def boot(self, heads, extra_files=(), kernel_args=(), second_card=None):
         self.guest = kmsrig.Guest(self.work_dir, self.cache_dir,
                                   {"pelcor": self.args.pelcor, "console_floor": self.args.floor,
-                                   "seatd": SEATD}, heads, extra_files=extra_files, kernel_args=kernel_args)
+                                   "seatd": SEATD}, heads, extra_files=extra_files, kernel_args=kernel_args,
+                                  second_card=second_card)
         return self.guest
 
     def pelcor(self, user=None, tag=None):
@@ -228,11 +229,12 @@ def wait_for_input(session, program):
         time.sleep(0.1)
 
 
-def started(session, heads, vt=1, without_udevd=False):
-    """A guest with `heads`, VT `vt` the active one (udevd stopped and its
-    database gone, with `without_udevd`), the console noted, and the
-    program on every head, exact, with the keyboards and pointers open."""
-    guest = session.boot(heads)
+def started(session, heads, vt=1, without_udevd=False, second_card=None):
+    """A guest with `heads` (and a bochs-display of `second_card`'s size as
+    a second card), VT `vt` the active one (udevd stopped and its database
+    gone, with `without_udevd`), the console noted, and the program on
+    every head, exact, with the keyboards and pointers open."""
+    guest = session.boot(heads, second_card=second_card)
     if without_udevd:
         guest.shell("udevadm control --exit && rm -rf /run/udev")
     if vt != 1:
@@ -373,6 +375,22 @@ def without_udevd(ending):
         check_clean_end(session, program, before, unchanged=[1])
 
     return scenario
+
+
+def second_card(session):
+    """Two cards, a virtio-gpu of two heads and a bochs-display: every
+    monitor of both is covered exactly, and Esc ends it."""
+    guest, program, before = started(session, [(1024, 768), (800, 600)], second_card=(1280, 720))
+    expected = render(session, 1280, 720)
+    deadline = time.monotonic() + PICTURE_LIMIT
+    got = guest.dump(0, device="gpu1")
+    while got != expected and time.monotonic() < deadline and program.status() is None:
+        time.sleep(0.2)
+        got = guest.dump(0, device="gpu1")
+    result = images.assert_same_image(expected, got, session.work_dir, "card1")
+    log("card1 (1280x720): all %d pixels as pelcor-render draws them" % result.compared)
+    end_with_escape(session, program)
+    check_clean_end(session, program, before)
 
 
 def second_copy(session):
@@ -737,6 +755,7 @@ SCENARIOS = dict({name: pattern_then(*case) for name, case in ENDINGS.items()}, 
     "escape-at-first-light-one-head": escape_at_first_light([(1920, 1080)]),
     "escape-at-first-light-two-heads": escape_at_first_light([(1920, 1080), (1080, 1920)]),
     "second-copy": second_copy,
+    "second-card": second_card,
     "follow": follow,
     "storm": storm,
     "vt-switch": away_and_back([]),
