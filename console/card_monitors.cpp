@@ -45,6 +45,10 @@ void CardMonitors::SayLeftAsTheyAre(const CardPlan& plan, const CardReport& repo
 void CardMonitors::Follow(bool setEverything) {
   troublesBefore_ = std::move(troubles_);
   troubles_.clear();
+  if (!facts_.dumbBuffers) {
+    SayTrouble(name_ + " makes no dumb buffers; its monitors are left as they are");
+    return;
+  }
   CardReport report;
   if (!ReadCard(fd_, &report)) {
     SayTrouble("cannot read the monitors of " + name_ + ": " + std::strerror(errno));
@@ -101,7 +105,9 @@ bool CardMonitors::Show(const PlannedMonitor& planned, std::uint32_t crtcId, Mon
   if (planned.step == ConnectorStep::kAsShown) return true;
   const int width = planned.mode.hdisplay;
   const int height = planned.mode.vdisplay;
-  const std::optional<ScanoutFormat> format = ChooseScanoutFormat(PrimaryPlaneFormats(fd_, planned.crtc));
+  const std::size_t crtc = static_cast<std::size_t>(planned.crtc);
+  const std::optional<ScanoutFormat> format =
+      crtc < facts_.primaryFormats.size() ? ChooseScanoutFormat(facts_.primaryFormats[crtc]) : std::nullopt;
   if (!format) {
     SayTrouble(name_ + " " + monitor->name +
                " scans out no format the pattern can be written in; it is left as it is");
@@ -112,7 +118,7 @@ bool CardMonitors::Show(const PlannedMonitor& planned, std::uint32_t crtcId, Mon
   if (planned.step == ConnectorStep::kNewPicture || !fits) {
     monitor->picture.reset();
     std::string why;
-    monitor->picture = DumbPicture::Draw(fd_, width, height, *format, &why);
+    monitor->picture = DumbPicture::Draw(fd_, width, height, *format, facts_.preferShadow, &why);
     if (!why.empty()) SayTrouble(name_ + " " + monitor->name + " at " + Size(planned.mode) + ": " + why);
     if (monitor->picture == nullptr) return false;
   }

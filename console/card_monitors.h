@@ -19,7 +19,7 @@ class CardMonitors {
  public:
   // `fd` is the card's, opened through the seat; `name` is how the lines
   // on standard error call it, such as "card0".
-  CardMonitors(int fd, std::string name) : fd_(fd), name_(std::move(name)) {}
+  CardMonitors(int fd, std::string name) : fd_(fd), name_(std::move(name)), facts_(ReadCardFacts(fd)) {}
   ~CardMonitors() { LetGoAll(); }
   CardMonitors(const CardMonitors&) = delete;
   CardMonitors& operator=(const CardMonitors&) = delete;
@@ -50,6 +50,7 @@ class CardMonitors {
 
   int fd_;
   std::string name_;
+  CardFacts facts_;
   std::vector<Monitor> monitors_;
   linux_common::NoticeBoard notices_;
   std::set<std::string> troubles_;  // said in this pass, and in the one before

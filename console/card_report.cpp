@@ -145,22 +145,42 @@ std::optional<std::vector<LutEntry>> ReadLegacyGamma(int fd, std::uint32_t crtcI
   return ramp;
 }
 
-std::vector<std::uint32_t> PrimaryPlaneFormats(int fd, int crtcIndex) {
-  std::vector<std::uint32_t> formats;
-  if (drmSetClientCap(fd, DRM_CLIENT_CAP_UNIVERSAL_PLANES, 1) == 0) {
-    drmModePlaneRes* planes = drmModeGetPlaneResources(fd);
-    for (std::uint32_t p = 0; planes != nullptr && p < planes->count_planes && formats.empty(); ++p) {
-      drmModePlane* plane = drmModeGetPlane(fd, planes->planes[p]);
-      if (plane == nullptr) continue;
-      if ((plane->possible_crtcs & (1U << crtcIndex)) != 0 && IsPrimaryPlane(fd, plane->plane_id)) {
-        formats.assign(plane->formats, plane->formats + plane->count_formats);
+CardFacts ReadCardFacts(int fd) {
+  CardFacts facts;
+  std::uint64_t value = 0;
+  facts.dumbBuffers = drmGetCap(fd, DRM_CAP_DUMB_BUFFER, &value) == 0 && value != 0;
+  facts.preferShadow = drmGetCap(fd, DRM_CAP_DUMB_PREFER_SHADOW, &value) == 0 && value != 0;
+  drmModeRes* resources = drmModeGetResources(fd);
+  const std::vector<std::uint32_t> crtcIds =
+      resources != nullptr
+          ? std::vector<std::uint32_t>(resources->crtcs, resources->crtcs + resources->count_crtcs)
+          : std::vector<std::uint32_t>();
+  if (resources != nullptr) drmModeFreeResources(resources);
+  std::vector<PrimaryPlane> planes;
+  std::vector<std::vector<std::uint32_t>> planeFormats;
+  drmModePlaneRes* planeIds =
+      drmSetClientCap(fd, DRM_CLIENT_CAP_UNIVERSAL_PLANES, 1) == 0 ? drmModeGetPlaneResources(fd) : nullptr;
+  for (std::uint32_t p = 0; planeIds != nullptr && p < planeIds->count_planes; ++p) {
+    drmModePlane* plane = drmModeGetPlane(fd, planeIds->planes[p]);
+    if (plane == nullptr) continue;
+    if (IsPrimaryPlane(fd, plane->plane_id)) {
+      PrimaryPlane primary;
+      primary.possibleCrtcs = plane->possible_crtcs;
+      for (std::size_t c = 0; c < crtcIds.size(); ++c) {
+        if (plane->crtc_id != 0 && crtcIds[c] == plane->crtc_id) primary.crtc = static_cast<int>(c);
       }
-      drmModeFreePlane(plane);
+      planes.push_back(primary);
+      planeFormats.emplace_back(plane->formats, plane->formats + plane->count_formats);
     }
-    if (planes != nullptr) drmModeFreePlaneResources(planes);
+    drmModeFreePlane(plane);
   }
-  if (formats.empty()) formats.push_back(DRM_FORMAT_XRGB8888);
-  return formats;
+  if (planeIds != nullptr) drmModeFreePlaneResources(planeIds);
+  for (std::size_t c = 0; c < crtcIds.size(); ++c) {
+    const int chosen = ChoosePrimaryPlane(planes, static_cast<int>(c));
+    facts.primaryFormats.push_back(chosen >= 0 ? planeFormats[static_cast<std::size_t>(chosen)]
+                                               : std::vector<std::uint32_t>{DRM_FORMAT_XRGB8888});
+  }
+  return facts;
 }
 
 }  // namespace console

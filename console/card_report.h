@@ -10,6 +10,7 @@
 
 #include "console/alterations.h"
 #include "console/connector_plan.h"
+#include "console/scanout_format.h"
 
 namespace console {
 
@@ -31,9 +32,20 @@ std::optional<std::vector<LutEntry>> ReadGammaLut(int fd, std::uint32_t crtcId);
 // apply: nothing where it has none (a size of 0) or it cannot be read.
 std::optional<std::vector<LutEntry>> ReadLegacyGamma(int fd, std::uint32_t crtcId);
 
-// The formats the primary plane of CRTC `crtcIndex` scans out. Where the
-// card lists no planes, the one format every driver's dumb buffers take.
-std::vector<std::uint32_t> PrimaryPlaneFormats(int fd, int crtcIndex);
+// What a card is, read once when it is taken: whether it makes dumb buffers,
+// whether it would rather they were drawn off-screen and copied in once
+// (its scan-out memory slow to read), and for each CRTC the formats its
+// primary plane scans out.
+struct CardFacts {
+  bool dumbBuffers = false;
+  bool preferShadow = false;
+  std::vector<std::vector<std::uint32_t>> primaryFormats;  // by CRTC index
+};
+
+// Sets the client capabilities the program uses (universal planes), once,
+// and reads the facts. Where the card lists no planes, a CRTC's formats
+// are the one every driver's dumb buffers take.
+CardFacts ReadCardFacts(int fd);
 
 }  // namespace console
 

@@ -12,13 +12,14 @@
 namespace console {
 
 std::unique_ptr<DumbPicture> DumbPicture::Draw(int fd, int width, int height, const ScanoutFormat& format,
-                                               std::string* why) {
+                                               bool offScreen, std::string* why) {
   std::unique_ptr<DumbPicture> picture(new DumbPicture(fd, width, height, format.fourcc));
   if (!picture->Allocate(why)) return nullptr;
   const pelcor::PatternTarget target =
       pelcor::TrueColourTarget(static_cast<unsigned char*>(picture->pixels_), width, height,
                                static_cast<int>(picture->pitch_), format.layout);
-  if (!linux_common::FillWithPattern(target)) *why = "no memory to draw its pattern; it stays black";
+  if (!linux_common::FillWithPattern(target, offScreen))
+    *why = "no memory to draw its pattern; it stays black";
   return picture;
 }
 

@@ -18,8 +18,10 @@ class DumbPicture {
   // null, with `why` set, when the card refuses the buffer or it cannot be
   // mapped. A pattern the core cannot draw (no memory for its canvas)
   // leaves the buffer black and `why` set, and the picture is still given.
+  // `offScreen`: the card would rather its buffers were drawn elsewhere
+  // and copied in once (DRM_CAP_DUMB_PREFER_SHADOW).
   static std::unique_ptr<DumbPicture> Draw(int fd, int width, int height, const ScanoutFormat& format,
-                                           std::string* why);
+                                           bool offScreen, std::string* why);
   ~DumbPicture();
   DumbPicture(const DumbPicture&) = delete;
   DumbPicture& operator=(const DumbPicture&) = delete;

@@ -28,4 +28,19 @@ std::optional<ScanoutFormat> ChooseScanoutFormat(const std::vector<std::uint32_t
   return std::nullopt;
 }
 
+int ChoosePrimaryPlane(const std::vector<PrimaryPlane>& planes, int crtc) {
+  if (crtc < 0 || crtc >= 32) return -1;
+  const std::uint32_t bit = 1U << crtc;
+  const auto first = [&](auto accepts) {
+    for (std::size_t p = 0; p < planes.size(); ++p) {
+      if ((planes[p].possibleCrtcs & bit) != 0 && accepts(planes[p])) return static_cast<int>(p);
+    }
+    return -1;
+  };
+  int chosen = first([crtc](const PrimaryPlane& plane) { return plane.crtc == crtc; });
+  if (chosen < 0) chosen = first([bit](const PrimaryPlane& plane) { return plane.possibleCrtcs == bit; });
+  if (chosen < 0) chosen = first([](const PrimaryPlane& plane) { return plane.crtc < 0; });
+  return chosen;
+}
+
 }  // namespace console

@@ -93,7 +93,10 @@ struct SharedColormap {
 // layout cannot be written or the colours do not fit. Throws std::bad_alloc
 // when the picture does not fit in memory. At 32 bits a pixel with rows of
 // 4 x width bytes, the pattern is drawn in the target itself: no second
-// copy of a picture is ever made.
+// copy of a picture is ever made. The target is read as well as written,
+// so a front end whose target is slow to read (a card's scan-out memory
+// behind a write-combining mapping) draws into memory of its own and
+// copies the picture in once, at the cost of that second copy.
 bool RenderPattern(const PatternTarget& target, SharedColormap* colormap = nullptr);
 
 }  // namespace pelcor

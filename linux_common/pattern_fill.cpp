@@ -3,20 +3,33 @@
 #include <cstddef>
 #include <cstring>
 #include <new>
+#include <vector>
 
 namespace linux_common {
 
-bool FillWithPattern(const pelcor::PatternTarget& target) {
+namespace {
+
+bool DrawThroughShadow(const pelcor::PatternTarget& target, std::size_t bytes) {
+  std::vector<unsigned char> shadow(bytes);
+  pelcor::PatternTarget offScreen = target;
+  offScreen.pixels = shadow.data();
+  if (!pelcor::RenderPattern(offScreen)) return false;
+  std::memcpy(target.pixels, shadow.data(), bytes);
+  return true;
+}
+
+}  // namespace
+
+bool FillWithPattern(const pelcor::PatternTarget& target, bool offScreen) {
+  const std::size_t bytes =
+      static_cast<std::size_t>(target.bytesPerLine) * static_cast<std::size_t>(target.height);
   bool drawn = false;
   try {
-    drawn = pelcor::RenderPattern(target);
+    drawn = offScreen ? DrawThroughShadow(target, bytes) : pelcor::RenderPattern(target);
   } catch (const std::bad_alloc&) {
     drawn = false;
   }
-  if (!drawn) {
-    std::memset(target.pixels, 0,
-                static_cast<std::size_t>(target.bytesPerLine) * static_cast<std::size_t>(target.height));
-  }
+  if (!drawn) std::memset(target.pixels, 0, bytes);
   return drawn;
 }
 

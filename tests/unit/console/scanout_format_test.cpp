@@ -44,4 +44,23 @@ TEST(ConsoleScanoutFormat, TakesAFillableFormatTheCoreHasALayoutFor) {
   }
 }
 
+TEST(ConsoleScanoutFormat, EachCrtcTakesThePrimaryPlaneBestSuitedToIt) {
+  using console::PrimaryPlane;
+  struct Case {
+    const char* what;
+    std::vector<PrimaryPlane> planes;
+    int crtc;
+    int plane;
+  } cases[] = {
+      {"one plane a CRTC", {{0x1, -1}, {0x2, -1}}, 1, 1},
+      {"the plane already on the CRTC first", {{0x3, -1}, {0x3, 1}}, 1, 1},
+      {"then the one that serves that CRTC alone", {{0x3, -1}, {0x2, -1}}, 1, 1},
+      {"then a free one", {{0x3, 0}, {0x3, -1}}, 1, 1},
+      {"a plane on another CRTC is that one's", {{0x3, 0}}, 1, -1},
+      {"none can serve it", {{0x1, -1}}, 1, -1},
+      {"no planes", {}, 0, -1},
+  };
+  for (const Case& c : cases) EXPECT_EQ(console::ChoosePrimaryPlane(c.planes, c.crtc), c.plane) << c.what;
+}
+
 }  // namespace

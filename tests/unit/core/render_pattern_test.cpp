@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdint>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -103,6 +105,73 @@ TEST(RenderPattern, EightBitPicturesOfEverySizeFitOneColormap) {
   EXPECT_GT(colormap.entries.size(), static_cast<std::size_t>(kRampPaletteSize));
   EXPECT_LE(colormap.entries.size(), static_cast<std::size_t>(kRampPaletteSize + kStaticColors));
   EXPECT_LE(colormap.entries.size(), static_cast<std::size_t>(colormap.cells));
+}
+
+// Whatever a target held before (a card's buffer holds what it held last),
+// the picture is the same: no pixel is left as it was, nor read into what
+// is drawn. Each layout a front end uses, at a padded pitch too.
+TEST(RenderPattern, APictureIsTheSameWhateverItsTargetHeldBefore) {
+  struct Case {
+    const char* what;
+    pelcor::PixelLayout layout;
+    int depth;
+    int bytesPerPixel;
+  } cases[] = {
+      {"XRGB8888", pelcor::kXrgb8888, 32, 4},
+      {"RGBA bytes", pelcor::kRgbaBytes, 32, 4},
+      {"RGB565", {16, false, 0xF800, 0x07E0, 0x001F, 0}, 16, 2},
+      {"packed 24 bits", {24, false, 0xFF0000, 0x00FF00, 0x0000FF, 0}, 24, 3},
+  };
+  const int width = 123;
+  const int height = 77;
+  for (const Case& c : cases) {
+    for (const int padding : {0, 4, 64}) {
+      SCOPED_TRACE(std::string(c.what) + ", padding " + std::to_string(padding));
+      const int bytesPerLine = width * c.bytesPerPixel + padding;
+      std::vector<std::vector<unsigned char>> pictures;
+      for (const unsigned char garbage : {0x00, 0xFF, 0x5A}) {
+        std::vector<unsigned char> pixels(static_cast<std::size_t>(bytesPerLine) * height, garbage);
+        pelcor::PatternTarget target =
+            pelcor::TrueColourTarget(pixels.data(), width, height, bytesPerLine, c.layout);
+        target.depth = c.depth;
+        ASSERT_TRUE(pelcor::RenderPattern(target));
+        // The padding past each row is the caller's: only the rows are
+        // compared.
+        std::vector<unsigned char> rows;
+        for (int y = 0; y < height; ++y) {
+          const auto row = pixels.begin() + static_cast<std::ptrdiff_t>(y) * bytesPerLine;
+          rows.insert(rows.end(), row, row + width * c.bytesPerPixel);
+        }
+        pictures.push_back(rows);
+      }
+      EXPECT_EQ(pictures[0], pictures[1]);
+      EXPECT_EQ(pictures[0], pictures[2]);
+    }
+  }
+}
+
+// A row stride wider than the picture (a card pads its pitch) puts each row
+// at its stride: the picture is the tightly packed one, row by row.
+TEST(RenderPattern, RowsLieAtTheStrideTheTargetGives) {
+  const int width = 301;
+  const int height = 40;
+  std::vector<std::uint32_t> tight(static_cast<std::size_t>(width) * height);
+  ASSERT_TRUE(pelcor::RenderPattern(pelcor::TrueColourTarget(reinterpret_cast<unsigned char*>(tight.data()),
+                                                             width, height, 4 * width, pelcor::kXrgb8888)));
+  const int pitch = 4 * 320;
+  std::vector<unsigned char> padded(static_cast<std::size_t>(pitch) * height, 0xAB);
+  ASSERT_TRUE(pelcor::RenderPattern(
+      pelcor::TrueColourTarget(padded.data(), width, height, pitch, pelcor::kXrgb8888)));
+  for (int y = 0; y < height; ++y) {
+    const unsigned char* row = padded.data() + static_cast<std::size_t>(y) * pitch;
+    ASSERT_EQ(std::memcmp(row, tight.data() + static_cast<std::size_t>(y) * width,
+                          4 * static_cast<std::size_t>(width)),
+              0)
+        << "row " << y;
+    // What lies past the row is left alone.
+    EXPECT_TRUE(std::all_of(row + 4 * width, row + pitch, [](unsigned char b) { return b == 0xAB; }))
+        << "row " << y;
+  }
 }
 
 }  // namespace
