@@ -1,5 +1,6 @@
 #include "console/card_monitors.h"
 
+#include <xf86drm.h>
 #include <xf86drmMode.h>
 
 #include <algorithm>
@@ -49,6 +50,7 @@ void CardMonitors::Follow(bool setEverything) {
     SayTrouble(name_ + " makes no dumb buffers; its monitors are left as they are");
     return;
   }
+  if (!Available()) return;
   CardReport report;
   if (!ReadCard(fd_, &report)) {
     SayTrouble("cannot read the monitors of " + name_ + ": " + std::strerror(errno));
@@ -84,6 +86,15 @@ void CardMonitors::Follow(bool setEverything) {
     }
   }
   SayAlterations(report.crtcIds);
+}
+
+bool CardMonitors::Available() {
+  // The seat makes the program the card's master; where another program
+  // already is, no mode can be set and no picture shown.
+  if (drmIsMaster(fd_)) return true;
+  SayTrouble("another program has the display of " + name_ +
+             " (a desktop, or another program on the console): its monitors are left as they are");
+  return false;
 }
 
 void CardMonitors::SayAlterations(const std::vector<std::uint32_t>& crtcIds) {

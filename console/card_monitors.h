@@ -30,6 +30,10 @@ class CardMonitors {
   // again, as after the display was given back.
   void Follow(bool setEverything);
   void LetGoAll();
+  // Whether the program may show monitors on the card, as its master;
+  // where another program has its display, that is said (once while it
+  // lasts) and false.
+  bool Available();
 
  private:
   struct Monitor {

@@ -72,6 +72,9 @@ class ConsoleProgram {
   // in without udevd.
   void ReadHotplugs();
   void FollowEveryCard(bool setEverything);
+  // Whether any card's display is the program's to show monitors on; each
+  // that another program has is named.
+  bool AnyCardAvailable();
   bool ReadSeat();
 
   std::vector<std::string> cardPaths_;
@@ -149,6 +152,13 @@ void ConsoleProgram::ReadHotplugs() {
   }
 }
 
+bool ConsoleProgram::AnyCardAvailable() {
+  bool any = false;
+  // Every card is asked, so that each one held is named.
+  for (OpenCard& card : cards_) any = card.monitors->Available() || any;
+  return any;
+}
+
 void ConsoleProgram::FollowEveryCard(bool setEverything) {
   hotplugs_.Followed();
   for (OpenCard& card : cards_) card.monitors->Follow(setEverything);
@@ -174,6 +184,9 @@ int ConsoleProgram::Run(int endingSignalFd) {
       if (!devicesTaken_) {
         devicesTaken_ = true;
         if (!TakeCards()) return 1;
+        // Where another program has the display of every card, the
+        // terminal is left to it as it is.
+        if (!AnyCardAvailable()) return 1;
         TakeVirtualTerminal();
         TakeInput();
         FollowEveryCard(true);

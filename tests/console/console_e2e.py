@@ -393,6 +393,36 @@ def second_card(session):
     check_clean_end(session, program, before)
 
 
+HELD_LINE = ("pelcor: another program has the display of card0 (a desktop, or another program on the console): its "
+             "monitors are left as they are")
+
+
+def display_held(session):
+    """Another program has the card's display (the floor, which takes it
+    without a seat): the program says so in one line naming the card and
+    ends with 1 within seconds, taking no monitor, and the other program
+    goes on; once that one ends, the console comes back. (The seat's own
+    backend puts its terminal back to text as it closes, which the kernel
+    answers by showing its console: what the other program shows is not
+    judged.)"""
+    guest = session.boot([(1024, 768)])
+    before = console_dumps(guest)
+    floor = guest.start(["/bin/console_floor"], tag="holder")
+    deadline = time.monotonic() + PICTURE_LIMIT
+    while looks_like_console(guest.dump(0)) and time.monotonic() < deadline:
+        time.sleep(0.2)
+    assert not looks_like_console(guest.dump(0)), "the floor shows nothing: %s" % floor.error_lines()
+    program = session.pelcor()
+    code = program.wait(GONE_LIMIT)
+    assert code == 1, "exit status %s: %s" % (code, program.error_lines())
+    assert said(session, program) == [HELD_LINE], "error output: %r" % said(session, program)
+    assert not program_framebuffers(guest), "the program made framebuffers: %s" % program_framebuffers(guest)
+    assert floor.status() is None, "the other program ended with %s" % floor.status()
+    floor.signal("TERM")
+    assert floor.wait(GONE_LIMIT) == 0, "the floor exited with %s" % floor.status()
+    check_console_back(session, before)
+
+
 def second_copy(session):
     """A second copy exits 0 at once, takes no monitor, and leaves the first
     running with its pictures as they were."""
@@ -756,6 +786,7 @@ SCENARIOS = dict({name: pattern_then(*case) for name, case in ENDINGS.items()}, 
     "escape-at-first-light-two-heads": escape_at_first_light([(1920, 1080), (1080, 1920)]),
     "second-copy": second_copy,
     "second-card": second_card,
+    "display-held": display_held,
     "follow": follow,
     "storm": storm,
     "vt-switch": away_and_back([]),
