@@ -97,12 +97,10 @@ bool ConsoleProgram::OpenSeat() {
     enablePending_ = false;
     if (input_ != nullptr) input_->Suspend();
   };
-  seat_ = Seat::Open(std::move(listener));
+  std::string refusal;
+  seat_ = Seat::Open(std::move(listener), &refusal);
   if (seat_ == nullptr) {
-    std::fputs(
-        "pelcor: no permission to use the console's monitors: start it at a virtual terminal's login, "
-        "as root, or with seatd running\n",
-        stderr);
+    std::fprintf(stderr, "%s\n", refusal.c_str());
     return false;
   }
   return true;

@@ -30,13 +30,42 @@ libseat* Seat::OpenSeat(Seat* self) {
   return nullptr;
 }
 
-std::unique_ptr<Seat> Seat::Open(Listener listener) {
+std::unique_ptr<Seat> Seat::Open(Listener listener, std::string* refusal) {
+  const char* named = std::getenv("LIBSEAT_BACKEND");
+  const std::string backend = named != nullptr ? named : "";
+  const bool root = geteuid() == 0;
+  // The built-in backend runs a seat of the program's own, which only root
+  // may; for anyone else it opens a seat that is never given, and the
+  // program would wait for ever with nothing said.
+  if (backend == "builtin" && !root) {
+    *refusal =
+        "pelcor: LIBSEAT_BACKEND=builtin runs a seat of the program's own, which only root may: start it as "
+        "root, or with seatd or logind and LIBSEAT_BACKEND unset";
+    return nullptr;
+  }
   // The backends' own messages would say the same failure several times
   // over, one a backend tried; the program says it once, in its words.
   libseat_set_log_level(LIBSEAT_LOG_LEVEL_SILENT);
   std::unique_ptr<Seat> seat(new Seat(std::move(listener)));
   seat->seat_ = OpenSeat(seat.get());
-  if (seat->seat_ == nullptr) return nullptr;
+  if (seat->seat_ == nullptr) {
+    if (!root) {
+      *refusal =
+          "pelcor: no permission to use the console's monitors: start it at a virtual terminal's login, as "
+          "root, "
+          "or with seatd running";
+    } else if (!backend.empty()) {
+      *refusal = "pelcor: cannot take the console's seat through LIBSEAT_BACKEND=" + backend +
+                 " (is it running?); unset LIBSEAT_BACKEND to take it as root";
+    } else {
+      *refusal = "pelcor: cannot take the console's seat, not even as root";
+    }
+    return nullptr;
+  }
+  // The noop backend hands the devices over at once and never says that the
+  // seat is enabled: it is from the start.
+  seat->noop_ = backend == "noop";
+  if (seat->noop_) OnEnable(seat->seat_, seat.get());
   return seat;
 }
 
@@ -49,6 +78,12 @@ int Seat::Fd() const {
 }
 
 const char* Seat::Name() const {
+  // The noop backend's seat has a name of its own, which no device carries:
+  // its devices are those of the seat the program was started for.
+  if (noop_) {
+    const char* named = std::getenv("XDG_SEAT");
+    return named != nullptr && *named != '\0' ? named : "seat0";
+  }
   return libseat_seat_name(seat_);
 }
 
@@ -60,7 +95,10 @@ int Seat::OpenDevice(const char* path, int* id) {
 
 void Seat::CloseDevice(int id, int fd) {
   libseat_close_device(seat_, id);
-  close(fd);
+  // The noop backend's device is the descriptor itself, which it closes;
+  // closing it again would close whatever was opened since with that
+  // number.
+  if (!noop_) close(fd);
 }
 
 bool Seat::SwitchTerminal(int terminal) {
@@ -73,6 +111,9 @@ bool Seat::Dispatch(int timeoutMs) {
 
 void Seat::OnEnable(libseat* /*seat*/, void* self) {
   Seat* me = static_cast<Seat*>(self);
+  // Enabled twice with no disable between (a backend that does say it
+  // after all): the second says nothing new.
+  if (me->active_) return;
   me->active_ = true;
   if (me->listener_.given) me->listener_.given();
 }

@@ -8,6 +8,7 @@
 
 #include <functional>
 #include <memory>
+#include <string>
 
 struct libseat;
 
@@ -20,8 +21,9 @@ class Seat {
     std::function<void()> taken;  // about to be taken: stop using them
   };
 
-  // Null when no backend lets this user have the seat.
-  static std::unique_ptr<Seat> Open(Listener listener);
+  // Null when no backend lets this user have the seat, with `refusal` the
+  // line that says why and what to do, as fits who asks.
+  static std::unique_ptr<Seat> Open(Listener listener, std::string* refusal);
   ~Seat();
   Seat(const Seat&) = delete;
   Seat& operator=(const Seat&) = delete;
@@ -49,6 +51,7 @@ class Seat {
   Listener listener_;
   libseat* seat_ = nullptr;
   bool active_ = false;
+  bool noop_ = false;  // the noop backend, which opens the devices itself
 };
 
 }  // namespace console

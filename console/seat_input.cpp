@@ -1,5 +1,6 @@
 #include "console/seat_input.h"
 
+#include <fcntl.h>
 #include <libinput.h>
 
 #include <cerrno>
@@ -57,11 +58,14 @@ void SeatInput::Resume() {
   libinput_resume(input_);
 }
 
-int SeatInput::OpenRestricted(const char* path, int /*flags*/, void* self) {
+int SeatInput::OpenRestricted(const char* path, int flags, void* self) {
   SeatInput* me = static_cast<SeatInput*>(self);
   int id = -1;
   const int fd = me->seat_->OpenDevice(path, &id);
   if (fd < 0) return -errno;
+  // libinput reads each device until it would block: a backend that opens
+  // it blocking (noop) would stop the program at the first read.
+  if ((flags & O_NONBLOCK) != 0) fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) | O_NONBLOCK);
   me->deviceIds_[fd] = id;
   return fd;
 }

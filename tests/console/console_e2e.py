@@ -71,8 +71,8 @@ class Session:
                                   second_card=second_card)
         return self.guest
 
-    def pelcor(self, user=None, tag=None):
-        env = SANITIZER_ENV if self.args.sanitized else None
+    def pelcor(self, user=None, tag=None, env=None):
+        env = dict(SANITIZER_ENV if self.args.sanitized else {}, **(env or {}))
         return self.guest.start(["/bin/pelcor"], env=env, user=user, tag=tag)
 
     def close(self):
@@ -574,6 +574,35 @@ def away_and_back(changes, switch=switch_with_chvt):
     return scenario
 
 
+def noop_backend(session):
+    """LIBSEAT_BACKEND=noop as root, a seat that opens the devices itself and
+    never says it is enabled: the program covers the monitors all the same,
+    and Esc ends it."""
+    guest = session.boot([(1024, 768), (800, 600)])
+    before = console_dumps(guest)
+    program = session.pelcor(env={"LIBSEAT_BACKEND": "noop"})
+    check_pattern(session, program)
+    wait_for_input(session, program)
+    end_with_escape(session, program)
+    check_clean_end(session, program, before)
+
+
+def refused(user, backend, line):
+    """LIBSEAT_BACKEND=`backend` for `user` (None: root), where that cannot
+    give the seat: one line that fits who asks, status 1 within seconds, and
+    the console as it was."""
+    def scenario(session):
+        guest = session.boot([(1024, 768)])
+        before = console_dumps(guest)
+        program = session.pelcor(user=user, env={"LIBSEAT_BACKEND": backend})
+        code = program.wait(GONE_LIMIT)
+        assert code == 1, "exit status %s: %s" % (code, program.error_lines())
+        assert said(session, program) == [line], "error output: %r" % said(session, program)
+        check_console_back(session, before)
+
+    return scenario
+
+
 def no_permission(session):
     """The unprivileged user, in no group that may open the monitors and
     with no seatd: one clear line, status 1, and the console as it was."""
@@ -794,6 +823,15 @@ SCENARIOS = dict({name: pattern_then(*case) for name, case in ENDINGS.items()}, 
     # A monitor resized while another VT has the display.
     "vt-switch-resized-away": away_and_back([(1, 1280, 720)]),
     "no-permission": no_permission,
+    "noop-backend": noop_backend,
+    "builtin-backend-as-user": refused(
+        kmsrig.USER_NAME, "builtin",
+        "pelcor: LIBSEAT_BACKEND=builtin runs a seat of the program's own, which only root may: start it as root, or "
+        "with seatd or logind and LIBSEAT_BACKEND unset"),
+    "logind-backend-as-root-without-logind": refused(
+        None, "logind",
+        "pelcor: cannot take the console's seat through LIBSEAT_BACKEND=logind (is it running?); unset "
+        "LIBSEAT_BACKEND to take it as root"),
     "no-card": no_card,
     "buffer-refused": buffer_refused,
     "lit-mode-kept": lit_mode_kept,
