@@ -51,6 +51,7 @@ constexpr linux_common::BurstTiming kHotplugBurst = {std::chrono::milliseconds(1
                                                      std::chrono::milliseconds(500)};
 
 struct OpenCard {
+  std::string path;
   int id = -1;
   int fd = -1;
   std::unique_ptr<CardMonitors> monitors;
@@ -67,6 +68,13 @@ class ConsoleProgram {
 
  private:
   bool TakeCards();
+  // Opens the card at `path` through the seat, unless it is open already;
+  // false, having said why, where it cannot be.
+  bool TakeCard(const std::string& path);
+  // A card that came while the program runs is covered; one that went is
+  // let go. Cards that come while another VT has the display wait for it.
+  void AddCard(const std::string& path);
+  void RemoveCard(const std::string& path);
   void TakeInput();
   // Notes a burst of connector changes, and opens the event devices plugged
   // in without udevd.
@@ -84,6 +92,7 @@ class ConsoleProgram {
   std::unique_ptr<DeviceHotplug> hotplug_;
   std::unique_ptr<InputDevices> input_;
   bool devicesTaken_ = false;
+  std::vector<std::string> cardsToTake_;  // came while the display was away
   // The seat was enabled (given to us, or given back after a switch of the
   // virtual terminal), and the program has not acted on it yet.
   bool enablePending_ = false;
@@ -112,17 +121,42 @@ bool ConsoleProgram::OpenSeat() {
 bool ConsoleProgram::TakeCards() {
   udev_ = udev_new();
   if (udev_ != nullptr) hotplug_ = DeviceHotplug::Open(udev_);
-  for (const std::string& path : cardPaths_) {
-    OpenCard card;
-    card.fd = seat_->OpenDevice(path.c_str(), &card.id);
-    if (card.fd < 0) {
-      std::fprintf(stderr, "pelcor: cannot open %s: %s\n", path.c_str(), std::strerror(errno));
-      continue;
-    }
-    card.monitors = std::make_unique<CardMonitors>(card.fd, path.substr(path.rfind('/') + 1));
-    cards_.push_back(std::move(card));
-  }
+  for (const std::string& path : cardPaths_) TakeCard(path);
   return !cards_.empty();
+}
+
+bool ConsoleProgram::TakeCard(const std::string& path) {
+  if (std::any_of(cards_.begin(), cards_.end(), [&](const OpenCard& c) { return c.path == path; }))
+    return false;
+  OpenCard card;
+  card.path = path;
+  card.fd = seat_->OpenDevice(path.c_str(), &card.id);
+  if (card.fd < 0) {
+    std::fprintf(stderr, "pelcor: cannot open %s: %s\n", path.c_str(), std::strerror(errno));
+    return false;
+  }
+  card.monitors = std::make_unique<CardMonitors>(card.fd, path.substr(path.rfind('/') + 1));
+  cards_.push_back(std::move(card));
+  return true;
+}
+
+void ConsoleProgram::AddCard(const std::string& path) {
+  if (!seat_->Active()) {
+    cardsToTake_.push_back(path);
+    return;
+  }
+  if (TakeCard(path) && cards_.back().monitors->Available()) cards_.back().monitors->Follow(true);
+}
+
+void ConsoleProgram::RemoveCard(const std::string& path) {
+  cardsToTake_.erase(std::remove(cardsToTake_.begin(), cardsToTake_.end(), path), cardsToTake_.end());
+  const auto gone =
+      std::find_if(cards_.begin(), cards_.end(), [&](const OpenCard& c) { return c.path == path; });
+  if (gone == cards_.end()) return;
+  // Its pictures before the card itself.
+  gone->monitors.reset();
+  seat_->CloseDevice(gone->id, gone->fd);
+  cards_.erase(gone);
 }
 
 // The keyboards and pointers, taken before the first monitor lights: a key
@@ -144,6 +178,8 @@ void ConsoleProgram::TakeInput() {
 
 void ConsoleProgram::ReadHotplugs() {
   const DeviceChanges changes = hotplug_->ReadChanges();
+  for (const std::string& path : changes.cardsRemoved) RemoveCard(path);
+  for (const std::string& path : changes.cardsAdded) AddCard(path);
   if (changes.connectors) hotplugs_.Note(linux_common::BurstClock::now());
   if (input_ != nullptr) {
     for (const std::string& path : changes.inputAdded) input_->AddDevice(path);
@@ -191,6 +227,8 @@ int ConsoleProgram::Run(int endingSignalFd) {
         continue;
       }
       if (input_ != nullptr) input_->Resume();
+      for (const std::string& path : cardsToTake_) TakeCard(path);
+      cardsToTake_.clear();
       FollowEveryCard(true);
     }
     int timeout = seat_->Active() ? hotplugs_.MillisecondsToWait(linux_common::BurstClock::now()) : -1;

@@ -7,6 +7,17 @@
 
 namespace console {
 
+bool IsCardNode(const char* node) {
+  static const char kPrefix[] = "/dev/dri/card";
+  if (node == nullptr || std::strncmp(node, kPrefix, sizeof kPrefix - 1) != 0) return false;
+  const char* number = node + sizeof kPrefix - 1;
+  if (*number == '\0') return false;
+  for (; *number != '\0'; ++number) {
+    if (*number < '0' || *number > '9') return false;
+  }
+  return true;
+}
+
 bool UdevDaemonRuns() {
   return access("/run/udev/control", F_OK) == 0;
 }
@@ -45,6 +56,10 @@ DeviceChanges DeviceHotplug::ReadChanges() {
     if (subsystem != nullptr && std::strcmp(subsystem, "drm") == 0) {
       const char* value = udev_device_get_property_value(device, "HOTPLUG");
       changes.connectors = changes.connectors || (value != nullptr && std::strcmp(value, "1") == 0);
+      if (action != nullptr && IsCardNode(node)) {
+        if (std::strcmp(action, "add") == 0) changes.cardsAdded.emplace_back(node);
+        if (std::strcmp(action, "remove") == 0) changes.cardsRemoved.emplace_back(node);
+      }
     } else if (fromKernel_ && action != nullptr && std::strcmp(action, "add") == 0 && node != nullptr &&
                std::strncmp(node, "/dev/input/event", 16) == 0) {
       changes.inputAdded.emplace_back(node);

@@ -1,5 +1,6 @@
 // The kernel's word that devices changed: a card's connectors (the drm
-// subsystem's hotplugs) and, where no udevd runs, keyboards and pointers
+// subsystem's hotplugs), cards that come and go (a driver loaded late, a
+// second GPU, a USB display) and, where no udevd runs, keyboards and pointers
 // plugged in (the input subsystem's event devices), which libinput's udev
 // backend would otherwise follow itself. A udev monitor, through udevd
 // where it runs and straight from the kernel's uevents otherwise.
@@ -21,8 +22,14 @@ bool UdevDaemonRuns();
 
 struct DeviceChanges {
   bool connectors = false;              // a card told of a hotplug
+  std::vector<std::string> cardsAdded;  // such as /dev/dri/card1
+  std::vector<std::string> cardsRemoved;
   std::vector<std::string> inputAdded;  // event devices added, such as /dev/input/event4
 };
+
+// Whether a device node is a card's primary node (/dev/dri/card1), not a
+// render node or a connector. Pure.
+bool IsCardNode(const char* node);
 
 class DeviceHotplug {
  public:

@@ -423,6 +423,40 @@ def display_held(session):
     check_console_back(session, before)
 
 
+def card_comes_and_goes(session):
+    """A card whose driver comes while the program runs (the bochs-display
+    unbound from its driver before the start, bound again after): covered,
+    exactly; then unbound again: let go, the program running on with the
+    first card's heads exact."""
+    guest = session.boot([(1024, 768)], second_card=(800, 600))
+    device = guest.shell("ls /sys/bus/pci/drivers/bochs-drm | grep '^0000:'").split()[0]
+    guest.shell("echo %s > /sys/bus/pci/drivers/bochs-drm/unbind" % device)
+    before = console_dumps(guest)
+    program = session.pelcor()
+    check_pattern(session, program)
+    wait_for_input(session, program)
+    guest.shell("echo %s > /sys/bus/pci/drivers/bochs-drm/bind" % device)
+    log("the second card's driver bound")
+    expected = render(session, 800, 600)
+    deadline = time.monotonic() + PICTURE_LIMIT
+    got = guest.dump(0, device="gpu1")
+    while got != expected and time.monotonic() < deadline and program.status() is None:
+        time.sleep(0.2)
+        got = guest.dump(0, device="gpu1")
+    result = images.assert_same_image(expected, got, session.work_dir, "card1")
+    log("card1 (800x600), come while running: all %d pixels as pelcor-render draws them" % result.compared)
+    guest.shell("echo %s > /sys/bus/pci/drivers/bochs-drm/unbind" % device)
+    log("the second card's driver unbound")
+    deadline = time.monotonic() + GONE_LIMIT
+    while "/dev/dri/card1" in program.open_devices() and time.monotonic() < deadline:
+        time.sleep(0.2)
+    assert "/dev/dri/card1" not in program.open_devices(), "the card that went is still open"
+    assert program.status() is None, "the program ended with %s: %s" % (program.status(), program.error_lines())
+    check_pattern(session, program)
+    end_with_escape(session, program)
+    check_clean_end(session, program, before)
+
+
 def second_copy(session):
     """A second copy exits 0 at once, takes no monitor, and leaves the first
     running with its pictures as they were."""
@@ -815,6 +849,7 @@ SCENARIOS = dict({name: pattern_then(*case) for name, case in ENDINGS.items()}, 
     "escape-at-first-light-two-heads": escape_at_first_light([(1920, 1080), (1080, 1920)]),
     "second-copy": second_copy,
     "second-card": second_card,
+    "card-comes-and-goes": card_comes_and_goes,
     "display-held": display_held,
     "follow": follow,
     "storm": storm,
