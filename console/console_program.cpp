@@ -18,6 +18,7 @@
 #include "console/card_monitors.h"
 #include "console/device_hotplug.h"
 #include "console/evdev_input.h"
+#include "console/firmware_framebuffer.h"
 #include "console/seat.h"
 #include "console/seat_input.h"
 #include "console/virtual_terminal.h"
@@ -59,7 +60,8 @@ struct OpenCard {
 
 class ConsoleProgram {
  public:
-  explicit ConsoleProgram(std::vector<std::string> cardPaths) : cardPaths_(std::move(cardPaths)) {}
+  ConsoleProgram(std::vector<std::string> cardPaths, std::vector<std::string> framebufferPaths)
+      : cardPaths_(std::move(cardPaths)), framebufferPaths_(std::move(framebufferPaths)) {}
   ~ConsoleProgram();
 
   // False, having said why, when the seat cannot be had.
@@ -86,6 +88,9 @@ class ConsoleProgram {
   bool ReadSeat();
 
   std::vector<std::string> cardPaths_;
+  std::vector<std::string> framebufferPaths_;
+  // The firmware's framebuffers that no card stands behind.
+  std::vector<std::unique_ptr<FirmwareFramebuffer>> framebuffers_;
   std::unique_ptr<Seat> seat_;
   udev* udev_ = nullptr;
   std::vector<OpenCard> cards_;
@@ -122,7 +127,25 @@ bool ConsoleProgram::TakeCards() {
   udev_ = udev_new();
   if (udev_ != nullptr) hotplug_ = DeviceHotplug::Open(udev_);
   for (const std::string& path : cardPaths_) TakeCard(path);
-  return !cards_.empty();
+  for (const std::string& path : framebufferPaths_) {
+    std::string why;
+    std::unique_ptr<FirmwareFramebuffer> framebuffer = FirmwareFramebuffer::Open(path, &why);
+    if (framebuffer == nullptr) {
+      if (!why.empty()) std::fprintf(stderr, "pelcor: %s\n", why.c_str());
+      continue;
+    }
+    std::fprintf(stderr,
+                 "pelcor: monitor %s: the mode is the firmware's, %dx%d; the monitor's native size cannot be "
+                 "read\n",
+                 framebuffer->Name().c_str(), framebuffer->Width(), framebuffer->Height());
+    framebuffers_.push_back(std::move(framebuffer));
+  }
+  if (cards_.empty() && framebuffers_.empty()) {
+    std::fputs("pelcor: no DRM card or firmware framebuffer to show the pattern on could be opened\n",
+               stderr);
+    return false;
+  }
+  return true;
 }
 
 bool ConsoleProgram::TakeCard(const std::string& path) {
@@ -187,7 +210,7 @@ void ConsoleProgram::ReadHotplugs() {
 }
 
 bool ConsoleProgram::AnyCardAvailable() {
-  bool any = false;
+  bool any = !framebuffers_.empty();
   // Every card is asked, so that each one held is named.
   for (OpenCard& card : cards_) any = card.monitors->Available() || any;
   return any;
@@ -196,6 +219,11 @@ bool ConsoleProgram::AnyCardAvailable() {
 void ConsoleProgram::FollowEveryCard(bool setEverything) {
   hotplugs_.Followed();
   for (OpenCard& card : cards_) card.monitors->Follow(setEverything);
+  // A framebuffer keeps its mode; the kernel's console draws in it while
+  // another VT has the display.
+  if (setEverything) {
+    for (const auto& framebuffer : framebuffers_) framebuffer->Show();
+  }
 }
 
 // What the seat's backend has sent: the display given back is covered
@@ -264,6 +292,7 @@ ConsoleProgram::~ConsoleProgram() {
     card.monitors.reset();
     seat_->CloseDevice(card.id, card.fd);
   }
+  framebuffers_.clear();
   if (udev_ != nullptr) udev_unref(udev_);
   seat_.reset();
   RestoreVirtualTerminal();
@@ -273,7 +302,8 @@ ConsoleProgram::~ConsoleProgram() {
 
 int RunOnConsole(int endingSignalFd) {
   std::vector<std::string> cards = CardPaths();
-  if (cards.empty()) {
+  std::vector<std::string> framebuffers = FramebufferPaths();
+  if (cards.empty() && framebuffers.empty()) {
     std::fputs(
         "pelcor: no display: neither WAYLAND_DISPLAY nor DISPLAY names one that answers, and there is "
         "no DRM card to show the pattern on\n",
@@ -293,7 +323,7 @@ int RunOnConsole(int endingSignalFd) {
   // Noted before the seat's backend turns the terminal to graphics.
   RememberVirtualTerminal();
   try {
-    ConsoleProgram program(std::move(cards));
+    ConsoleProgram program(std::move(cards), std::move(framebuffers));
     if (!program.OpenSeat()) return 1;
     return program.Run(endingSignalFd);
   } catch (const std::bad_alloc&) {

@@ -546,13 +546,19 @@ class Guest:
     kernel's serial console, qemu's own output and the shell's dialogue."""
 
     def __init__(self, work_dir, cache_dir, programs, heads, extra_files=(), memory_mib=1024, kernel_args=(),
-                 second_card=None):
+                 second_card=None, vesa_mode=None):
         if not 1 <= len(heads) <= MAX_HEADS:
             raise HarnessError("virtio-gpu has 1 to %d heads, not %d" % (MAX_HEADS, len(heads)))
         self.work_dir = work_dir
         self.heads = [tuple(h) for h in heads]
         # A bochs-display of this (width, height) as a second card, card1.
         self.second_card = tuple(second_card) if second_card else None
+        # A VESA mode number ("0x318"): no DRM driver at all (nomodeset), qemu's
+        # standard VGA, and the firmware's framebuffer, vesafb, set up by the
+        # kernel's real-mode start, which needs the packed kernel and SeaBIOS.
+        # heads then gives the mode's one size, and the head is device "vga0".
+        self.vesa_mode = vesa_mode
+        self.display_device = "vga0" if vesa_mode else "gpu0"
         self.proc = None
         self.qmp = None
         self.shell_sock = None
@@ -568,7 +574,7 @@ class Guest:
         self.sockets = tempfile.mkdtemp(prefix="pelcor-kms-")
         try:
             archive, version = initramfs(cache_dir, programs, extra_files)
-            kernel = vmlinux(cache_dir, version)
+            kernel = "/boot/vmlinuz-" + version if vesa_mode else vmlinux(cache_dir, version)
             self._boot(kernel, archive, memory_mib, " ".join(kernel_args))
         except BaseException:
             self.stop()
@@ -582,13 +588,19 @@ class Guest:
 
     def _boot(self, kernel, archive, memory_mib, kernel_args):
         width, height = self.heads[0]
+        if self.vesa_mode:
+            kernel_args = ("nomodeset vga=%s " % self.vesa_mode) + kernel_args
+            display = ["-device", "VGA,id=vga0"]
+            firmware = []
+        else:
+            display = ["-device", "virtio-gpu-pci,id=gpu0,max_outputs=%d,xres=%d,yres=%d,edid=on"
+                       % (len(self.heads), width, height)]
+            firmware = ["-bios", QBOOT]
         argv = ["qemu-system-x86_64", "-machine", "q35", "-accel", "tcg", "-m", str(memory_mib), "-smp", "1",
-                "-nodefaults", "-no-user-config", "-display", "none", "-S",
-                "-bios", QBOOT, "-kernel", kernel, "-initrd", archive,
+                "-nodefaults", "-no-user-config", "-display", "none", "-S"] + firmware + [
+                "-kernel", kernel, "-initrd", archive,
                 "-append", ("console=tty1 console=ttyS0 loglevel=4 consoleblank=0 panic=-1 mitigations=off "
-                            + kernel_args).strip(),
-                "-device", "virtio-gpu-pci,id=gpu0,max_outputs=%d,xres=%d,yres=%d,edid=on"
-                % (len(self.heads), width, height),
+                            + kernel_args).strip()] + display + [
                 "-device", "virtio-keyboard-pci", "-device", "virtio-tablet-pci",
                 ] + (["-device", "bochs-display,id=gpu1,xres=%d,yres=%d" % self.second_card]
                      if self.second_card else []) + [
@@ -597,7 +609,7 @@ class Guest:
                 "-serial", "chardev:shell",
                 "-qmp", "unix:%s,server=on,wait=off" % os.path.join(self.sockets, "qmp"),
                 "-no-reboot"]
-        for head in range(len(self.heads)):
+        for head in range(0 if self.vesa_mode else len(self.heads)):
             argv += ["-vnc", "unix:%s,id=vnc%d,display=gpu0,head=%d" % (self.vnc_socket(head), head, head)]
         began = time.monotonic()
         deadline = began + BOOT_LIMIT
@@ -605,7 +617,7 @@ class Guest:
         self.qmp = Qmp(os.path.join(self.sockets, "qmp"), deadline)
         # Every head's size before the guest starts: only head 0 has one
         # from the device's properties.
-        for head, (w, h) in enumerate(self.heads):
+        for head, (w, h) in enumerate([] if self.vesa_mode else self.heads):
             rfb_set_desktop_size(self.vnc_socket(head), w, h)
         self._connect_shell(deadline)
         self.qmp.command("cont")
@@ -772,12 +784,12 @@ class Guest:
         rfb_set_desktop_size(self.vnc_socket(head), width, height)
         self.heads[head] = (width, height)
 
-    def dump(self, head, device="gpu0"):
+    def dump(self, head, device=None):
         """What a head shows now, as qemu scans it out; the second card's
         one head is device "gpu1"'s head 0."""
         self.dumps += 1
         path = self.path("dump-%d.ppm" % (self.dumps % 4))
-        self.qmp.command("screendump", filename=path, device=device, head=head)
+        self.qmp.command("screendump", filename=path, device=device or self.display_device, head=head)
         return read_screendump(path)
 
     # -- the guest's state
@@ -799,7 +811,10 @@ class Guest:
 
     def framebuffers(self):
         """The DRM framebuffers of card0, as debugfs lists them: a list of
-        (id, the name of the program that made it, WxH)."""
+        (id, the name of the program that made it, WxH); none where the
+        guest has no DRM driver."""
+        if self.vesa_mode:
+            return []
         text = self.shell("cat /sys/kernel/debug/dri/0/framebuffer")
         found = []
         for block in re.split(r"(?m)^framebuffer\[", text)[1:]:

@@ -64,11 +64,11 @@ class Session:
     def path(self, name):
         return os.path.join(self.work_dir, name)
 
-    def boot(self, heads, extra_files=(), kernel_args=(), second_card=None):
+    def boot(self, heads, extra_files=(), kernel_args=(), second_card=None, vesa_mode=None):
         self.guest = kmsrig.Guest(self.work_dir, self.cache_dir,
                                   {"pelcor": self.args.pelcor, "console_floor": self.args.floor,
                                    "seatd": SEATD}, heads, extra_files=extra_files, kernel_args=kernel_args,
-                                  second_card=second_card)
+                                  second_card=second_card, vesa_mode=vesa_mode)
         return self.guest
 
     def pelcor(self, user=None, tag=None, env=None):
@@ -455,6 +455,71 @@ def card_comes_and_goes(session):
     check_pattern(session, program)
     end_with_escape(session, program)
     check_clean_end(session, program, before)
+
+
+def cut_to_565(image):
+    """The image with each channel cut to the bits a 16-bit (5-6-5) pixel
+    keeps: how a 16-bit mode's picture is compared, whatever way a reader
+    widens those bits again."""
+    data = bytearray(image.pixels)
+    for i in range(0, len(data), 3):
+        data[i] &= 0xF8
+        data[i + 1] &= 0xFC
+        data[i + 2] &= 0xF8
+    return images.Image(image.width, image.height, bytes(data))
+
+
+def render_at_8_bits(session, width, height):
+    """pelcor-render's picture at 8 bits, and its approximate pixels: the
+    few whose colour an 8-bit display chooses for itself."""
+    path = session.path("render-%dx%d-8.ppm" % (width, height))
+    approximate = session.path("render-%dx%d-8-approximate.ppm" % (width, height))
+    if not os.path.exists(path):
+        procs.run([session.args.render, "--size", "%dx%d" % (width, height), "--bpp", "8", "--out", path,
+                   "--approximate", approximate])
+    return images.read_ppm(path), images.read_ppm(approximate)
+
+
+def firmware_framebuffer(mode, size, bits):
+    """No DRM driver (nomodeset), only the firmware's framebuffer, vesafb in
+    VESA mode `mode`: the program covers it at its mode with the pattern for
+    its size, compared pixel for pixel (at 16 bits, each channel at the bits
+    the mode keeps), says once that the mode is the firmware's, and Esc ends
+    it with the console back."""
+    def scenario(session):
+        guest = session.boot([size], vesa_mode=mode)
+        before = console_dumps(guest)
+        program = session.pelcor()
+        width, height = size
+        approximate = None
+        if bits == 8:
+            expected, approximate = render_at_8_bits(session, width, height)
+        else:
+            expected = render(session, width, height)
+        if bits == 16:
+            expected = cut_to_565(expected)
+        deadline = time.monotonic() + PICTURE_LIMIT
+        got = guest.dump(0)
+        while images.compare_images(expected, cut_to_565(got) if bits == 16 else got,
+                                    approximate=approximate)[0].differing and time.monotonic() < deadline:
+            assert program.status() is None, "the program exited with %s: %s" % (
+                program.status(), program.error_lines())
+            time.sleep(0.2)
+            got = guest.dump(0)
+        result = images.assert_same_image(expected, cut_to_565(got) if bits == 16 else got, session.work_dir,
+                                          "vesafb", approximate=approximate)
+        log("vesafb %dx%d at %d bits: all %d pixels as pelcor-render draws them" % (width, height, bits,
+                                                                                    result.compared))
+        wait_for_input(session, program)
+        end_with_escape(session, program)
+        code = program.wait(GONE_LIMIT)
+        assert code == 0, "exit status %s: %s" % (code, program.error_lines())
+        assert said(session, program) == [
+            "pelcor: monitor fb0 (VESA VGA): the mode is the firmware's, %dx%d; the monitor's native size cannot "
+            "be read" % size], "error output: %r" % said(session, program)
+        check_console_back(session, before)
+
+    return scenario
 
 
 def second_copy(session):
@@ -849,6 +914,9 @@ SCENARIOS = dict({name: pattern_then(*case) for name, case in ENDINGS.items()}, 
     "escape-at-first-light-two-heads": escape_at_first_light([(1920, 1080), (1080, 1920)]),
     "second-copy": second_copy,
     "second-card": second_card,
+    "vesafb-24-bits": firmware_framebuffer("0x318", (1024, 768), 24),
+    "vesafb-16-bits": firmware_framebuffer("0x317", (1024, 768), 16),
+    "vesafb-8-bits": firmware_framebuffer("0x305", (1024, 768), 8),
     "card-comes-and-goes": card_comes_and_goes,
     "display-held": display_held,
     "follow": follow,

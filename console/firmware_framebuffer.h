@@ -1,0 +1,66 @@
+// A framebuffer of the firmware's (vesafb, efifb, simplefb) that no DRM
+// driver stands behind: booted with nomodeset, or on a GPU the kernel has
+// no driver for. It is covered at the mode it has, which the program never
+// changes; its view is panned to the top-left while the pattern shows, and
+// at 8 bits its colormap is the pattern's. The mode, the panning and the
+// colormap are put back when it is let go. libseat opens no framebuffer,
+// so it is opened directly: root, or a user in the video group.
+#ifndef PELCOR_CONSOLE_FIRMWARE_FRAMEBUFFER_H
+#define PELCOR_CONSOLE_FIRMWARE_FRAMEBUFFER_H
+
+#include <linux/fb.h>
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "console/framebuffer_layout.h"
+
+namespace console {
+
+// The /dev/fb* devices there are.
+std::vector<std::string> FramebufferPaths();
+
+class FirmwareFramebuffer {
+ public:
+  // Null where `path` is a DRM driver's framebuffer (`why` left empty: the
+  // card covers it), or where it cannot be opened, read or mapped, or its
+  // mode is of no layout the pattern can be written in (`why` says so).
+  static std::unique_ptr<FirmwareFramebuffer> Open(const std::string& path, std::string* why);
+  ~FirmwareFramebuffer();
+  FirmwareFramebuffer(const FirmwareFramebuffer&) = delete;
+  FirmwareFramebuffer& operator=(const FirmwareFramebuffer&) = delete;
+
+  // "fb0 (VESA VGA)", as the lines name it.
+  const std::string& Name() const { return name_; }
+  int Width() const { return static_cast<int>(var_.xres); }
+  int Height() const { return static_cast<int>(var_.yres); }
+  // Draws the pattern into it, as at the start and whenever the program's
+  // virtual terminal is back (the kernel's console drew in it meanwhile).
+  // False, having said why, where the pattern cannot be drawn.
+  bool Show();
+
+ private:
+  FirmwareFramebuffer() = default;
+  bool ShowIndexed(const pelcor::PixelLayout& layout, std::size_t bytes);
+
+  int fd_ = -1;
+  std::string name_;
+  fb_fix_screeninfo fix_ = {};
+  fb_var_screeninfo var_ = {};  // as it was found, put back at the end
+  FramebufferMode mode_;
+  unsigned char* memory_ = nullptr;
+  std::size_t size_ = 0;
+  // The colormap as it was found, at 8 bits, put back at the end.
+  std::vector<std::uint16_t> savedRed_;
+  std::vector<std::uint16_t> savedGreen_;
+  std::vector<std::uint16_t> savedBlue_;
+  bool narrowPaletteSaid_ = false;
+};
+
+}  // namespace console
+
+#endif
