@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <csignal>
 #include <cstdio>
 #include <cstring>
 #include <new>
@@ -22,15 +23,35 @@ Channel ChannelOf(const fb_bitfield& field) {
 }
 
 // The colormap's entries, 16 bits a channel as the kernel takes them.
-bool PutColormap(int fd, std::vector<std::uint16_t>* red, std::vector<std::uint16_t>* green,
-                 std::vector<std::uint16_t>* blue) {
+bool PutColormap(int fd, std::uint32_t count, std::uint16_t* red, std::uint16_t* green, std::uint16_t* blue) {
   fb_cmap map = {};
   map.start = 0;
-  map.len = static_cast<std::uint32_t>(red->size());
-  map.red = red->data();
-  map.green = green->data();
-  map.blue = blue->data();
+  map.len = count;
+  map.red = red;
+  map.green = green;
+  map.blue = blue;
   return ioctl(fd, FBIOPUTCMAP, &map) == 0;
+}
+
+// What each framebuffer is to get back, kept where a signal handler can
+// reach it without allocating: a fixed table, each entry written whole
+// before it is marked in use.
+struct Saved {
+  int fd = -1;
+  fb_var_screeninfo var = {};
+  bool panned = false;
+  bool colormap = false;
+  std::uint16_t red[256] = {};
+  std::uint16_t green[256] = {};
+  std::uint16_t blue[256] = {};
+};
+constexpr int kMostFramebuffers = 8;
+Saved saved[kMostFramebuffers];
+volatile std::sig_atomic_t inUse[kMostFramebuffers] = {};
+
+void PutBack(Saved* entry) {
+  if (entry->colormap) PutColormap(entry->fd, 256, entry->red, entry->green, entry->blue);
+  if (entry->panned) ioctl(entry->fd, FBIOPAN_DISPLAY, &entry->var);
 }
 
 // The framebuffer's id as sysfs gives it (its "name"), without its line's
@@ -48,6 +69,12 @@ std::string SysfsName(const std::string& folder) {
 }
 
 }  // namespace
+
+void RestoreFramebuffers() {
+  for (int i = 0; i < kMostFramebuffers; ++i) {
+    if (inUse[i] != 0) PutBack(&saved[i]);
+  }
+}
 
 std::vector<std::string> FramebufferPaths() {
   std::vector<std::string> paths;
@@ -97,14 +124,26 @@ std::unique_ptr<FirmwareFramebuffer> FirmwareFramebuffer::Open(const std::string
     return nullptr;
   }
   fb->memory_ = static_cast<unsigned char*>(memory);
-  if (fb->mode_.pseudoColour) {
-    fb->savedRed_.resize(256);
-    fb->savedGreen_.resize(256);
-    fb->savedBlue_.resize(256);
-    fb_cmap map = {0, 256, fb->savedRed_.data(), fb->savedGreen_.data(), fb->savedBlue_.data(), nullptr};
-    if (ioctl(fb->fd_, FBIOGETCMAP, &map) != 0) fb->savedRed_.clear();
-  }
+  fb->Remember();
   return fb;
+}
+
+void FirmwareFramebuffer::Remember() {
+  for (int i = 0; i < kMostFramebuffers; ++i) {
+    if (inUse[i] != 0) continue;
+    Saved& entry = saved[i];
+    entry = Saved();
+    entry.fd = fd_;
+    entry.var = var_;
+    entry.panned = var_.xoffset != 0 || var_.yoffset != 0;
+    if (mode_.pseudoColour) {
+      fb_cmap map = {0, 256, entry.red, entry.green, entry.blue, nullptr};
+      entry.colormap = ioctl(fd_, FBIOGETCMAP, &map) == 0;
+    }
+    inUse[i] = 1;
+    saved_ = i;
+    return;
+  }
 }
 
 bool FirmwareFramebuffer::Show() {
@@ -154,7 +193,7 @@ bool FirmwareFramebuffer::ShowIndexed(const pelcor::PixelLayout& layout, std::si
         green[i] = static_cast<std::uint16_t>(((colormap.entries[i] >> 8) & 0xFF) * 257);
         blue[i] = static_cast<std::uint16_t>(((colormap.entries[i] >> 16) & 0xFF) * 257);
       }
-      drawn = PutColormap(fd_, &red, &green, &blue);
+      drawn = PutColormap(fd_, static_cast<std::uint32_t>(red.size()), red.data(), green.data(), blue.data());
       if (drawn) std::memcpy(memory_, shadow.data(), bytes);
     }
   } catch (const std::bad_alloc&) {
@@ -177,8 +216,10 @@ bool FirmwareFramebuffer::ShowIndexed(const pelcor::PixelLayout& layout, std::si
 }
 
 FirmwareFramebuffer::~FirmwareFramebuffer() {
-  if (fd_ >= 0 && !savedRed_.empty()) PutColormap(fd_, &savedRed_, &savedGreen_, &savedBlue_);
-  if (fd_ >= 0 && (var_.xoffset != 0 || var_.yoffset != 0)) ioctl(fd_, FBIOPAN_DISPLAY, &var_);
+  if (saved_ >= 0) {
+    PutBack(&saved[saved_]);
+    inUse[saved_] = 0;
+  }
   if (memory_ != nullptr) munmap(memory_, size_);
   if (fd_ >= 0) close(fd_);
 }

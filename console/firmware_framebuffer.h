@@ -24,6 +24,11 @@ namespace console {
 // The /dev/fb* devices there are.
 std::vector<std::string> FramebufferPaths();
 
+// Puts every framebuffer's colormap and panning back, as its end does;
+// safe in a signal handler, so that a crash leaves the console's own
+// colours.
+void RestoreFramebuffers();
+
 class FirmwareFramebuffer {
  public:
   // Null where `path` is a DRM driver's framebuffer (`why` left empty: the
@@ -46,6 +51,8 @@ class FirmwareFramebuffer {
  private:
   FirmwareFramebuffer() = default;
   bool ShowIndexed(const pelcor::PixelLayout& layout, std::size_t bytes);
+  // Notes what is to be put back where a signal handler can reach it.
+  void Remember();
 
   int fd_ = -1;
   std::string name_;
@@ -54,10 +61,7 @@ class FirmwareFramebuffer {
   FramebufferMode mode_;
   unsigned char* memory_ = nullptr;
   std::size_t size_ = 0;
-  // The colormap as it was found, at 8 bits, put back at the end.
-  std::vector<std::uint16_t> savedRed_;
-  std::vector<std::uint16_t> savedGreen_;
-  std::vector<std::uint16_t> savedBlue_;
+  int saved_ = -1;  // its place among what is put back
   bool narrowPaletteSaid_ = false;
 };
 

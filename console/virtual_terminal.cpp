@@ -10,6 +10,8 @@
 #include <cstdio>
 #include <initializer_list>
 
+#include "console/firmware_framebuffer.h"
+
 namespace console {
 
 namespace {
@@ -20,6 +22,8 @@ int displayMode = KD_TEXT;
 int keyboardMode = K_UNICODE;
 
 void OnFatalSignal(int signal) {
+  // The framebuffers' colours first, which the console then draws with.
+  RestoreFramebuffers();
   RestoreVirtualTerminal();
   // The default action then ends the process as the signal would have,
   // with its core dump.

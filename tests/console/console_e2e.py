@@ -480,12 +480,13 @@ def render_at_8_bits(session, width, height):
     return images.read_ppm(path), images.read_ppm(approximate)
 
 
-def firmware_framebuffer(mode, size, bits):
+def firmware_framebuffer(mode, size, bits, crash=False):
     """No DRM driver (nomodeset), only the firmware's framebuffer, vesafb in
     VESA mode `mode`: the program covers it at its mode with the pattern for
     its size, compared pixel for pixel (at 16 bits, each channel at the bits
-    the mode keeps), says once that the mode is the firmware's, and Esc ends
-    it with the console back."""
+    the mode keeps), says once that the mode is the firmware's, and Esc (or,
+    with `crash`, a SIGSEGV) ends it with the console back exactly as it was,
+    in its own colours."""
     def scenario(session):
         guest = session.boot([size], vesa_mode=mode)
         before = console_dumps(guest)
@@ -511,9 +512,12 @@ def firmware_framebuffer(mode, size, bits):
         log("vesafb %dx%d at %d bits: all %d pixels as pelcor-render draws them" % (width, height, bits,
                                                                                     result.compared))
         wait_for_input(session, program)
-        end_with_escape(session, program)
+        if crash:
+            program.signal("SEGV")
+        else:
+            end_with_escape(session, program)
         code = program.wait(GONE_LIMIT)
-        assert code == 0, "exit status %s: %s" % (code, program.error_lines())
+        assert code == (128 + 11 if crash else 0), "exit status %s: %s" % (code, program.error_lines())
         assert said(session, program) == [
             "pelcor: monitor fb0 (VESA VGA): the mode is the firmware's, %dx%d; the monitor's native size cannot "
             "be read" % size], "error output: %r" % said(session, program)
@@ -904,6 +908,7 @@ ENDINGS = {
     # A crash: the program dies of the signal, as the shell reports it
     # (128 + 11), and the console comes back all the same.
     "crash-sigsegv": ([(1024, 768), (800, 600)], signalled("SEGV"), 128 + 11),
+    "crash-sigabrt": ([(1024, 768)], signalled("ABRT"), 128 + 6),
 }
 
 SCENARIOS = dict({name: pattern_then(*case) for name, case in ENDINGS.items()}, **{
@@ -917,6 +922,8 @@ SCENARIOS = dict({name: pattern_then(*case) for name, case in ENDINGS.items()}, 
     "vesafb-24-bits": firmware_framebuffer("0x318", (1024, 768), 24),
     "vesafb-16-bits": firmware_framebuffer("0x317", (1024, 768), 16),
     "vesafb-8-bits": firmware_framebuffer("0x305", (1024, 768), 8),
+    # The colormap is put back from the crash's handler too.
+    "vesafb-8-bits-crash-sigsegv": firmware_framebuffer("0x305", (1024, 768), 8, crash=True),
     "card-comes-and-goes": card_comes_and_goes,
     "display-held": display_held,
     "follow": follow,
