@@ -485,8 +485,9 @@ def firmware_framebuffer(mode, size, bits, crash=False):
     VESA mode `mode`: the program covers it at its mode with the pattern for
     its size, compared pixel for pixel (at 16 bits, each channel at the bits
     the mode keeps), says once that the mode is the firmware's, and Esc (or,
-    with `crash`, a SIGSEGV) ends it with the console back exactly as it was,
-    in its own colours."""
+    with `crash`, a SIGSEGV) ends it with the console back exactly as it was.
+    (The kernel's console sets its own sixteen colours again as it comes
+    back, so the colormap put back past them is not seen here.)"""
     def scenario(session):
         guest = session.boot([size], vesa_mode=mode)
         before = console_dumps(guest)
@@ -922,7 +923,7 @@ SCENARIOS = dict({name: pattern_then(*case) for name, case in ENDINGS.items()}, 
     "vesafb-24-bits": firmware_framebuffer("0x318", (1024, 768), 24),
     "vesafb-16-bits": firmware_framebuffer("0x317", (1024, 768), 16),
     "vesafb-8-bits": firmware_framebuffer("0x305", (1024, 768), 8),
-    # The colormap is put back from the crash's handler too.
+    # A crash on a framebuffer leaves the console as it was.
     "vesafb-8-bits-crash-sigsegv": firmware_framebuffer("0x305", (1024, 768), 8, crash=True),
     "card-comes-and-goes": card_comes_and_goes,
     "display-held": display_held,
