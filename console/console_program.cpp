@@ -86,6 +86,13 @@ class ConsoleProgram {
   // that another program has is named.
   bool AnyCardAvailable();
   bool ReadSeat();
+  // The seat enabled: at the first time every device taken and every
+  // monitor covered, after a switch of the VT every monitor drawn again.
+  // False when the program is to end with 1, having said why.
+  bool ActOnEnable();
+  // What the keys and buttons ask for, a switch of the VT done; whether
+  // they end the program.
+  bool ReadInputEnds();
 
   std::vector<std::string> cardPaths_;
   std::vector<std::string> framebufferPaths_;
@@ -236,29 +243,38 @@ bool ConsoleProgram::ReadSeat() {
   return true;
 }
 
+bool ConsoleProgram::ActOnEnable() {
+  enablePending_ = false;
+  if (devicesTaken_) {
+    if (input_ != nullptr) input_->Resume();
+    for (const std::string& path : cardsToTake_) TakeCard(path);
+    cardsToTake_.clear();
+    FollowEveryCard(true);
+    return true;
+  }
+  devicesTaken_ = true;
+  if (!TakeCards()) return false;
+  // Where another program has the display of every card, the terminal is
+  // left to it as it is.
+  if (!AnyCardAvailable()) return false;
+  TakeVirtualTerminal();
+  TakeInput();
+  FollowEveryCard(true);
+  return true;
+}
+
+bool ConsoleProgram::ReadInputEnds() {
+  const InputAction action = input_->Read();
+  if (action.terminal != 0) seat_->SwitchTerminal(action.terminal);
+  return action.ends;
+}
+
 int ConsoleProgram::Run(int endingSignalFd) {
   // The backend may have read the seat's first word (that it is ours) while
   // the seat was opened: dispatched now, as no poll would wake for it.
   if (!ReadSeat()) return 1;
   for (;;) {
-    if (enablePending_) {
-      enablePending_ = false;
-      if (!devicesTaken_) {
-        devicesTaken_ = true;
-        if (!TakeCards()) return 1;
-        // Where another program has the display of every card, the
-        // terminal is left to it as it is.
-        if (!AnyCardAvailable()) return 1;
-        TakeVirtualTerminal();
-        TakeInput();
-        FollowEveryCard(true);
-        continue;
-      }
-      if (input_ != nullptr) input_->Resume();
-      for (const std::string& path : cardsToTake_) TakeCard(path);
-      cardsToTake_.clear();
-      FollowEveryCard(true);
-    }
+    if (enablePending_ && !ActOnEnable()) return 1;
     int timeout = seat_->Active() ? hotplugs_.MillisecondsToWait(linux_common::BurstClock::now()) : -1;
     if (timeout == 0) {
       FollowEveryCard(false);
@@ -273,11 +289,7 @@ int ConsoleProgram::Run(int endingSignalFd) {
     }
     if ((fds[0].revents & POLLIN) != 0) return 0;
     if (fds[1].revents != 0 && !ReadSeat()) return 1;
-    if ((fds[2].revents & POLLIN) != 0) {
-      const InputAction action = input_->Read();
-      if (action.ends) return 0;
-      if (action.terminal != 0) seat_->SwitchTerminal(action.terminal);
-    }
+    if ((fds[2].revents & POLLIN) != 0 && ReadInputEnds()) return 0;
     if ((fds[3].revents & POLLIN) != 0) ReadHotplugs();
   }
 }
