@@ -808,6 +808,33 @@ def buffer_refused(session):
     check_console_back(session, before)
 
 
+def resized_under_cap(session):
+    """A monitor resized while the program's address space has room for its
+    picture and half another, not for two: its old picture goes before the
+    new one is made, so the new one is drawn, exactly, and nothing is said."""
+    guest = session.boot([(3840, 2160)])
+    before = console_dumps(guest)
+    program = session.pelcor(tag="uncapped")
+    check_pattern(session, program)
+    wait_for_input(session, program)
+    peak_kib = int(program.status_lines()["VmPeak"].split()[0])
+    program.signal("TERM")
+    assert program.wait(GONE_LIMIT) == 0, "the uncapped program: %s" % program.error_lines()
+    picture_kib = 3840 * 2160 * 4 // 1024
+    cap_kib = peak_kib + picture_kib // 2
+    program = guest.start(["sh", "-c", "ulimit -v %d && exec /bin/pelcor" % cap_kib], tag="capped")
+    check_pattern(session, program)
+    wait_for_input(session, program)
+    guest.set_head(0, 3200, 1800)
+    log("head 0 resized to 3200x1800 under a cap of %d KiB" % cap_kib)
+    check_pattern(session, program)
+    end_with_escape(session, program)
+    code = program.wait(GONE_LIMIT)
+    assert code == 0, "exit status %d: %s" % (code, program.error_lines())
+    assert said(session, program) == [], "error output: %r" % said(session, program)
+    check_console_back(session, before, unchanged=[])
+
+
 def no_card(session):
     """No DRM card to be found (the guest's one hidden from /dev/dri): one
     line that says so, status 1, and the console as it was."""
@@ -945,6 +972,7 @@ SCENARIOS = dict({name: pattern_then(*case) for name, case in ENDINGS.items()}, 
         "LIBSEAT_BACKEND to take it as root"),
     "no-card": no_card,
     "buffer-refused": buffer_refused,
+    "resized-under-cap": resized_under_cap,
     "lit-mode-kept": lit_mode_kept,
     "seatd-user": seatd_user,
     "rig-catches-faults": rig_catches_faults,
