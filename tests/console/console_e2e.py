@@ -678,17 +678,22 @@ def away_and_back(changes, switch=switch_with_chvt):
     return scenario
 
 
-def noop_backend(session):
-    """LIBSEAT_BACKEND=noop as root, a seat that opens the devices itself and
-    never says it is enabled: the program covers the monitors all the same,
-    and Esc ends it."""
-    guest = session.boot([(1024, 768), (800, 600)])
-    before = console_dumps(guest)
-    program = session.pelcor(env={"LIBSEAT_BACKEND": "noop"})
-    check_pattern(session, program)
-    wait_for_input(session, program)
-    end_with_escape(session, program)
-    check_clean_end(session, program, before)
+def noop_backend(ending, status=0):
+    """LIBSEAT_BACKEND=noop as root, a seat that opens the devices itself,
+    never says it is enabled and leaves the virtual terminal alone: the
+    program covers the monitors all the same, `ending` ends it, and the
+    terminal comes back through the program's own keeping of its modes
+    alone, from a crash's handler too."""
+    def scenario(session):
+        guest = session.boot([(1024, 768), (800, 600)])
+        before = console_dumps(guest)
+        program = session.pelcor(env={"LIBSEAT_BACKEND": "noop"})
+        check_pattern(session, program)
+        wait_for_input(session, program)
+        ending(session, program)
+        check_clean_end(session, program, before, status)
+
+    return scenario
 
 
 def refused(user, backend, line):
@@ -961,7 +966,9 @@ SCENARIOS = dict({name: pattern_then(*case) for name, case in ENDINGS.items()}, 
     # A monitor resized while another VT has the display.
     "vt-switch-resized-away": away_and_back([(1, 1280, 720)]),
     "no-permission": no_permission,
-    "noop-backend": noop_backend,
+    "noop-backend": noop_backend(end_with_escape),
+    "noop-backend-crash-sigsegv": noop_backend(signalled("SEGV"), 128 + 11),
+    "noop-backend-crash-sigabrt": noop_backend(signalled("ABRT"), 128 + 6),
     "builtin-backend-as-user": refused(
         kmsrig.USER_NAME, "builtin",
         "pelcor: LIBSEAT_BACKEND=builtin runs a seat of the program's own, which only root may: start it as root, or "
