@@ -229,11 +229,11 @@ def wait_for_input(session, program):
         time.sleep(0.1)
 
 
-def started(session, heads, vt=1, without_udevd=False, second_card=None):
+def started(session, heads, vt=1, without_udevd=False, second_card=None, env=None):
     """A guest with `heads` (and a bochs-display of `second_card`'s size as
     a second card), VT `vt` the active one (udevd stopped and its database
-    gone, with `without_udevd`), the console noted, and the program on
-    every head, exact, with the keyboards and pointers open."""
+    gone, with `without_udevd`), the console noted, and the program (with
+    `env`) on every head, exact, with the keyboards and pointers open."""
     guest = session.boot(heads, second_card=second_card)
     if without_udevd:
         guest.shell("udevadm control --exit && rm -rf /run/udev")
@@ -242,7 +242,7 @@ def started(session, heads, vt=1, without_udevd=False, second_card=None):
         guest.reset_console(vt)
         session.vt = vt
     before = console_dumps(guest)
-    program = session.pelcor()
+    program = session.pelcor(env=env)
     check_pattern(session, program)
     wait_for_input(session, program)
     count = len(program_framebuffers(guest))
@@ -352,13 +352,17 @@ def escape_at_first_light(heads):
     return scenario
 
 
-def started_on_tty3(session):
+def started_on_tty3(env=None):
     """Started while tty3 is the active VT (from the serial shell, as
     always): the program finds that VT itself, takes it, and gives it back
-    as it was; Esc ends it with 0."""
-    guest, program, before = started(session, [(1024, 768), (800, 600)], vt=3)
-    end_with_escape(session, program)
-    check_clean_end(session, program, before)
+    as it was; Esc ends it with 0. With LIBSEAT_BACKEND=noop in `env`, the
+    program's own keeping of the VT is the only one."""
+    def scenario(session):
+        guest, program, before = started(session, [(1024, 768), (800, 600)], vt=3, env=env)
+        end_with_escape(session, program)
+        check_clean_end(session, program, before)
+
+    return scenario
 
 
 def without_udevd(ending):
@@ -945,7 +949,8 @@ ENDINGS = {
 }
 
 SCENARIOS = dict({name: pattern_then(*case) for name, case in ENDINGS.items()}, **{
-    "started-on-tty3": started_on_tty3,
+    "started-on-tty3": started_on_tty3(),
+    "started-on-tty3-noop-backend": started_on_tty3({"LIBSEAT_BACKEND": "noop"}),
     "without-udevd-escape": without_udevd(end_with_escape),
     "without-udevd-click": without_udevd(end_with_click),
     "escape-at-first-light-one-head": escape_at_first_light([(1920, 1080)]),
