@@ -93,18 +93,27 @@ def render(session, width, height):
     return images.read_ppm(path)
 
 
-def wait_for_dump(guest, head, wanted, timeout=PICTURE_LIMIT, program=None):
-    """Dumps the head until it shows `wanted` or `timeout` passes; gives the
-    last dump. A picture still being set is waited out; what shows then is
-    what gets judged."""
+def wait_for_dump(guest, head, wanted, timeout=PICTURE_LIMIT, program=None, device=None):
+    """Dumps the head (of `device`, the first card's unless given) until it
+    shows `wanted` or `timeout` passes; gives the last dump. A picture still
+    being set is waited out; what shows then is what gets judged."""
     deadline = time.monotonic() + timeout
     while True:
-        got = guest.dump(head)
+        got = guest.dump(head, device=device)
         if got == wanted or time.monotonic() > deadline:
             return got
         if program is not None and program.status() is not None:
             return got
         time.sleep(0.2)
+
+
+def check_second_card(session, program, width, height):
+    """The second card's one head shows exactly pelcor-render's picture for
+    its size."""
+    expected = render(session, width, height)
+    got = wait_for_dump(session.guest, 0, expected, program=program, device="gpu1")
+    result = images.assert_same_image(expected, got, session.work_dir, "card1")
+    log("card1 (%dx%d): all %d pixels as pelcor-render draws them" % (width, height, result.compared))
 
 
 def connected_heads(guest):
@@ -385,14 +394,7 @@ def second_card(session):
     """Two cards, a virtio-gpu of two heads and a bochs-display: every
     monitor of both is covered exactly, and Esc ends it."""
     guest, program, before = started(session, [(1024, 768), (800, 600)], second_card=(1280, 720))
-    expected = render(session, 1280, 720)
-    deadline = time.monotonic() + PICTURE_LIMIT
-    got = guest.dump(0, device="gpu1")
-    while got != expected and time.monotonic() < deadline and program.status() is None:
-        time.sleep(0.2)
-        got = guest.dump(0, device="gpu1")
-    result = images.assert_same_image(expected, got, session.work_dir, "card1")
-    log("card1 (1280x720): all %d pixels as pelcor-render draws them" % result.compared)
+    check_second_card(session, program, 1280, 720)
     end_with_escape(session, program)
     check_clean_end(session, program, before)
 
@@ -441,14 +443,7 @@ def card_comes_and_goes(session):
     wait_for_input(session, program)
     guest.shell("echo %s > /sys/bus/pci/drivers/bochs-drm/bind" % device)
     log("the second card's driver bound")
-    expected = render(session, 800, 600)
-    deadline = time.monotonic() + PICTURE_LIMIT
-    got = guest.dump(0, device="gpu1")
-    while got != expected and time.monotonic() < deadline and program.status() is None:
-        time.sleep(0.2)
-        got = guest.dump(0, device="gpu1")
-    result = images.assert_same_image(expected, got, session.work_dir, "card1")
-    log("card1 (800x600), come while running: all %d pixels as pelcor-render draws them" % result.compared)
+    check_second_card(session, program, 800, 600)
     guest.shell("echo %s > /sys/bus/pci/drivers/bochs-drm/unbind" % device)
     log("the second card's driver unbound")
     deadline = time.monotonic() + GONE_LIMIT
