@@ -1,6 +1,5 @@
 #include "console/console_program.h"
 
-#include <glob.h>
 #include <libudev.h>
 #include <poll.h>
 #include <unistd.h>
@@ -17,6 +16,7 @@
 
 #include "console/card_monitors.h"
 #include "console/device_hotplug.h"
+#include "console/device_nodes.h"
 #include "console/evdev_input.h"
 #include "console/firmware_framebuffer.h"
 #include "console/seat.h"
@@ -29,16 +29,6 @@
 namespace console {
 
 namespace {
-
-std::vector<std::string> CardPaths() {
-  std::vector<std::string> paths;
-  glob_t found = {};
-  if (glob("/dev/dri/card[0-9]*", 0, nullptr, &found) == 0) {
-    paths.assign(found.gl_pathv, found.gl_pathv + found.gl_pathc);
-  }
-  globfree(&found);
-  return paths;
-}
 
 const char* SeatName() {
   const char* seat = std::getenv("XDG_SEAT");
@@ -313,8 +303,8 @@ ConsoleProgram::~ConsoleProgram() {
 }  // namespace
 
 int RunOnConsole(int endingSignalFd) {
-  std::vector<std::string> cards = CardPaths();
-  std::vector<std::string> framebuffers = FramebufferPaths();
+  std::vector<std::string> cards = DeviceNodes("/dev/dri/card[0-9]*");
+  std::vector<std::string> framebuffers = DeviceNodes("/dev/fb[0-9]*");
   if (cards.empty() && framebuffers.empty()) {
     std::fputs(
         "pelcor: no display: neither WAYLAND_DISPLAY nor DISPLAY names one that answers, and there is "

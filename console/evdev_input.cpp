@@ -1,13 +1,13 @@
 #include "console/evdev_input.h"
 
 #include <fcntl.h>
-#include <glob.h>
 #include <linux/input.h>
 #include <sys/epoll.h>
 #include <unistd.h>
 
 #include <cerrno>
 
+#include "console/device_nodes.h"
 #include "console/seat.h"
 
 namespace console {
@@ -16,11 +16,7 @@ std::unique_ptr<EvdevInput> EvdevInput::OpenEveryDevice(Seat* seat) {
   const int epoll = epoll_create1(EPOLL_CLOEXEC);
   if (epoll < 0) return nullptr;
   std::unique_ptr<EvdevInput> input(new EvdevInput(seat, epoll));
-  glob_t found = {};
-  if (glob("/dev/input/event[0-9]*", 0, nullptr, &found) == 0) {
-    for (std::size_t i = 0; i < found.gl_pathc; ++i) input->AddDevice(found.gl_pathv[i]);
-  }
-  globfree(&found);
+  for (const std::string& path : DeviceNodes("/dev/input/event[0-9]*")) input->AddDevice(path);
   return input;
 }
 

@@ -1,7 +1,6 @@
 #include "console/firmware_framebuffer.h"
 
 #include <fcntl.h>
-#include <glob.h>
 #include <sys/ioctl.h>
 #include <sys/mman.h>
 #include <unistd.h>
@@ -74,15 +73,6 @@ void RestoreFramebuffers() {
   for (int i = 0; i < kMostFramebuffers; ++i) {
     if (inUse[i] != 0) PutBack(&saved[i]);
   }
-}
-
-std::vector<std::string> FramebufferPaths() {
-  std::vector<std::string> paths;
-  glob_t found = {};
-  if (glob("/dev/fb[0-9]*", 0, nullptr, &found) == 0)
-    paths.assign(found.gl_pathv, found.gl_pathv + found.gl_pathc);
-  globfree(&found);
-  return paths;
 }
 
 std::unique_ptr<FirmwareFramebuffer> FirmwareFramebuffer::Open(const std::string& path, std::string* why) {

@@ -21,9 +21,6 @@
 
 namespace console {
 
-// The /dev/fb* devices there are.
-std::vector<std::string> FramebufferPaths();
-
 // Puts every framebuffer's colormap and panning back, as its end does;
 // safe in a signal handler, so that a crash leaves the console's own
 // colours.

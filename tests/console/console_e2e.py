@@ -775,6 +775,21 @@ def said_at_least(session, program, count, timeout=GONE_LIMIT):
     return lines
 
 
+def started_capped(session, cap_of_peak):
+    """The program run once uncapped on the guest's heads, every one
+    covered and its input open, to read its peak address space; then again
+    with its address space capped at cap_of_peak(that peak, in KiB)."""
+    program = session.pelcor(tag="uncapped")
+    check_pattern(session, program)
+    wait_for_input(session, program)
+    peak_kib = int(program.status_lines()["VmPeak"].split()[0])
+    program.signal("TERM")
+    assert program.wait(GONE_LIMIT) == 0, "the uncapped program: %s" % program.error_lines()
+    cap_kib = cap_of_peak(peak_kib)
+    log("the address space capped at %d KiB (the uncapped peak %d KiB)" % (cap_kib, peak_kib))
+    return session.guest.start(["sh", "-c", "ulimit -v %d && exec /bin/pelcor" % cap_kib], tag="capped")
+
+
 def buffer_refused(session):
     """A monitor whose picture cannot be had is named in one line and left
     as it is, while the other is covered exactly: the program's address
@@ -785,15 +800,8 @@ def buffer_refused(session):
     before = console_dumps(guest)
     # The cap: what the program reaches with both monitors covered and its
     # input open, less the 4K picture, with some room to spare.
-    program = session.pelcor(tag="uncapped")
-    check_pattern(session, program)
-    wait_for_input(session, program)
-    peak_kib = int(program.status_lines()["VmPeak"].split()[0])
-    program.signal("TERM")
-    assert program.wait(GONE_LIMIT) == 0, "the uncapped program: %s" % program.error_lines()
     picture_kib = 3840 * 2160 * 4 // 1024
-    cap_kib = peak_kib - picture_kib + picture_kib // 4
-    program = guest.start(["sh", "-c", "ulimit -v %d && exec /bin/pelcor" % cap_kib], tag="capped")
+    program = started_capped(session, lambda peak_kib: peak_kib - picture_kib + picture_kib // 4)
     check_pattern(session, program, heads=[0])
     lines = said_at_least(session, program, 1)
     assert len(lines) == 1 and lines[0].startswith("pelcor: card0 Virtual-2 at 3840x2160: "), \
@@ -818,19 +826,12 @@ def resized_under_cap(session):
     new one is made, so the new one is drawn, exactly, and nothing is said."""
     guest = session.boot([(3840, 2160)])
     before = console_dumps(guest)
-    program = session.pelcor(tag="uncapped")
-    check_pattern(session, program)
-    wait_for_input(session, program)
-    peak_kib = int(program.status_lines()["VmPeak"].split()[0])
-    program.signal("TERM")
-    assert program.wait(GONE_LIMIT) == 0, "the uncapped program: %s" % program.error_lines()
     picture_kib = 3840 * 2160 * 4 // 1024
-    cap_kib = peak_kib + picture_kib // 2
-    program = guest.start(["sh", "-c", "ulimit -v %d && exec /bin/pelcor" % cap_kib], tag="capped")
+    program = started_capped(session, lambda peak_kib: peak_kib + picture_kib // 2)
     check_pattern(session, program)
     wait_for_input(session, program)
     guest.set_head(0, 3200, 1800)
-    log("head 0 resized to 3200x1800 under a cap of %d KiB" % cap_kib)
+    log("head 0 resized to 3200x1800 under the cap")
     check_pattern(session, program)
     end_with_escape(session, program)
     code = program.wait(GONE_LIMIT)
