@@ -51,6 +51,7 @@ void CardMonitors::Follow(bool setEverything) {
     return;
   }
   if (!Available()) return;
+  if (found_ == nullptr) found_ = std::make_unique<SavedCrtcs>(fd_);
   CardReport report;
   if (!ReadCard(fd_, &report)) {
     SayTrouble("cannot read the monitors of " + name_ + ": " + std::strerror(errno));
@@ -151,6 +152,10 @@ void CardMonitors::SayTrouble(const std::string& line) {
 }
 
 void CardMonitors::LetGoAll() {
+  // Put back while the pictures still show, so that no monitor goes dark
+  // between the two.
+  if (found_ != nullptr) found_->PutBack();
+  found_.reset();
   monitors_.clear();
 }
 

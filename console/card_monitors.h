@@ -11,6 +11,7 @@
 #include "console/card_report.h"
 #include "console/connector_plan.h"
 #include "console/dumb_picture.h"
+#include "console/saved_crtcs.h"
 #include "linux_common/notice_board.h"
 
 namespace console {
@@ -29,6 +30,7 @@ class CardMonitors {
   // left, and the others are covered. `setEverything` sets every CRTC
   // again, as after the display was given back.
   void Follow(bool setEverything);
+  // Puts the card's CRTCs back as they were found and frees the pictures.
   void LetGoAll();
   // Whether the program may show monitors on the card, as its master;
   // where another program has its display, that is said (once while it
@@ -55,6 +57,8 @@ class CardMonitors {
   int fd_;
   std::string name_;
   CardFacts facts_;
+  // The CRTCs as they were before the program first set one.
+  std::unique_ptr<SavedCrtcs> found_;
   std::vector<Monitor> monitors_;
   linux_common::NoticeBoard notices_;
   std::set<std::string> troubles_;  // said in this pass, and in the one before

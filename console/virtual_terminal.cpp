@@ -11,6 +11,7 @@
 #include <initializer_list>
 
 #include "console/firmware_framebuffer.h"
+#include "console/saved_crtcs.h"
 
 namespace console {
 
@@ -22,7 +23,9 @@ int displayMode = KD_TEXT;
 int keyboardMode = K_UNICODE;
 
 void OnFatalSignal(int signal) {
-  // The framebuffers' colours first, which the console then draws with.
+  // The cards' CRTCs and the framebuffers' colours first, which the console
+  // then draws with.
+  RestoreCrtcs();
   RestoreFramebuffers();
   RestoreVirtualTerminal();
   // The default action then ends the process as the signal would have,

@@ -824,6 +824,29 @@ class Guest:
             found.append((fb_id, owner.group(1).strip() if owner else "", size.group(1) if size else ""))
         return found
 
+    def crtc_states(self, card=0):
+        """Each CRTC of /dev/dri/card<card> as the kernel holds it (what
+        drmModeGetCrtc reads), from debugfs: {CRTC name: (enabled, the mode
+        line, the id of the framebuffer its primary plane shows, the plane's
+        place, the connectors it drives)}."""
+        text = self.shell("cat /sys/kernel/debug/dri/%d/state" % card)
+        blocks = re.split(r"(?m)^(?=(?:plane|crtc|connector)\[)", text)
+        crtcs, planes, connectors = {}, {}, {}
+        for block in blocks:
+            head = re.match(r"(plane|crtc|connector)\[\d+\]: (\S+)", block)
+            if not head:
+                continue
+            kind, name = head.groups()
+            fields = dict(re.findall(r"(?m)^\t([a-z_-]+)[=:] ?(.*)$", block))
+            if kind == "crtc":
+                crtcs[name] = (fields.get("enable") == "1", fields.get("mode", ""))
+            elif kind == "plane" and fields.get("crtc", "(null)") != "(null)":
+                planes[fields["crtc"]] = (int(fields.get("fb", "0")), fields.get("crtc-pos", ""))
+            elif kind == "connector":
+                connectors.setdefault(fields.get("crtc", "(null)"), []).append(name)
+        return {name: (enabled, mode) + planes.get(name, (0, "")) + (tuple(sorted(connectors.get(name, []))),)
+                for name, (enabled, mode) in crtcs.items()}
+
     def connectors(self):
         """Each connector of card0 as sysfs has it: {name: (status, first mode)}."""
         text = self.shell("for c in /sys/class/drm/card0-*; do echo \"$c $(cat $c/status) $(head -n1 $c/modes)\"; done")

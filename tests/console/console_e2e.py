@@ -403,6 +403,38 @@ HELD_LINE = ("pelcor: another program has the display of card0 (a desktop, or an
              "monitors are left as they are")
 
 
+def left_as_found(ending, status=0):
+    """Two cards, a virtio-gpu whose two heads show the text console and a
+    bochs-display lit by the kernel's framebuffer of its own (as the kernel
+    leaves a card once the last program that had it open closes it), and
+    another program that keeps both open (as a desktop on another VT does),
+    so that the kernel sets no mode again as the program closes them: after
+    `ending` every CRTC of both cards is as it was before the start, its
+    mode, framebuffer, place and connectors. (Turning the VT back to text
+    sets the console's own card again, whatever the program does: the
+    second card is the one only the program puts back.)"""
+    def scenario(session):
+        guest = session.boot([(1024, 768), (800, 600)], second_card=(1280, 720))
+        guest.shell(": < /dev/dri/card1")
+        found = {card: guest.crtc_states(card) for card in (0, 1)}
+        assert found[0]["crtc-0"][0] and found[1]["crtc-0"][0], "not the state expected at boot: %s" % found
+        before = console_dumps(guest)
+        program = session.pelcor()
+        check_pattern(session, program)
+        check_second_card(session, program, 1280, 720)
+        wait_for_input(session, program)
+        holder = guest.start(["sh", "-c", "exec 3</dev/dri/card0 4</dev/dri/card1; exec sleep 600"], tag="holder")
+        holder.wait_until_open("/dev/dri/card1")
+        ending(session, program)
+        check_clean_end(session, program, before, status)
+        after = {card: guest.crtc_states(card) for card in (0, 1)}
+        holder.signal("KILL")
+        assert after == found, "the CRTCs before the start:\n%s\nand after its end:\n%s" % (found, after)
+        log("every CRTC of both cards as it was found: %s" % after)
+
+    return scenario
+
+
 def display_held(session):
     """Another program has the card's display (the floor, which takes it
     without a seat): the program says so in one line naming the card and
@@ -953,6 +985,8 @@ SCENARIOS = dict({name: pattern_then(*case) for name, case in ENDINGS.items()}, 
     "escape-at-first-light-two-heads": escape_at_first_light([(1920, 1080), (1080, 1920)]),
     "second-copy": second_copy,
     "second-card": second_card,
+    "left-as-found": left_as_found(end_with_escape),
+    "left-as-found-crash-sigsegv": left_as_found(signalled("SEGV"), 128 + 11),
     "vesafb-24-bits": firmware_framebuffer("0x318", (1024, 768), 24),
     "vesafb-16-bits": firmware_framebuffer("0x317", (1024, 768), 16),
     "vesafb-8-bits": firmware_framebuffer("0x305", (1024, 768), 8),
