@@ -17,6 +17,7 @@
 #include "console/card_monitors.h"
 #include "console/device_hotplug.h"
 #include "console/device_nodes.h"
+#include "console/device_seat.h"
 #include "console/evdev_input.h"
 #include "console/firmware_framebuffer.h"
 #include "console/seat.h"
@@ -29,11 +30,6 @@
 namespace console {
 
 namespace {
-
-const char* SeatName() {
-  const char* seat = std::getenv("XDG_SEAT");
-  return seat != nullptr && *seat != '\0' ? seat : "seat0";
-}
 
 // A hotplug comes in a burst: one event a connector that changed, and more
 // as a monitor wakes and its EDID is read. The connectors are read once the
@@ -60,6 +56,10 @@ class ConsoleProgram {
 
  private:
   bool TakeCards();
+  // Whether a device at the start is for the program's seat.
+  bool OnThisSeat(const std::string& path) const {
+    return udev_ == nullptr || NodeOnSeat(udev_, path, seat_->Name());
+  }
   // Opens the card at `path` through the seat, unless it is open already;
   // false, having said why, where it cannot be.
   bool TakeCard(const std::string& path);
@@ -122,9 +122,12 @@ bool ConsoleProgram::OpenSeat() {
 // connectors, so that no change between the two goes unseen.
 bool ConsoleProgram::TakeCards() {
   udev_ = udev_new();
-  if (udev_ != nullptr) hotplug_ = DeviceHotplug::Open(udev_);
-  for (const std::string& path : cardPaths_) TakeCard(path);
+  if (udev_ != nullptr) hotplug_ = DeviceHotplug::Open(udev_, seat_->Name());
+  for (const std::string& path : cardPaths_) {
+    if (OnThisSeat(path)) TakeCard(path);
+  }
   for (const std::string& path : framebufferPaths_) {
+    if (!OnThisSeat(path)) continue;
     std::string why;
     std::unique_ptr<FirmwareFramebuffer> framebuffer = FirmwareFramebuffer::Open(path, &why);
     if (framebuffer == nullptr) {
@@ -313,7 +316,8 @@ int RunOnConsole(int endingSignalFd) {
     return 1;
   }
   linux_common::OneCopyGuard guard;
-  switch (guard.Take(std::string("pelcor-console-") + SeatName())) {
+  const std::string seat = ProgramSeat();
+  switch (guard.Take("pelcor-console-" + seat)) {
     case linux_common::OneCopyGuard::Result::kHeldByAnother:
       return 0;
     case linux_common::OneCopyGuard::Result::kFailed:
@@ -322,8 +326,10 @@ int RunOnConsole(int endingSignalFd) {
     case linux_common::OneCopyGuard::Result::kTaken:
       break;
   }
-  // Noted before the seat's backend turns the terminal to graphics.
-  RememberVirtualTerminal();
+  PutBackOnFatalSignals();
+  // Noted before the seat's backend turns the terminal to graphics. A seat
+  // other than seat0 has no terminals: none is touched.
+  if (HasTerminals(seat)) RememberVirtualTerminal();
   try {
     ConsoleProgram program(std::move(cards), std::move(framebuffers));
     if (!program.OpenSeat()) return 1;

@@ -1,9 +1,13 @@
 #include "console/device_hotplug.h"
 
 #include <libudev.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstring>
+#include <utility>
+
+#include "console/device_seat.h"
 
 namespace console {
 
@@ -22,8 +26,20 @@ bool UdevDaemonRuns() {
   return access("/run/udev/control", F_OK) == 0;
 }
 
-std::unique_ptr<DeviceHotplug> DeviceHotplug::Open(udev* udev) {
+bool NodeOnSeat(udev* udev, const std::string& node, const std::string& seat) {
+  if (!UdevDaemonRuns()) return true;
+  struct stat status = {};
+  if (stat(node.c_str(), &status) != 0) return OnSeat(nullptr, seat);
+  udev_device* device = udev_device_new_from_devnum(udev, 'c', status.st_rdev);
+  const bool on =
+      OnSeat(device != nullptr ? udev_device_get_property_value(device, "ID_SEAT") : nullptr, seat);
+  if (device != nullptr) udev_device_unref(device);
+  return on;
+}
+
+std::unique_ptr<DeviceHotplug> DeviceHotplug::Open(udev* udev, std::string seat) {
   std::unique_ptr<DeviceHotplug> hotplug(new DeviceHotplug());
+  hotplug->seat_ = std::move(seat);
   // Without udevd its monitor would never hear a thing; the kernel's own
   // events say the same of a card, and of an event device, whose node
   // devtmpfs has made before the event comes.
@@ -57,7 +73,10 @@ DeviceChanges DeviceHotplug::ReadChanges() {
       const char* value = udev_device_get_property_value(device, "HOTPLUG");
       changes.connectors = changes.connectors || (value != nullptr && std::strcmp(value, "1") == 0);
       if (action != nullptr && IsCardNode(node)) {
-        if (std::strcmp(action, "add") == 0) changes.cardsAdded.emplace_back(node);
+        // The kernel's own events carry no seat: without udevd there is
+        // none to tell.
+        const bool ours = fromKernel_ || OnSeat(udev_device_get_property_value(device, "ID_SEAT"), seat_);
+        if (std::strcmp(action, "add") == 0 && ours) changes.cardsAdded.emplace_back(node);
         if (std::strcmp(action, "remove") == 0) changes.cardsRemoved.emplace_back(node);
       }
     } else if (fromKernel_ && action != nullptr && std::strcmp(action, "add") == 0 && node != nullptr &&

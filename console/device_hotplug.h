@@ -31,11 +31,16 @@ struct DeviceChanges {
 // render node or a connector. Pure.
 bool IsCardNode(const char* node);
 
+// Whether the device node is `seat`'s, as udev's database says; every node
+// is where udevd keeps none.
+bool NodeOnSeat(udev* udev, const std::string& node, const std::string& seat);
+
 class DeviceHotplug {
  public:
   // Null when no monitor can be made; the program then shows the monitors
-  // it found at its start.
-  static std::unique_ptr<DeviceHotplug> Open(udev* udev);
+  // it found at its start. Cards of seats other than `seat` are not told
+  // of.
+  static std::unique_ptr<DeviceHotplug> Open(udev* udev, std::string seat);
   ~DeviceHotplug();
   DeviceHotplug(const DeviceHotplug&) = delete;
   DeviceHotplug& operator=(const DeviceHotplug&) = delete;
@@ -48,6 +53,7 @@ class DeviceHotplug {
   DeviceHotplug() = default;
   udev_monitor* monitor_ = nullptr;
   bool fromKernel_ = false;
+  std::string seat_;
 };
 
 }  // namespace console

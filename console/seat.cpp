@@ -7,25 +7,25 @@ extern "C" {
 #include <unistd.h>
 
 #include <cstdlib>
-#include <initializer_list>
+#include <cstring>
 #include <utility>
+#include <vector>
+
+#include "console/device_seat.h"
 
 namespace console {
 
-libseat* Seat::OpenSeat(Seat* self) {
+libseat* Seat::OpenSeat(Seat* self, const std::vector<const char*>& backends) {
   static const libseat_seat_listener kCallbacks = {OnEnable, OnDisable};
-  // Left to itself libseat tries seatd, then logind, then a seatd of the
-  // program's own. Only root can run that last one: for anyone else it
-  // opens a seat that is never given, and the program would wait for ever
-  // where it should say that it has no access. So for anyone else (unless
-  // a backend is named) only the first two are tried.
-  if (geteuid() == 0 || std::getenv("LIBSEAT_BACKEND") != nullptr)
-    return libseat_open_seat(&kCallbacks, self);
-  for (const char* backend : {"seatd", "logind"}) {
+  if (backends.empty()) return libseat_open_seat(&kCallbacks, self);
+  for (const char* backend : backends) {
     setenv("LIBSEAT_BACKEND", backend, 1);
     libseat* seat = libseat_open_seat(&kCallbacks, self);
     unsetenv("LIBSEAT_BACKEND");
-    if (seat != nullptr) return seat;
+    if (seat != nullptr) {
+      self->noop_ = std::strcmp(backend, "noop") == 0;
+      return seat;
+    }
   }
   return nullptr;
 }
@@ -34,6 +34,8 @@ std::unique_ptr<Seat> Seat::Open(Listener listener, std::string* refusal) {
   const char* named = std::getenv("LIBSEAT_BACKEND");
   const std::string backend = named != nullptr ? named : "";
   const bool root = geteuid() == 0;
+  const std::string wanted = ProgramSeat();
+  const bool terminals = HasTerminals(wanted);
   // The built-in backend runs a seat of the program's own, which only root
   // may; for anyone else it opens a seat that is never given, and the
   // program would wait for ever with nothing said.
@@ -43,13 +45,41 @@ std::unique_ptr<Seat> Seat::Open(Listener listener, std::string* refusal) {
         "root, or with seatd or logind and LIBSEAT_BACKEND unset";
     return nullptr;
   }
+  // seatd, and the seat of the program's own, know seat0 alone, with its
+  // virtual terminals: they would take seat0's, not the one asked for.
+  if (!terminals && (backend == "seatd" || backend == "builtin")) {
+    *refusal = "pelcor: LIBSEAT_BACKEND=" + backend + " has seat0 only, not XDG_SEAT=" + wanted +
+               ": unset LIBSEAT_BACKEND to take it through logind, or as root";
+    return nullptr;
+  }
+  // Which backends are tried, where none is named. Left to itself libseat
+  // tries seatd, then logind, then a seatd of the program's own. Only root
+  // can run that last one: for anyone else it opens a seat that is never
+  // given, and the program would wait for ever where it should say that it
+  // has no access. A seat without terminals is logind's alone to hand out;
+  // root, without logind, opens its devices itself and leaves every
+  // terminal as it is.
+  std::vector<const char*> backends;
+  if (backend.empty()) {
+    if (!terminals) {
+      backends = {"logind"};
+      if (root) backends.push_back("noop");
+    } else if (!root) {
+      backends = {"seatd", "logind"};
+    }
+  }
   // The backends' own messages would say the same failure several times
   // over, one a backend tried; the program says it once, in its words.
   libseat_set_log_level(LIBSEAT_LOG_LEVEL_SILENT);
   std::unique_ptr<Seat> seat(new Seat(std::move(listener)));
-  seat->seat_ = OpenSeat(seat.get());
+  seat->seat_ = OpenSeat(seat.get(), backends);
   if (seat->seat_ == nullptr) {
-    if (!root) {
+    if (!terminals && backend.empty()) {
+      *refusal =
+          "pelcor: " + wanted +
+          " has no virtual terminals, and only logind hands out such a seat: start it from a login on " +
+          wanted + ", or as root";
+    } else if (!root) {
       *refusal =
           "pelcor: no permission to use the console's monitors: start it at a virtual terminal's login, as "
           "root, "
@@ -64,7 +94,7 @@ std::unique_ptr<Seat> Seat::Open(Listener listener, std::string* refusal) {
   }
   // The noop backend hands the devices over at once and never says that the
   // seat is enabled: it is from the start.
-  seat->noop_ = backend == "noop";
+  if (backend == "noop") seat->noop_ = true;
   if (seat->noop_) OnEnable(seat->seat_, seat.get());
   return seat;
 }
@@ -80,11 +110,7 @@ int Seat::Fd() const {
 const char* Seat::Name() const {
   // The noop backend's seat has a name of its own, which no device carries:
   // its devices are those of the seat the program was started for.
-  if (noop_) {
-    const char* named = std::getenv("XDG_SEAT");
-    return named != nullptr && *named != '\0' ? named : "seat0";
-  }
-  return libseat_seat_name(seat_);
+  return noop_ ? programSeat_.c_str() : libseat_seat_name(seat_);
 }
 
 int Seat::OpenDevice(const char* path, int* id) {

@@ -1,6 +1,8 @@
 // The seat, through libseat: the cards and input devices are opened
 // through it, whether the program runs as root (the backend built in),
-// for a user logged in at a virtual terminal (logind), or under seatd. It
+// for a user logged in at a virtual terminal (logind), or under seatd; on
+// a seat other than seat0, which has no virtual terminals, through logind,
+// or by root directly. It
 // tells when the display is taken away (a switch to another virtual
 // terminal) and given back.
 #ifndef PELCOR_CONSOLE_SEAT_H
@@ -9,6 +11,9 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
+
+#include "console/device_seat.h"
 
 struct libseat;
 
@@ -43,12 +48,15 @@ class Seat {
   bool Dispatch(int timeoutMs);
 
  private:
-  explicit Seat(Listener listener) : listener_(std::move(listener)) {}
-  static libseat* OpenSeat(Seat* self);
+  explicit Seat(Listener listener) : listener_(std::move(listener)), programSeat_(ProgramSeat()) {}
+  // Through each of `backends` in turn, or libseat's own choice where none
+  // is given.
+  static libseat* OpenSeat(Seat* self, const std::vector<const char*>& backends);
   static void OnEnable(libseat* seat, void* self);
   static void OnDisable(libseat* seat, void* self);
 
   Listener listener_;
+  std::string programSeat_;
   libseat* seat_ = nullptr;
   bool active_ = false;
   bool noop_ = false;  // the noop backend, which opens the devices itself

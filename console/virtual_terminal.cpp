@@ -34,7 +34,9 @@ void OnFatalSignal(int signal) {
   std::raise(signal);
 }
 
-void InstallFatalHandlers() {
+}  // namespace
+
+void PutBackOnFatalSignals() {
   struct sigaction action = {};
   action.sa_handler = OnFatalSignal;
   sigemptyset(&action.sa_mask);
@@ -42,8 +44,6 @@ void InstallFatalHandlers() {
   action.sa_flags = SA_RESETHAND;
   for (int signal : {SIGSEGV, SIGBUS, SIGILL, SIGFPE, SIGABRT}) sigaction(signal, &action, nullptr);
 }
-
-}  // namespace
 
 void RememberVirtualTerminal() {
   const int console = open("/dev/tty0", O_RDWR | O_NOCTTY | O_CLOEXEC);
@@ -65,7 +65,6 @@ void RememberVirtualTerminal() {
   displayMode = mode;
   keyboardMode = static_cast<int>(keyboard);
   terminalFd = fd;
-  InstallFatalHandlers();
 }
 
 void TakeVirtualTerminal() {

@@ -11,9 +11,14 @@
 
 namespace console {
 
+// Installs the handlers of fatal signals that put back the cards' CRTCs,
+// the framebuffers' colours and the remembered terminal's modes before the
+// process ends as the signal would have it.
+void PutBackOnFatalSignals();
+
 // Finds the active virtual terminal through /dev/tty0 (not the program's
 // own terminal, which may be a serial line, ssh, or none), notes its
-// display and keyboard modes and installs the fatal-signal handlers. Does
+// display and keyboard modes. Does
 // nothing where the terminals cannot be opened: a user who is not root
 // reaches the console through logind, which puts the terminal back itself.
 void RememberVirtualTerminal();

@@ -435,6 +435,74 @@ def left_as_found(ending, status=0):
     return scenario
 
 
+# udev's rules that give the second card and the tablet to seat1, as a
+# machine split into two seats has them.
+SEAT1_RULES = """SUBSYSTEM=="drm", KERNEL=="card1", ENV{ID_SEAT}="seat1"
+SUBSYSTEM=="input", KERNEL=="event*", ATTRS{name}=="QEMU Virtio Tablet", ENV{ID_SEAT}="seat1"
+"""
+
+
+def typed_on_console(session):
+    """A key typed on tty1 reaches a reader there, and its echo is drawn."""
+    guest = session.guest
+    shown = guest.dump(0)
+    reader = guest.start(["dd", "if=/dev/tty1", "bs=1", "count=2"], tag="typed-on-seat0")
+    reader.wait_until_open("/dev/tty1")
+    for key in ("a", "ret"):
+        guest.key(key)
+    status = reader.wait(GONE_LIMIT)
+    typed = guest.fetch("/tmp/typed-on-seat0.out")
+    assert status == 0 and typed == "a\n", "a key typed on tty1 reached it as %r" % typed
+    deadline = time.monotonic() + GONE_LIMIT
+    while guest.dump(0) == shown and time.monotonic() < deadline:
+        time.sleep(0.2)
+    assert guest.dump(0) != shown, "the key's echo was not drawn: tty1 is not in text mode"
+    guest.reset_console()
+
+
+def two_seats(session):
+    """The second card and the tablet given to seat1 by udev's rules. With
+    XDG_SEAT=seat1 the program covers that card, exactly, reads that tablet
+    alone and leaves seat0 as it is: its card's heads show the console as
+    before and tty1 answers the keyboard while the program runs. A copy for
+    seat0 then covers seat0's card and neither seat1's card nor its tablet;
+    Esc on seat0's keyboard ends that one only, and a click on seat1's
+    tablet the other."""
+    guest = session.boot([(1024, 768)], second_card=(800, 600))
+    guest.shell("mkdir -p /etc/udev/rules.d && cat > /etc/udev/rules.d/72-seat1.rules <<'EOF'\n%sEOF\n"
+                "udevadm control --reload && udevadm trigger --action=change --subsystem-match=drm "
+                "--subsystem-match=input && udevadm settle" % SEAT1_RULES)
+    tablet = guest.shell("for e in /sys/class/input/event*; do grep -q 'Virtio Tablet' $e/device/name && "
+                         "echo /dev/input/${e##*/}; done").split()
+    assert len(tablet) == 1, "the tablet's event device: %s" % tablet
+    assert "ID_SEAT=seat1" in guest.shell("udevadm info -q property /dev/dri/card1"), "card1 is not seat1's"
+    before = console_dumps(guest)
+    seat1 = session.pelcor(env={"XDG_SEAT": "seat1"})
+    check_second_card(session, seat1, 800, 600)
+    seat1.wait_until_open(tablet[0])
+    opened = seat1.open_devices()
+    assert "/dev/dri/card0" not in opened and not (guest.input_devices() - set(tablet)) & opened, (
+        "seat1's copy opened seat0's devices: %s" % sorted(opened))
+    images.assert_same_image(before[0], guest.dump(0), session.work_dir, "seat0-while-seat1-runs")
+    typed_on_console(session)
+    before = console_dumps(guest)
+    seat0 = session.pelcor(tag="seat0")
+    check_pattern(session, seat0)
+    for device in sorted(guest.input_devices() - set(tablet)):
+        seat0.wait_until_open(device)
+    opened = seat0.open_devices()
+    assert "/dev/dri/card1" not in opened and tablet[0] not in opened, (
+        "seat0's copy opened seat1's devices: %s" % sorted(opened))
+    check_second_card(session, seat1, 800, 600)
+    end_with_escape(session, seat0)
+    check_clean_end(session, seat0, before)
+    assert seat1.status() is None, "seat1's copy ended with %s: %s" % (seat1.status(), seat1.error_lines())
+    end_with_click(session, seat1)
+    code = seat1.wait(GONE_LIMIT)
+    assert code == 0 and seat1.error_lines() == [], "seat1's copy: status %s, %s" % (code, seat1.error_lines())
+    log("each seat's copy covered its own card and read its own devices alone")
+
+
 def display_held(session):
     """Another program has the card's display (the floor, which takes it
     without a seat): the program says so in one line naming the card and
@@ -985,6 +1053,7 @@ SCENARIOS = dict({name: pattern_then(*case) for name, case in ENDINGS.items()}, 
     "escape-at-first-light-two-heads": escape_at_first_light([(1920, 1080), (1080, 1920)]),
     "second-copy": second_copy,
     "second-card": second_card,
+    "two-seats": two_seats,
     "left-as-found": left_as_found(end_with_escape),
     "left-as-found-crash-sigsegv": left_as_found(signalled("SEGV"), 128 + 11),
     "vesafb-24-bits": firmware_framebuffer("0x318", (1024, 768), 24),
