@@ -4,16 +4,42 @@
 extern "C" {
 #include <libseat.h>
 }
+#include <sys/signalfd.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <unistd.h>
+#include <xf86drm.h>
 
+#include <algorithm>
+#include <csignal>
 #include <cstdlib>
 #include <cstring>
 #include <utility>
 #include <vector>
 
+#include "console/device_nodes.h"
 #include "console/device_seat.h"
+#include "console/virtual_terminal.h"
 
 namespace console {
+
+namespace {
+
+// DRM's character devices.
+constexpr unsigned kDrmMajor = 226;
+
+// Whether the user may open any card or framebuffer without a seat
+// manager: root, or a user in the video group.
+bool DisplayDevicesOpenable() {
+  for (const char* pattern : {"/dev/dri/card[0-9]*", "/dev/fb[0-9]*"}) {
+    for (const std::string& node : DeviceNodes(pattern)) {
+      if (access(node.c_str(), R_OK | W_OK) == 0) return true;
+    }
+  }
+  return false;
+}
+
+}  // namespace
 
 libseat* Seat::OpenSeat(Seat* self, const std::vector<const char*>& backends) {
   static const libseat_seat_listener kCallbacks = {OnEnable, OnDisable};
@@ -73,6 +99,21 @@ std::unique_ptr<Seat> Seat::Open(Listener listener, std::string* refusal) {
   libseat_set_log_level(LIBSEAT_LOG_LEVEL_SILENT);
   std::unique_ptr<Seat> seat(new Seat(std::move(listener)));
   seat->seat_ = OpenSeat(seat.get(), backends);
+  // Without a seat manager, a user who may open the devices opens them
+  // directly, and handles the switches of the virtual terminal they
+  // started it at; one started from ssh or a serial line has none to take.
+  bool direct = false;
+  if (seat->seat_ == nullptr && !root && terminals && backend.empty() && DisplayDevicesOpenable()) {
+    if (!VirtualTerminalRemembered()) {
+      *refusal =
+          "pelcor: no seat manager runs, and without one the console's monitors are the user's only from a "
+          "virtual terminal of their own: start it at a virtual terminal's login, as root, or with seatd "
+          "running";
+      return nullptr;
+    }
+    seat->seat_ = OpenSeat(seat.get(), {"noop"});
+    direct = true;
+  }
   if (seat->seat_ == nullptr) {
     if (!terminals && backend.empty()) {
       *refusal =
@@ -92,19 +133,63 @@ std::unique_ptr<Seat> Seat::Open(Listener listener, std::string* refusal) {
     }
     return nullptr;
   }
+  if (backend == "noop") seat->noop_ = true;
+  // The devices opened directly: the program handles the terminal's
+  // switches itself, as a seat manager would.
+  if (seat->noop_ && terminals && VirtualTerminalRemembered() && !seat->HoldSwitches() && direct) {
+    *refusal =
+        "pelcor: the virtual terminal it was started at cannot be held: start it as root, or with seatd "
+        "running";
+    return nullptr;
+  }
   // The noop backend hands the devices over at once and never says that the
   // seat is enabled: it is from the start.
-  if (backend == "noop") seat->noop_ = true;
   if (seat->noop_) OnEnable(seat->seat_, seat.get());
   return seat;
 }
 
+bool Seat::HoldSwitches() {
+  sigset_t signals;
+  sigemptyset(&signals);
+  sigaddset(&signals, SIGUSR1);
+  sigaddset(&signals, SIGUSR2);
+  if (sigprocmask(SIG_BLOCK, &signals, nullptr) != 0) return false;
+  switchSignals_ = signalfd(-1, &signals, SFD_NONBLOCK | SFD_CLOEXEC);
+  if (switchSignals_ >= 0 && HoldTerminalSwitches(SIGUSR1, SIGUSR2)) return true;
+  if (switchSignals_ >= 0) close(switchSignals_);
+  switchSignals_ = -1;
+  sigprocmask(SIG_UNBLOCK, &signals, nullptr);
+  return false;
+}
+
+bool Seat::ReadSwitches() {
+  signalfd_siginfo info = {};
+  while (read(switchSignals_, &info, sizeof info) == static_cast<ssize_t>(sizeof info)) {
+    if (info.ssi_signo == SIGUSR1) {
+      // Asked to let the terminal go: the devices are no longer used, the
+      // cards' displays are given up, and the kernel may switch.
+      if (active_) {
+        active_ = false;
+        if (listener_.taken) listener_.taken();
+      }
+      for (int fd : cards_) drmDropMaster(fd);
+      LetTerminalGo();
+    } else if (info.ssi_signo == SIGUSR2) {
+      TerminalBack();
+      for (int fd : cards_) drmSetMaster(fd);
+      OnEnable(seat_, this);
+    }
+  }
+  return true;
+}
+
 Seat::~Seat() {
   if (seat_ != nullptr) libseat_close_seat(seat_);
+  if (switchSignals_ >= 0) close(switchSignals_);
 }
 
 int Seat::Fd() const {
-  return libseat_get_fd(seat_);
+  return switchSignals_ >= 0 ? switchSignals_ : libseat_get_fd(seat_);
 }
 
 const char* Seat::Name() const {
@@ -116,10 +201,15 @@ const char* Seat::Name() const {
 int Seat::OpenDevice(const char* path, int* id) {
   int fd = -1;
   *id = libseat_open_device(seat_, path, &fd);
-  return *id < 0 ? -1 : fd;
+  if (*id < 0) return -1;
+  struct stat status = {};
+  if (switchSignals_ >= 0 && fstat(fd, &status) == 0 && major(status.st_rdev) == kDrmMajor)
+    cards_.push_back(fd);
+  return fd;
 }
 
 void Seat::CloseDevice(int id, int fd) {
+  cards_.erase(std::remove(cards_.begin(), cards_.end(), fd), cards_.end());
   libseat_close_device(seat_, id);
   // The noop backend's device is the descriptor itself, which it closes;
   // closing it again would close whatever was opened since with that
@@ -128,10 +218,12 @@ void Seat::CloseDevice(int id, int fd) {
 }
 
 bool Seat::SwitchTerminal(int terminal) {
+  if (switchSignals_ >= 0) return ActivateTerminal(terminal);
   return libseat_switch_session(seat_, terminal) == 0;
 }
 
 bool Seat::Dispatch(int timeoutMs) {
+  if (switchSignals_ >= 0) return ReadSwitches();
   return libseat_dispatch(seat_, timeoutMs) >= 0;
 }
 

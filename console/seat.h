@@ -33,6 +33,7 @@ class Seat {
   Seat(const Seat&) = delete;
   Seat& operator=(const Seat&) = delete;
 
+  // What to wait on for Dispatch.
   int Fd() const;
   bool Active() const { return active_; }
   const char* Name() const;
@@ -54,12 +55,19 @@ class Seat {
   static libseat* OpenSeat(Seat* self, const std::vector<const char*>& backends);
   static void OnEnable(libseat* seat, void* self);
   static void OnDisable(libseat* seat, void* self);
+  // For the devices opened directly: the switches of the virtual terminal
+  // handled by the program, told by two signals read from a descriptor.
+  // False where the terminal cannot be held.
+  bool HoldSwitches();
+  bool ReadSwitches();
 
   Listener listener_;
   std::string programSeat_;
   libseat* seat_ = nullptr;
   bool active_ = false;
-  bool noop_ = false;  // the noop backend, which opens the devices itself
+  bool noop_ = false;       // the noop backend, which opens the devices itself
+  int switchSignals_ = -1;  // where the terminal's switches are the program's own
+  std::vector<int> cards_;  // the cards opened directly, whose master the program gives up
 };
 
 }  // namespace console

@@ -71,9 +71,17 @@ class Session:
                                   second_card=second_card, vesa_mode=vesa_mode)
         return self.guest
 
-    def pelcor(self, user=None, tag=None, env=None):
+    def pelcor(self, user=None, tag=None, env=None, own_vt=None):
+        """The program, started from the serial shell; with `own_vt` (a
+        number), from that VT instead, as after a login there: the VT is the
+        user's and the program's controlling terminal."""
         env = dict(SANITIZER_ENV if self.args.sanitized else {}, **(env or {}))
-        return self.guest.start(["/bin/pelcor"], env=env, user=user, tag=tag)
+        argv = ["/bin/pelcor"]
+        if own_vt is not None:
+            if user is not None:
+                self.guest.shell("chown %s /dev/tty%d" % (user, own_vt))
+            argv = ["sh", "-c", "exec setsid -c /bin/pelcor </dev/tty%d" % own_vt]
+        return self.guest.start(argv, env=env, user=user, tag=tag)
 
     def close(self):
         if self.guest is not None:
@@ -745,13 +753,15 @@ def switch_with_keys(guest, vt):
         time.sleep(0.1)
 
 
-def away_and_back(changes, switch=switch_with_chvt):
+def away_and_back(changes, switch=switch_with_chvt, env=None):
     """Another VT taken (chvt 2, or as `switch` makes it): the program gives
     up the display, which shows that VT's console; meanwhile `changes`
     (head, width, height) are made; back to tty1, every head exact again at
-    its size now, with one framebuffer of the program's a head."""
+    its size now, with one framebuffer of the program's a head. With
+    LIBSEAT_BACKEND=noop in `env`, the program handles the switches
+    itself."""
     def scenario(session):
-        guest, program, before = started(session, [(1024, 768), (1023, 767)])
+        guest, program, before = started(session, [(1024, 768), (1023, 767)], env=env)
         switch(guest, 2)
         assert guest.active_vt() == "tty2", "the active VT is %s" % guest.active_vt()
         for head in connected_heads(guest):
@@ -777,6 +787,37 @@ def away_and_back(changes, switch=switch_with_chvt):
     return scenario
 
 
+def in_video_and_input(guest):
+    """The unprivileged user put in the groups that may open the monitors
+    and the input devices."""
+    guest.shell("sed -i 's/^video:x:44:$/video:x:44:%s/; s/^input:x:101:$/input:x:101:%s/' /etc/group"
+                % (kmsrig.USER_NAME, kmsrig.USER_NAME))
+
+
+def direct_user_at_own_vt(session):
+    """No seat manager, and the unprivileged user in video and input,
+    started at tty1 as after a login there: the program opens the devices
+    itself, covers every head exactly, and handles the terminal's switches
+    itself: Ctrl+Alt+F2 shows tty2's console, Ctrl+Alt+F1 the pattern again,
+    exact; Esc ends it and the console is back."""
+    guest = session.boot([(1024, 768), (800, 600)])
+    in_video_and_input(guest)
+    before = console_dumps(guest)
+    program = session.pelcor(user=kmsrig.USER_NAME, own_vt=1)
+    check_pattern(session, program)
+    wait_for_input(session, program)
+    switch_with_keys(guest, 2)
+    assert guest.active_vt() == "tty2", "the active VT is %s" % guest.active_vt()
+    deadline = time.monotonic() + GONE_LIMIT
+    while not looks_like_console(guest.dump(0)) and time.monotonic() < deadline:
+        time.sleep(0.2)
+    assert looks_like_console(guest.dump(0)), "tty2 does not show its console"
+    switch_with_keys(guest, 1)
+    check_pattern(session, program)
+    end_with_escape(session, program)
+    check_clean_end(session, program, before)
+
+
 def noop_backend(ending, status=0):
     """LIBSEAT_BACKEND=noop as root, a seat that opens the devices itself,
     never says it is enabled and leaves the virtual terminal alone: the
@@ -795,14 +836,17 @@ def noop_backend(ending, status=0):
     return scenario
 
 
-def refused(user, backend, line):
-    """LIBSEAT_BACKEND=`backend` for `user` (None: root), where that cannot
-    give the seat: one line that fits who asks, status 1 within seconds, and
-    the console as it was."""
+def refused(user, backend, line, prepare=None):
+    """LIBSEAT_BACKEND=`backend` (unset: None) for `user` (None: root),
+    where that cannot give the seat, after `prepare` (the guest): one line
+    that fits who asks, status 1 within seconds, and the console as it
+    was."""
     def scenario(session):
         guest = session.boot([(1024, 768)])
+        if prepare is not None:
+            prepare(guest)
         before = console_dumps(guest)
-        program = session.pelcor(user=user, env={"LIBSEAT_BACKEND": backend})
+        program = session.pelcor(user=user, env={"LIBSEAT_BACKEND": backend} if backend else {})
         code = program.wait(GONE_LIMIT)
         assert code == 1, "exit status %s: %s" % (code, program.error_lines())
         assert said(session, program) == [line], "error output: %r" % said(session, program)
@@ -1070,6 +1114,13 @@ SCENARIOS = dict({name: pattern_then(*case) for name, case in ENDINGS.items()}, 
     # A monitor resized while another VT has the display.
     "vt-switch-resized-away": away_and_back([(1, 1280, 720)]),
     "no-permission": no_permission,
+    "video-input-user-at-own-vt": direct_user_at_own_vt,
+    "video-input-user-from-serial": refused(
+        kmsrig.USER_NAME, None,
+        "pelcor: no seat manager runs, and without one the console's monitors are the user's only from a virtual "
+        "terminal of their own: start it at a virtual terminal's login, as root, or with seatd running",
+        prepare=in_video_and_input),
+    "noop-backend-vt-switch-keys": away_and_back([], switch_with_keys, env={"LIBSEAT_BACKEND": "noop"}),
     "noop-backend": noop_backend(end_with_escape),
     "noop-backend-crash-sigsegv": noop_backend(signalled("SEGV"), 128 + 11),
     "noop-backend-crash-sigabrt": noop_backend(signalled("ABRT"), 128 + 6),
