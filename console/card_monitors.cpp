@@ -142,6 +142,7 @@ bool CardMonitors::Show(const PlannedMonitor& planned, std::uint32_t crtcId, Mon
     monitor->picture.reset();
     return false;
   }
+  monitor->picture->KeepOnceShown();
   return true;
 }
 

@@ -63,10 +63,17 @@ class ConsoleProgram {
   // Opens the card at `path` through the seat, unless it is open already;
   // false, having said why, where it cannot be.
   bool TakeCard(const std::string& path);
+  // Opens and maps the firmware's framebuffer at `path`; false, having said
+  // why where there is something to say (a DRM driver's own says nothing).
+  bool TakeFramebuffer(const std::string& path);
   // A card that came while the program runs is covered; one that went is
   // let go. Cards that come while another VT has the display wait for it.
   void AddCard(const std::string& path);
   void RemoveCard(const std::string& path);
+  // A framebuffer that went (a DRM driver took its hardware over) is let
+  // go at once; one that came is covered.
+  void AddFramebuffer(const std::string& path);
+  void RemoveFramebuffer(const std::string& path);
   void TakeInput();
   // Notes a burst of connector changes, and opens the event devices plugged
   // in without udevd.
@@ -95,6 +102,7 @@ class ConsoleProgram {
   std::unique_ptr<InputDevices> input_;
   bool devicesTaken_ = false;
   std::vector<std::string> cardsToTake_;  // came while the display was away
+  std::vector<std::string> framebuffersToTake_;
   // The seat was enabled (given to us, or given back after a switch of the
   // virtual terminal), and the program has not acted on it yet.
   bool enablePending_ = false;
@@ -127,24 +135,32 @@ bool ConsoleProgram::TakeCards() {
     if (OnThisSeat(path)) TakeCard(path);
   }
   for (const std::string& path : framebufferPaths_) {
-    if (!OnThisSeat(path)) continue;
-    std::string why;
-    std::unique_ptr<FirmwareFramebuffer> framebuffer = FirmwareFramebuffer::Open(path, &why);
-    if (framebuffer == nullptr) {
-      if (!why.empty()) std::fprintf(stderr, "pelcor: %s\n", why.c_str());
-      continue;
-    }
-    std::fprintf(stderr,
-                 "pelcor: monitor %s: the mode is the firmware's, %dx%d; the monitor's native size cannot be "
-                 "read\n",
-                 framebuffer->Name().c_str(), framebuffer->Width(), framebuffer->Height());
-    framebuffers_.push_back(std::move(framebuffer));
+    if (OnThisSeat(path)) TakeFramebuffer(path);
   }
   if (cards_.empty() && framebuffers_.empty()) {
     std::fputs("pelcor: no DRM card or firmware framebuffer to show the pattern on could be opened\n",
                stderr);
     return false;
   }
+  return true;
+}
+
+bool ConsoleProgram::TakeFramebuffer(const std::string& path) {
+  if (std::any_of(framebuffers_.begin(), framebuffers_.end(),
+                  [&](const auto& framebuffer) { return framebuffer->Path() == path; })) {
+    return false;
+  }
+  std::string why;
+  std::unique_ptr<FirmwareFramebuffer> framebuffer = FirmwareFramebuffer::Open(path, &why);
+  if (framebuffer == nullptr) {
+    if (!why.empty()) std::fprintf(stderr, "pelcor: %s\n", why.c_str());
+    return false;
+  }
+  std::fprintf(
+      stderr,
+      "pelcor: monitor %s: the mode is the firmware's, %dx%d; the monitor's native size cannot be read\n",
+      framebuffer->Name().c_str(), framebuffer->Width(), framebuffer->Height());
+  framebuffers_.push_back(std::move(framebuffer));
   return true;
 }
 
@@ -169,6 +185,22 @@ void ConsoleProgram::AddCard(const std::string& path) {
     return;
   }
   if (TakeCard(path) && cards_.back().monitors->Available()) cards_.back().monitors->Follow(true);
+}
+
+void ConsoleProgram::AddFramebuffer(const std::string& path) {
+  if (!seat_->Active()) {
+    framebuffersToTake_.push_back(path);
+    return;
+  }
+  if (TakeFramebuffer(path)) framebuffers_.back()->Show();
+}
+
+void ConsoleProgram::RemoveFramebuffer(const std::string& path) {
+  framebuffersToTake_.erase(std::remove(framebuffersToTake_.begin(), framebuffersToTake_.end(), path),
+                            framebuffersToTake_.end());
+  framebuffers_.erase(std::remove_if(framebuffers_.begin(), framebuffers_.end(),
+                                     [&](const auto& framebuffer) { return framebuffer->Path() == path; }),
+                      framebuffers_.end());
 }
 
 void ConsoleProgram::RemoveCard(const std::string& path) {
@@ -201,8 +233,13 @@ void ConsoleProgram::TakeInput() {
 
 void ConsoleProgram::ReadHotplugs() {
   const DeviceChanges changes = hotplug_->ReadChanges();
+  // What went before what came: a driver that takes the hardware over
+  // removes the firmware's framebuffer, and its own may come under the same
+  // name.
+  for (const std::string& path : changes.framebuffersRemoved) RemoveFramebuffer(path);
   for (const std::string& path : changes.cardsRemoved) RemoveCard(path);
   for (const std::string& path : changes.cardsAdded) AddCard(path);
+  for (const std::string& path : changes.framebuffersAdded) AddFramebuffer(path);
   if (changes.connectors) hotplugs_.Note(linux_common::BurstClock::now());
   if (input_ != nullptr) {
     for (const std::string& path : changes.inputAdded) input_->AddDevice(path);
@@ -242,6 +279,8 @@ bool ConsoleProgram::ActOnEnable() {
     if (input_ != nullptr) input_->Resume();
     for (const std::string& path : cardsToTake_) TakeCard(path);
     cardsToTake_.clear();
+    for (const std::string& path : framebuffersToTake_) TakeFramebuffer(path);
+    framebuffersToTake_.clear();
     FollowEveryCard(true);
     return true;
   }

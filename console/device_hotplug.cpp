@@ -11,15 +11,32 @@
 
 namespace console {
 
-bool IsCardNode(const char* node) {
-  static const char kPrefix[] = "/dev/dri/card";
-  if (node == nullptr || std::strncmp(node, kPrefix, sizeof kPrefix - 1) != 0) return false;
-  const char* number = node + sizeof kPrefix - 1;
+namespace {
+
+// Whether `node` is `prefix` and a number.
+bool IsNumbered(const char* node, const char* prefix) {
+  const std::size_t length = std::strlen(prefix);
+  if (node == nullptr || std::strncmp(node, prefix, length) != 0) return false;
+  const char* number = node + length;
   if (*number == '\0') return false;
   for (; *number != '\0'; ++number) {
     if (*number < '0' || *number > '9') return false;
   }
   return true;
+}
+
+bool Is(const char* text, const char* wanted) {
+  return text != nullptr && std::strcmp(text, wanted) == 0;
+}
+
+}  // namespace
+
+bool IsCardNode(const char* node) {
+  return IsNumbered(node, "/dev/dri/card");
+}
+
+bool IsFramebufferNode(const char* node) {
+  return IsNumbered(node, "/dev/fb");
 }
 
 bool UdevDaemonRuns() {
@@ -47,6 +64,7 @@ std::unique_ptr<DeviceHotplug> DeviceHotplug::Open(udev* udev, std::string seat)
   hotplug->monitor_ = udev_monitor_new_from_netlink(udev, hotplug->fromKernel_ ? "kernel" : "udev");
   if (hotplug->monitor_ == nullptr) return nullptr;
   if (udev_monitor_filter_add_match_subsystem_devtype(hotplug->monitor_, "drm", nullptr) < 0 ||
+      udev_monitor_filter_add_match_subsystem_devtype(hotplug->monitor_, "graphics", nullptr) < 0 ||
       (hotplug->fromKernel_ &&
        udev_monitor_filter_add_match_subsystem_devtype(hotplug->monitor_, "input", nullptr) < 0) ||
       udev_monitor_enable_receiving(hotplug->monitor_) < 0) {
@@ -69,17 +87,20 @@ DeviceChanges DeviceHotplug::ReadChanges() {
     const char* subsystem = udev_device_get_subsystem(device);
     const char* action = udev_device_get_action(device);
     const char* node = udev_device_get_devnode(device);
-    if (subsystem != nullptr && std::strcmp(subsystem, "drm") == 0) {
+    // The kernel's own events carry no seat: without udevd there is none
+    // to tell.
+    const bool ours = fromKernel_ || OnSeat(udev_device_get_property_value(device, "ID_SEAT"), seat_);
+    if (Is(subsystem, "drm")) {
       const char* value = udev_device_get_property_value(device, "HOTPLUG");
-      changes.connectors = changes.connectors || (value != nullptr && std::strcmp(value, "1") == 0);
-      if (action != nullptr && IsCardNode(node)) {
-        // The kernel's own events carry no seat: without udevd there is
-        // none to tell.
-        const bool ours = fromKernel_ || OnSeat(udev_device_get_property_value(device, "ID_SEAT"), seat_);
-        if (std::strcmp(action, "add") == 0 && ours) changes.cardsAdded.emplace_back(node);
-        if (std::strcmp(action, "remove") == 0) changes.cardsRemoved.emplace_back(node);
+      changes.connectors = changes.connectors || Is(value, "1");
+      if (IsCardNode(node)) {
+        if (Is(action, "add") && ours) changes.cardsAdded.emplace_back(node);
+        if (Is(action, "remove")) changes.cardsRemoved.emplace_back(node);
       }
-    } else if (fromKernel_ && action != nullptr && std::strcmp(action, "add") == 0 && node != nullptr &&
+    } else if (Is(subsystem, "graphics") && IsFramebufferNode(node)) {
+      if (Is(action, "add") && ours) changes.framebuffersAdded.emplace_back(node);
+      if (Is(action, "remove")) changes.framebuffersRemoved.emplace_back(node);
+    } else if (fromKernel_ && Is(action, "add") && node != nullptr &&
                std::strncmp(node, "/dev/input/event", 16) == 0) {
       changes.inputAdded.emplace_back(node);
     }

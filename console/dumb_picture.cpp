@@ -13,14 +13,32 @@ namespace console {
 
 std::unique_ptr<DumbPicture> DumbPicture::Draw(int fd, int width, int height, const ScanoutFormat& format,
                                                bool offScreen, std::string* why) {
-  std::unique_ptr<DumbPicture> picture(new DumbPicture(fd, width, height, format.fourcc));
+  std::unique_ptr<DumbPicture> picture(new DumbPicture(fd, width, height, format, offScreen));
   if (!picture->Allocate(why)) return nullptr;
-  const pelcor::PatternTarget target =
-      pelcor::TrueColourTarget(static_cast<unsigned char*>(picture->pixels_), width, height,
-                               static_cast<int>(picture->pitch_), format.layout);
-  if (!linux_common::FillWithPattern(target, offScreen))
-    *why = "no memory to draw its pattern; it stays black";
+  if (!picture->DrawPattern()) *why = "no memory to draw its pattern; it stays black";
+  picture->ReadSamples(&picture->first_, &picture->last_);
   return picture;
+}
+
+bool DumbPicture::DrawPattern() {
+  const pelcor::PatternTarget target = pelcor::TrueColourTarget(static_cast<unsigned char*>(pixels_), width_,
+                                                                height_, static_cast<int>(pitch_), layout_);
+  return linux_common::FillWithPattern(target, offScreen_);
+}
+
+void DumbPicture::ReadSamples(std::uint32_t* first, std::uint32_t* last) const {
+  const auto* bytes = static_cast<const unsigned char*>(pixels_);
+  const std::size_t end = static_cast<std::size_t>(pitch_) * static_cast<std::size_t>(height_ - 1) +
+                          static_cast<std::size_t>(width_ - 1) * 4;
+  std::memcpy(first, bytes, sizeof *first);
+  std::memcpy(last, bytes + end, sizeof *last);
+}
+
+void DumbPicture::KeepOnceShown() {
+  std::uint32_t first = 0;
+  std::uint32_t last = 0;
+  ReadSamples(&first, &last);
+  if (first != first_ || last != last_) DrawPattern();
 }
 
 bool DumbPicture::Allocate(std::string* why) {

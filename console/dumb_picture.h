@@ -26,15 +26,32 @@ class DumbPicture {
   DumbPicture(const DumbPicture&) = delete;
   DumbPicture& operator=(const DumbPicture&) = delete;
 
+  // Draws the picture again where the buffer lost it on being shown: some
+  // drivers move a buffer into video memory when a CRTC first shows it,
+  // and a driver loaded while the program runs (one that took the hardware
+  // over from the firmware's framebuffer) has been seen to move it without
+  // its contents. Two pixels are read back to tell, the picture's first and
+  // last. Called once the CRTC shows the buffer.
+  void KeepOnceShown();
+
   std::uint32_t Framebuffer() const { return framebuffer_; }
   int Width() const { return width_; }
   int Height() const { return height_; }
   std::uint32_t Fourcc() const { return fourcc_; }
 
  private:
-  DumbPicture(int fd, int width, int height, std::uint32_t fourcc)
-      : fd_(fd), width_(width), height_(height), fourcc_(fourcc) {}
+  DumbPicture(int fd, int width, int height, const ScanoutFormat& format, bool offScreen)
+      : fd_(fd),
+        width_(width),
+        height_(height),
+        fourcc_(format.fourcc),
+        layout_(format.layout),
+        offScreen_(offScreen) {}
   bool Allocate(std::string* why);
+  // Draws the pattern into the buffer; false where the core could not.
+  bool DrawPattern();
+  // The picture's first and last pixels, as read from the buffer.
+  void ReadSamples(std::uint32_t* first, std::uint32_t* last) const;
 
   int fd_;
   int width_;
@@ -45,6 +62,10 @@ class DumbPicture {
   std::uint64_t size_ = 0;
   std::uint32_t framebuffer_ = 0;
   void* pixels_ = nullptr;
+  pelcor::PixelLayout layout_;
+  bool offScreen_ = false;
+  std::uint32_t first_ = 0;  // as drawn
+  std::uint32_t last_ = 0;
 };
 
 }  // namespace console

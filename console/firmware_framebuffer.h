@@ -4,7 +4,12 @@
 // changes; its view is panned to the top-left while the pattern shows, and
 // at 8 bits its colormap is the pattern's. The mode, the panning and the
 // colormap are put back when it is let go. libseat opens no framebuffer,
-// so it is opened directly: root, or a user in the video group.
+// so it is opened directly: root, or a user in the video group. It is held
+// open only while it is read or drawn: a DRM driver that takes the
+// hardware over can claim the memory of a framebuffer no one holds open,
+// and one that is held would keep it. Whatever is done to it later is done
+// only where the node still is the same device (after a take-over
+// /dev/fb0 is the driver's own).
 #ifndef PELCOR_CONSOLE_FIRMWARE_FRAMEBUFFER_H
 #define PELCOR_CONSOLE_FIRMWARE_FRAMEBUFFER_H
 
@@ -36,6 +41,8 @@ class FirmwareFramebuffer {
   FirmwareFramebuffer(const FirmwareFramebuffer&) = delete;
   FirmwareFramebuffer& operator=(const FirmwareFramebuffer&) = delete;
 
+  // Its device node, such as /dev/fb0.
+  const std::string& Path() const { return path_; }
   // "fb0 (VESA VGA)", as the lines name it.
   const std::string& Name() const { return name_; }
   int Width() const { return static_cast<int>(var_.xres); }
@@ -47,17 +54,15 @@ class FirmwareFramebuffer {
 
  private:
   FirmwareFramebuffer() = default;
-  bool ShowIndexed(const pelcor::PixelLayout& layout, std::size_t bytes);
+  bool ShowIndexed(int fd, unsigned char* memory, const pelcor::PixelLayout& layout, std::size_t bytes);
   // Notes what is to be put back where a signal handler can reach it.
-  void Remember();
+  void Remember(int fd);
 
-  int fd_ = -1;
+  std::string path_;
   std::string name_;
   fb_fix_screeninfo fix_ = {};
   fb_var_screeninfo var_ = {};  // as it was found, put back at the end
   FramebufferMode mode_;
-  unsigned char* memory_ = nullptr;
-  std::size_t size_ = 0;
   int saved_ = -1;  // its place among what is put back
   bool narrowPaletteSaid_ = false;
 };

@@ -37,7 +37,7 @@ PACKAGES=(
   xwayland
   # the console front end's tests: Debian's own kernel under qemu, with a
   # guest of busybox, udevd and the program
-  qemu-system-x86 linux-image-amd64 busybox-static cpio kmod udev seatd
+  qemu-system-x86 linux-image-amd64 busybox-static cpio kmod udev seatd ovmf
   # the web page (`make web`) and its tests in real browsers
   emscripten chromium firefox-esr python3-websocket
   # ... and in the Safari engine, WebKitGTK driven from Python

@@ -38,6 +38,8 @@ from procs import HarnessError, log
 
 KERNEL_VERSION_DIR = "/lib/modules"
 QBOOT = "/usr/share/qemu/qboot.rom"
+# Debian's ovmf: UEFI firmware, for efifb.
+OVMF = "/usr/share/ovmf/OVMF.fd"
 BUSYBOX = "/bin/busybox"
 UDEVD = "/lib/systemd/systemd-udevd"
 UDEVADM = "/bin/udevadm"
@@ -99,7 +101,14 @@ mount -t tmpfs tmpfs /run
 mount -t tmpfs tmpfs /tmp
 chmod 1777 /tmp /dev/shm
 for n in 0 1 2 3 4 5 6; do [ -e /dev/tty$n ] || mknod -m 620 /dev/tty$n c 4 $n; done
-while read -r module; do insmod "$module" || echo "rig: insmod $module failed"; done < /etc/rig-modules
+# Modules named by rig.later= on the kernel's command line are left for a
+# scenario to load (Guest.load_later).
+later=" $(sed -n 's/.*rig\.later=\([^ ]*\).*/\1/p' /proc/cmdline | tr , ' ') "
+while read -r module; do
+  name=${module##*/}
+  case "$later" in *" ${name%.ko} "*) continue;; esac
+  insmod "$module" || echo "rig: insmod $module failed"
+done < /etc/rig-modules
 /lib/systemd/systemd-udevd --daemon
 udevadm trigger --type=subsystems --action=add
 udevadm trigger --type=devices --action=add
@@ -508,7 +517,8 @@ class GuestProgram:
     def open_devices(self):
         """The device nodes it has open (or was handed by its seat)."""
         out = self.guest.run("ls -l /proc/%d/fd" % self.pid)[1]
-        return set(re.findall(r" (/dev/\S+)$", out, re.M))
+        # A node that went (a framebuffer a driver took over) still counts.
+        return set(re.findall(r" (/dev/\S+)(?: \(deleted\))?$", out, re.M))
 
     def wait_until_open(self, path, timeout=COMMAND_LIMIT):
         """Waits until the program has `path` open (a terminal it reads,
@@ -546,7 +556,7 @@ class Guest:
     kernel's serial console, qemu's own output and the shell's dialogue."""
 
     def __init__(self, work_dir, cache_dir, programs, heads, extra_files=(), memory_mib=1024, kernel_args=(),
-                 second_card=None, vesa_mode=None):
+                 second_card=None, vesa_mode=None, driver_later=False, efi=False):
         if not 1 <= len(heads) <= MAX_HEADS:
             raise HarnessError("virtio-gpu has 1 to %d heads, not %d" % (MAX_HEADS, len(heads)))
         self.work_dir = work_dir
@@ -558,7 +568,14 @@ class Guest:
         # kernel's real-mode start, which needs the packed kernel and SeaBIOS.
         # heads then gives the mode's one size, and the head is device "vga0".
         self.vesa_mode = vesa_mode
-        self.display_device = "vga0" if vesa_mode else "gpu0"
+        # With driver_later, the VGA's DRM driver (bochs) is in the guest
+        # but not loaded, and the kernel may use it (no nomodeset): vesafb
+        # until load_later(). With efi, OVMF boots the kernel's EFI stub, and
+        # efifb shows heads[0]'s size.
+        self.driver_later = driver_later
+        self.efi = efi
+        self.firmware_fb = bool(vesa_mode or efi)
+        self.display_device = "vga0" if self.firmware_fb else "gpu0"
         self.proc = None
         self.qmp = None
         self.shell_sock = None
@@ -574,7 +591,7 @@ class Guest:
         self.sockets = tempfile.mkdtemp(prefix="pelcor-kms-")
         try:
             archive, version = initramfs(cache_dir, programs, extra_files)
-            kernel = "/boot/vmlinuz-" + version if vesa_mode else vmlinux(cache_dir, version)
+            kernel = "/boot/vmlinuz-" + version if self.firmware_fb else vmlinux(cache_dir, version)
             self._boot(kernel, archive, memory_mib, " ".join(kernel_args))
         except BaseException:
             self.stop()
@@ -588,9 +605,15 @@ class Guest:
 
     def _boot(self, kernel, archive, memory_mib, kernel_args):
         width, height = self.heads[0]
-        if self.vesa_mode:
-            kernel_args = ("nomodeset vga=%s " % self.vesa_mode) + kernel_args
-            display = ["-device", "VGA,id=vga0"]
+        if self.efi:
+            kernel_args = "nomodeset " + kernel_args
+            display = ["-device", "VGA,id=vga0,xres=%d,yres=%d" % (width, height)]
+            firmware = ["-bios", OVMF]
+        elif self.vesa_mode:
+            kernel_args = ("rig.later=bochs vga=%s " if self.driver_later else "nomodeset vga=%s ") % self.vesa_mode \
+                + kernel_args
+            # The size the DRM driver's connector prefers, once it is loaded.
+            display = ["-device", "VGA,id=vga0,xres=%d,yres=%d" % (width, height)]
             firmware = []
         else:
             display = ["-device", "virtio-gpu-pci,id=gpu0,max_outputs=%d,xres=%d,yres=%d,edid=on"
@@ -609,7 +632,7 @@ class Guest:
                 "-serial", "chardev:shell",
                 "-qmp", "unix:%s,server=on,wait=off" % os.path.join(self.sockets, "qmp"),
                 "-no-reboot"]
-        for head in range(0 if self.vesa_mode else len(self.heads)):
+        for head in range(0 if self.firmware_fb else len(self.heads)):
             argv += ["-vnc", "unix:%s,id=vnc%d,display=gpu0,head=%d" % (self.vnc_socket(head), head, head)]
         began = time.monotonic()
         deadline = began + BOOT_LIMIT
@@ -617,7 +640,7 @@ class Guest:
         self.qmp = Qmp(os.path.join(self.sockets, "qmp"), deadline)
         # Every head's size before the guest starts: only head 0 has one
         # from the device's properties.
-        for head, (w, h) in enumerate([] if self.vesa_mode else self.heads):
+        for head, (w, h) in enumerate([] if self.firmware_fb else self.heads):
             rfb_set_desktop_size(self.vnc_socket(head), w, h)
         self._connect_shell(deadline)
         self.qmp.command("cont")
@@ -813,9 +836,7 @@ class Guest:
         """The DRM framebuffers of card0, as debugfs lists them: a list of
         (id, the name of the program that made it, WxH); none where the
         guest has no DRM driver."""
-        if self.vesa_mode:
-            return []
-        text = self.shell("cat /sys/kernel/debug/dri/0/framebuffer")
+        text = self.shell("cat /sys/kernel/debug/dri/0/framebuffer 2>/dev/null || true")
         found = []
         for block in re.split(r"(?m)^framebuffer\[", text)[1:]:
             fb_id = int(block.split("]", 1)[0])
@@ -846,6 +867,10 @@ class Guest:
                 connectors.setdefault(fields.get("crtc", "(null)"), []).append(name)
         return {name: (enabled, mode) + planes.get(name, (0, "")) + (tuple(sorted(connectors.get(name, []))),)
                 for name, (enabled, mode) in crtcs.items()}
+
+    def load_later(self):
+        """Loads the modules left by driver_later (the VGA's DRM driver)."""
+        self.shell("insmod $(grep '/bochs.ko' /etc/rig-modules)")
 
     def connectors(self):
         """Each connector of card0 as sysfs has it: {name: (status, first mode)}."""

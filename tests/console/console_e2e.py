@@ -64,11 +64,13 @@ class Session:
     def path(self, name):
         return os.path.join(self.work_dir, name)
 
-    def boot(self, heads, extra_files=(), kernel_args=(), second_card=None, vesa_mode=None):
+    def boot(self, heads, extra_files=(), kernel_args=(), second_card=None, vesa_mode=None, driver_later=False,
+             efi=False):
         self.guest = kmsrig.Guest(self.work_dir, self.cache_dir,
                                   {"pelcor": self.args.pelcor, "console_floor": self.args.floor,
                                    "seatd": SEATD}, heads, extra_files=extra_files, kernel_args=kernel_args,
-                                  second_card=second_card, vesa_mode=vesa_mode)
+                                  second_card=second_card, vesa_mode=vesa_mode, driver_later=driver_later,
+                                  efi=efi)
         return self.guest
 
     def pelcor(self, user=None, tag=None, env=None, own_vt=None):
@@ -587,38 +589,47 @@ def render_at_8_bits(session, width, height):
     return images.read_ppm(path), images.read_ppm(approximate)
 
 
-def firmware_framebuffer(mode, size, bits, crash=False):
+def wait_for_framebuffer(session, program, size, bits, name):
+    """Waits until the firmware's framebuffer shows the pattern for `size`
+    at `bits` bits, and checks it pixel for pixel (at 16 bits, each channel
+    at the bits the mode keeps)."""
+    guest = session.guest
+    width, height = size
+    approximate = None
+    if bits == 8:
+        expected, approximate = render_at_8_bits(session, width, height)
+    else:
+        expected = render(session, width, height)
+    if bits == 16:
+        expected = cut_to_565(expected)
+    deadline = time.monotonic() + PICTURE_LIMIT
+    got = guest.dump(0)
+    while images.compare_images(expected, cut_to_565(got) if bits == 16 else got,
+                                approximate=approximate)[0].differing and time.monotonic() < deadline:
+        assert program.status() is None, "the program exited with %s: %s" % (
+            program.status(), program.error_lines())
+        time.sleep(0.2)
+        got = guest.dump(0)
+    result = images.assert_same_image(expected, cut_to_565(got) if bits == 16 else got, session.work_dir,
+                                      name, approximate=approximate)
+    log("%s %dx%d at %d bits: all %d pixels as pelcor-render draws them" % (name, width, height, bits,
+                                                                          result.compared))
+
+
+def firmware_framebuffer(mode, size, bits, crash=False, efi=False):
     """No DRM driver (nomodeset), only the firmware's framebuffer, vesafb in
-    VESA mode `mode`: the program covers it at its mode with the pattern for
-    its size, compared pixel for pixel (at 16 bits, each channel at the bits
-    the mode keeps), says once that the mode is the firmware's, and Esc (or,
-    with `crash`, a SIGSEGV) ends it with the console back exactly as it was.
-    (The kernel's console sets its own sixteen colours again as it comes
-    back, so the colormap put back past them is not seen here.)"""
+    VESA mode `mode` (or with `efi`, efifb at `size` under UEFI): the
+    program covers it at its mode with the pattern for its size, compared
+    pixel for pixel (at 16 bits, each channel at the bits the mode keeps),
+    says once that the mode is the firmware's, and Esc (or, with `crash`, a
+    SIGSEGV) ends it with the console back exactly as it was. (The kernel's
+    console sets its own sixteen colours again as it comes back, so the
+    colormap put back past them is not seen here.)"""
     def scenario(session):
-        guest = session.boot([size], vesa_mode=mode)
+        guest = session.boot([size], vesa_mode=mode, efi=efi)
         before = console_dumps(guest)
         program = session.pelcor()
-        width, height = size
-        approximate = None
-        if bits == 8:
-            expected, approximate = render_at_8_bits(session, width, height)
-        else:
-            expected = render(session, width, height)
-        if bits == 16:
-            expected = cut_to_565(expected)
-        deadline = time.monotonic() + PICTURE_LIMIT
-        got = guest.dump(0)
-        while images.compare_images(expected, cut_to_565(got) if bits == 16 else got,
-                                    approximate=approximate)[0].differing and time.monotonic() < deadline:
-            assert program.status() is None, "the program exited with %s: %s" % (
-                program.status(), program.error_lines())
-            time.sleep(0.2)
-            got = guest.dump(0)
-        result = images.assert_same_image(expected, cut_to_565(got) if bits == 16 else got, session.work_dir,
-                                          "vesafb", approximate=approximate)
-        log("vesafb %dx%d at %d bits: all %d pixels as pelcor-render draws them" % (width, height, bits,
-                                                                                    result.compared))
+        wait_for_framebuffer(session, program, size, bits, "efifb" if efi else "vesafb")
         wait_for_input(session, program)
         if crash:
             program.signal("SEGV")
@@ -627,11 +638,43 @@ def firmware_framebuffer(mode, size, bits, crash=False):
         code = program.wait(GONE_LIMIT)
         assert code == (128 + 11 if crash else 0), "exit status %s: %s" % (code, program.error_lines())
         assert said(session, program) == [
-            "pelcor: monitor fb0 (VESA VGA): the mode is the firmware's, %dx%d; the monitor's native size cannot "
-            "be read" % size], "error output: %r" % said(session, program)
+            "pelcor: monitor fb0 (%s): the mode is the firmware's, %dx%d; the monitor's native size cannot "
+            "be read" % (("EFI VGA" if efi else "VESA VGA",) + size)], "error output: %r" % said(session, program)
         check_console_back(session, before)
 
     return scenario
+
+
+def takeover(session):
+    """Started on vesafb (1024x768) with the VGA's DRM driver not yet
+    loaded; then the driver loaded, which takes the hardware over: the
+    framebuffer goes and card0 comes, whose connector prefers 1280x800. The
+    program lets the framebuffer go at once and covers the card at that
+    mode, exactly; Esc ends it and the console is back."""
+    guest = session.boot([(1280, 800)], vesa_mode="0x318", driver_later=True)
+    guest.heads = [(1024, 768)]
+    before = console_dumps(guest)
+    program = session.pelcor()
+    wait_for_framebuffer(session, program, (1024, 768), 24, "vesafb")
+    wait_for_input(session, program)
+    guest.load_later()
+    log("the VGA's DRM driver loaded")
+    guest.heads = [(1280, 800)]
+    check_pattern(session, program)
+    opened = program.open_devices()
+    assert "/dev/dri/card0" in opened, "card0 is not open: %s" % sorted(opened)
+    deadline = time.monotonic() + GONE_LIMIT
+    while any(d.startswith("/dev/fb") for d in program.open_devices()) and time.monotonic() < deadline:
+        time.sleep(0.2)
+    assert not any(d.startswith("/dev/fb") for d in program.open_devices()), (
+        "the framebuffer that went, or the driver's own, is open: %s" % sorted(program.open_devices()))
+    end_with_escape(session, program)
+    code = program.wait(GONE_LIMIT)
+    assert code == 0, "exit status %s: %s" % (code, program.error_lines())
+    assert said(session, program) == [
+        "pelcor: monitor fb0 (VESA VGA): the mode is the firmware's, 1024x768; the monitor's native size cannot "
+        "be read"], "error output: %r" % said(session, program)
+    check_console_back(session, before, unchanged=[])
 
 
 def second_copy(session):
@@ -1103,6 +1146,8 @@ SCENARIOS = dict({name: pattern_then(*case) for name, case in ENDINGS.items()}, 
     "vesafb-24-bits": firmware_framebuffer("0x318", (1024, 768), 24),
     "vesafb-16-bits": firmware_framebuffer("0x317", (1024, 768), 16),
     "vesafb-8-bits": firmware_framebuffer("0x305", (1024, 768), 8),
+    "efifb": firmware_framebuffer(None, (1152, 864), 32, efi=True),
+    "takeover": takeover,
     # A crash on a framebuffer leaves the console as it was.
     "vesafb-8-bits-crash-sigsegv": firmware_framebuffer("0x305", (1024, 768), 8, crash=True),
     "card-comes-and-goes": card_comes_and_goes,
