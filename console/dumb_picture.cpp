@@ -15,23 +15,29 @@ std::unique_ptr<DumbPicture> DumbPicture::Draw(int fd, int width, int height, co
                                                bool offScreen, std::string* why) {
   std::unique_ptr<DumbPicture> picture(new DumbPicture(fd, width, height, format, offScreen));
   if (!picture->Allocate(why)) return nullptr;
+  if (!DumbTarget(picture->Buffer(), nullptr, format.layout)) {
+    *why = "the card made a buffer too small for its rows";
+    return nullptr;
+  }
   if (!picture->DrawPattern()) *why = "no memory to draw its pattern; it stays black";
   picture->ReadSamples(&picture->first_, &picture->last_);
   return picture;
 }
 
+DumbBuffer DumbPicture::Buffer() const {
+  return {width_, height_, pitch_, size_};
+}
+
 bool DumbPicture::DrawPattern() {
-  const pelcor::PatternTarget target = pelcor::TrueColourTarget(static_cast<unsigned char*>(pixels_), width_,
-                                                                height_, static_cast<int>(pitch_), layout_);
-  return linux_common::FillWithPattern(target, offScreen_);
+  const std::optional<pelcor::PatternTarget> target =
+      DumbTarget(Buffer(), static_cast<unsigned char*>(pixels_), layout_);
+  return target && linux_common::FillWithPattern(*target, offScreen_);
 }
 
 void DumbPicture::ReadSamples(std::uint32_t* first, std::uint32_t* last) const {
   const auto* bytes = static_cast<const unsigned char*>(pixels_);
-  const std::size_t end = static_cast<std::size_t>(pitch_) * static_cast<std::size_t>(height_ - 1) +
-                          static_cast<std::size_t>(width_ - 1) * 4;
   std::memcpy(first, bytes, sizeof *first);
-  std::memcpy(last, bytes + end, sizeof *last);
+  std::memcpy(last, bytes + LastPixelOffset(Buffer()), sizeof *last);
 }
 
 void DumbPicture::KeepOnceShown() {

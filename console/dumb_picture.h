@@ -8,6 +8,7 @@
 #include <memory>
 #include <string>
 
+#include "console/dumb_layout.h"
 #include "console/scanout_format.h"
 
 namespace console {
@@ -50,6 +51,7 @@ class DumbPicture {
   bool Allocate(std::string* why);
   // Draws the pattern into the buffer; false where the core could not.
   bool DrawPattern();
+  DumbBuffer Buffer() const;
   // The picture's first and last pixels, as read from the buffer.
   void ReadSamples(std::uint32_t* first, std::uint32_t* last) const;
 
