@@ -1,9 +1,10 @@
 # Everyday commands. The builds themselves are the CMake presets in
 # CMakePresets.json: host (tests and tools), host-sanitize (the same under
-# AddressSanitizer and UndefinedBehaviorSanitizer), win32 (the release), win64,
-# web (the web page).
+# AddressSanitizer and UndefinedBehaviorSanitizer), host-tsan (the drawing core
+# on several threads under ThreadSanitizer), win32 (the release), win64, web (the
+# web page).
 PRESETS := host win32 win64 web
-ALL_PRESETS := $(PRESETS) host-sanitize
+ALL_PRESETS := $(PRESETS) host-sanitize host-tsan
 JOBS ?= 2
 RENDER := build/host/pelcor-render
 
@@ -33,7 +34,8 @@ build/%/Makefile: CMakePresets.json | deps
 $(addprefix build-,$(ALL_PRESETS)): build-%: deps build/%/Makefile
 	cmake --build --preset $* -j $(JOBS)
 
-# Every test, then the unit tests once more under the sanitizers. The Wine
+# Every test, then the unit tests once more under the sanitizers, and the
+# drawing core on several threads under ThreadSanitizer. The Wine
 # prefix the end-to-end tests share is made in the background while the
 # presets build (minutes under emulation, which the first Wine test would
 # otherwise wait for); a test waits on the prefix's lock until it is ready.
@@ -41,9 +43,10 @@ WINE_PREFIX := build/host/e2e/prefix
 test: deps-wine32
 	@mkdir -p $(dir $(WINE_PREFIX))
 	@tools/make-wine-prefix.py $(WINE_PREFIX) $(WINE_PREFIX).log >/dev/null 2>&1 &
-	$(MAKE) build build-host-sanitize
+	$(MAKE) build build-host-sanitize build-host-tsan
 	ctest --preset host -j $(JOBS)
 	ctest --preset host-sanitize -j $(JOBS)
+	ctest --preset host-tsan -j $(JOBS)
 
 # The long soak: 30 runs of the exe on two monitors, every way of ending in
 # turn (several minutes). Registered for the CTest configuration "soak" only,

@@ -7,9 +7,10 @@ namespace pelcor {
 namespace {
 
 // The display of one picture, with the program's resources as built in:
-// read once, as they never change.
+// read once a thread, as they never change, and each thread sets the depth
+// of the picture it draws.
 const softgdi::Settings& DisplaySettings(int bitsPerPixel, bool markApproximatePixels) {
-  static softgdi::Settings settings = [] {
+  thread_local softgdi::Settings settings = [] {
     softgdi::Settings builtIn;
     builtIn.resourceScript = kEmbeddedResourceScript;
     builtIn.resourceFiles = EmbeddedResourceFiles();

@@ -4,9 +4,13 @@
 // end's own pixel layout. Where the pattern's grid lies, without drawing
 // it, is core/pattern_layout.h.
 //
-// One call at a time: the software GDI the pattern is drawn with is the
-// process's one display, so RenderPattern is not to be called from two
-// threads at once. A front end draws its monitors one after another.
+// Any number of calls at once, one a thread: the software GDI the pattern
+// is drawn with keeps its objects and settings for each thread apart, so a
+// front end may draw its monitors side by side, each on a thread of its
+// own, and each picture is exactly the one a single thread draws. Two
+// threads must not share a target or a SharedColormap without an order of
+// their own. A thread's first call costs a little more than the next (its
+// stock objects and the built-in resources read once for it).
 //
 // A 1920x1080 monitor, for a compositor that takes XRGB8888:
 //

@@ -1,4 +1,5 @@
-// The GDI's one state for the whole program, and the memory of its surfaces.
+// The GDI's state, one for each thread that draws, and the memory of its
+// surfaces.
 #include <algorithm>
 
 #include "softgdi/internals.h"
@@ -20,9 +21,12 @@ GdiState StockedState() {
 
 }  // namespace
 
-// Made at first use, with the stock objects there before any call.
+// Made at a thread's first use, with the stock objects there before any
+// call. Each thread has its own objects, handles and settings, as each
+// Windows process has its own: pictures drawn on several threads at once
+// share nothing but the code.
 GdiState& TheGdi() {
-  static GdiState state = StockedState();
+  thread_local GdiState state = StockedState();
   return state;
 }
 

@@ -135,8 +135,10 @@ std::map<std::string, UINT> IncludedDefines(const std::string& script, const std
   return defines;
 }
 
+// Read again only when the settings name other resources; one a thread, as
+// the settings are.
 ResourceTable& Table() {
-  static ResourceTable table;
+  thread_local ResourceTable table;
   const Settings& settings = TheGdi().settings;
   const std::string& script = settings.resourceScript;
   if (table.loaded && table.script == script && table.files == settings.resourceFiles) return table;
