@@ -12,6 +12,7 @@
 
 #include "console/card_report.h"
 #include "console/scanout_format.h"
+#include "linux_common/side_by_side.h"
 
 namespace console {
 
@@ -73,18 +74,52 @@ void CardMonitors::Follow(bool setEverything) {
   std::vector<Monitor> old = std::move(monitors_);
   monitors_.clear();
   for (std::size_t gone : plan.letGo) old[gone].picture.reset();
-  for (const PlannedMonitor& planned : plan.monitors) {
-    Monitor monitor;
+  // Each monitor's buffer is made in the plan's order, before any is
+  // drawn, so that under a cap on memory the monitor refused is the same
+  // every time; then the new pictures are drawn side by side and each is
+  // shown as soon as it is drawn.
+  std::vector<Monitor> next(plan.monitors.size());
+  std::vector<bool> kept(plan.monitors.size(), false);
+  std::vector<std::size_t> toDraw;
+  for (std::size_t k = 0; k < plan.monitors.size(); ++k) {
+    const PlannedMonitor& planned = plan.monitors[k];
+    Monitor& monitor = next[k];
     if (planned.shown >= 0) monitor = std::move(old[static_cast<std::size_t>(planned.shown)]);
     monitor.name = report.names[planned.report];
     monitor.shown.connector = report.connectors[planned.report].id;
     monitor.shown.modes = report.connectors[planned.report].modes;
     monitor.native = NativeSize(report.connectors[planned.report]);
-    if (Show(planned, report.crtcIds[static_cast<std::size_t>(planned.crtc)], &monitor)) {
-      monitor.shown.mode = planned.mode;
-      monitor.shown.crtc = planned.crtc;
-      monitors_.push_back(std::move(monitor));
+    switch (Prepare(planned, &monitor)) {
+      case Readiness::kShown:
+        kept[k] = true;
+        break;
+      case Readiness::kToSet:
+        kept[k] = SetCrtc(planned, report.crtcIds[static_cast<std::size_t>(planned.crtc)], &monitor);
+        break;
+      case Readiness::kToDraw:
+        toDraw.push_back(k);
+        break;
+      case Readiness::kLeft:
+        break;
     }
+  }
+  linux_common::DrawSideBySide(
+      toDraw.size(), linux_common::UsableCpus(),
+      [&](std::size_t i) { return next[toDraw[i]].picture->Draw(); },
+      [&](std::size_t i, bool drawn) {
+        const std::size_t k = toDraw[i];
+        const PlannedMonitor& planned = plan.monitors[k];
+        if (!drawn) {
+          SayTrouble(name_ + " " + next[k].name + " at " + Size(planned.mode) +
+                     ": no memory to draw its pattern; it stays black");
+        }
+        kept[k] = SetCrtc(planned, report.crtcIds[static_cast<std::size_t>(planned.crtc)], &next[k]);
+      });
+  for (std::size_t k = 0; k < plan.monitors.size(); ++k) {
+    if (!kept[k]) continue;
+    next[k].shown.mode = plan.monitors[k].mode;
+    next[k].shown.crtc = plan.monitors[k].crtc;
+    monitors_.push_back(std::move(next[k]));
   }
   SayAlterations(report.crtcIds);
 }
@@ -113,8 +148,8 @@ void CardMonitors::SayAlterations(const std::vector<std::uint32_t>& crtcIds) {
   notices_.Say(notices);
 }
 
-bool CardMonitors::Show(const PlannedMonitor& planned, std::uint32_t crtcId, Monitor* monitor) {
-  if (planned.step == ConnectorStep::kAsShown) return true;
+CardMonitors::Readiness CardMonitors::Prepare(const PlannedMonitor& planned, Monitor* monitor) {
+  if (planned.step == ConnectorStep::kAsShown) return Readiness::kShown;
   const int width = planned.mode.hdisplay;
   const int height = planned.mode.vdisplay;
   const std::size_t crtc = static_cast<std::size_t>(planned.crtc);
@@ -123,17 +158,22 @@ bool CardMonitors::Show(const PlannedMonitor& planned, std::uint32_t crtcId, Mon
   if (!format) {
     SayTrouble(name_ + " " + monitor->name +
                " scans out no format the pattern can be written in; it is left as it is");
-    return false;
+    return Readiness::kLeft;
   }
   const bool fits = monitor->picture != nullptr && monitor->picture->Width() == width &&
                     monitor->picture->Height() == height && monitor->picture->Fourcc() == format->fourcc;
-  if (planned.step == ConnectorStep::kNewPicture || !fits) {
-    monitor->picture.reset();
-    std::string why;
-    monitor->picture = DumbPicture::Draw(fd_, width, height, *format, facts_.preferShadow, &why);
-    if (!why.empty()) SayTrouble(name_ + " " + monitor->name + " at " + Size(planned.mode) + ": " + why);
-    if (monitor->picture == nullptr) return false;
+  if (planned.step != ConnectorStep::kNewPicture && fits) return Readiness::kToSet;
+  monitor->picture.reset();
+  std::string why;
+  monitor->picture = DumbPicture::Make(fd_, width, height, *format, facts_.preferShadow, &why);
+  if (monitor->picture == nullptr) {
+    SayTrouble(name_ + " " + monitor->name + " at " + Size(planned.mode) + ": " + why);
+    return Readiness::kLeft;
   }
+  return Readiness::kToDraw;
+}
+
+bool CardMonitors::SetCrtc(const PlannedMonitor& planned, std::uint32_t crtcId, Monitor* monitor) {
   std::uint32_t connector = monitor->shown.connector;
   drmModeModeInfo mode = planned.mode;
   if (drmModeSetCrtc(fd_, crtcId, monitor->picture->Framebuffer(), 0, 0, &connector, 1, &mode) != 0) {

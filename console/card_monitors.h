@@ -26,8 +26,8 @@ class CardMonitors {
   CardMonitors& operator=(const CardMonitors&) = delete;
 
   // Reads the connectors and covers each connected one with its picture,
-  // one monitor after another; a monitor the card refuses is named and
-  // left, and the others are covered. `setEverything` sets every CRTC
+  // the pictures drawn side by side where there are CPUs for it; a monitor
+  // the card refuses is named and left, and the others are covered. `setEverything` sets every CRTC
   // again, as after the display was given back.
   void Follow(bool setEverything);
   // Puts the card's CRTCs back as they were found and frees the pictures.
@@ -48,7 +48,14 @@ class CardMonitors {
   void SayLeftAsTheyAre(const CardPlan& plan, const CardReport& report);
   // Says what the card does to each monitor's picture, where it changed.
   void SayAlterations(const std::vector<std::uint32_t>& crtcIds);
-  bool Show(const PlannedMonitor& planned, std::uint32_t crtcId, Monitor* monitor);
+  // What a planned monitor needs: nothing (it shows what it should), its
+  // CRTC set again with the picture it has, a new picture (made here, to be
+  // drawn) and its CRTC set, or nothing it can have (said why).
+  enum class Readiness { kShown, kToSet, kToDraw, kLeft };
+  Readiness Prepare(const PlannedMonitor& planned, Monitor* monitor);
+  // Shows the monitor's picture on `crtcId`; false, having said why, where
+  // the card refuses.
+  bool SetCrtc(const PlannedMonitor& planned, std::uint32_t crtcId, Monitor* monitor);
   // A monitor the card cannot cover is named once, in the pass that finds
   // it, not again in every pass after while the trouble lasts; it is said
   // again once it has been away a pass and comes back.

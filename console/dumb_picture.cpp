@@ -11,7 +11,7 @@
 
 namespace console {
 
-std::unique_ptr<DumbPicture> DumbPicture::Draw(int fd, int width, int height, const ScanoutFormat& format,
+std::unique_ptr<DumbPicture> DumbPicture::Make(int fd, int width, int height, const ScanoutFormat& format,
                                                bool offScreen, std::string* why) {
   std::unique_ptr<DumbPicture> picture(new DumbPicture(fd, width, height, format, offScreen));
   if (!picture->Allocate(why)) return nullptr;
@@ -19,8 +19,6 @@ std::unique_ptr<DumbPicture> DumbPicture::Draw(int fd, int width, int height, co
     *why = "the card made a buffer too small for its rows";
     return nullptr;
   }
-  if (!picture->DrawPattern()) *why = "no memory to draw its pattern; it stays black";
-  picture->ReadSamples(&picture->first_, &picture->last_);
   return picture;
 }
 
@@ -28,10 +26,12 @@ DumbBuffer DumbPicture::Buffer() const {
   return {width_, height_, pitch_, size_};
 }
 
-bool DumbPicture::DrawPattern() {
+bool DumbPicture::Draw() {
   const std::optional<pelcor::PatternTarget> target =
       DumbTarget(Buffer(), static_cast<unsigned char*>(pixels_), layout_);
-  return target && linux_common::FillWithPattern(*target, offScreen_);
+  const bool drawn = target && linux_common::FillWithPattern(*target, offScreen_);
+  ReadSamples(&first_, &last_);
+  return drawn;
 }
 
 void DumbPicture::ReadSamples(std::uint32_t* first, std::uint32_t* last) const {
@@ -44,7 +44,7 @@ void DumbPicture::KeepOnceShown() {
   std::uint32_t first = 0;
   std::uint32_t last = 0;
   ReadSamples(&first, &last);
-  if (first != first_ || last != last_) DrawPattern();
+  if (first != first_ || last != last_) Draw();
 }
 
 bool DumbPicture::Allocate(std::string* why) {

@@ -15,14 +15,16 @@ namespace console {
 
 class DumbPicture {
  public:
-  // The pattern for a width x height monitor, drawn into a new buffer;
+  // A new buffer for a width x height monitor, mapped, not yet drawn;
   // null, with `why` set, when the card refuses the buffer or it cannot be
-  // mapped. A pattern the core cannot draw (no memory for its canvas)
-  // leaves the buffer black and `why` set, and the picture is still given.
-  // `offScreen`: the card would rather its buffers were drawn elsewhere
-  // and copied in once (DRM_CAP_DUMB_PREFER_SHADOW).
-  static std::unique_ptr<DumbPicture> Draw(int fd, int width, int height, const ScanoutFormat& format,
+  // mapped. `offScreen`: the card would rather its buffers were drawn
+  // elsewhere and copied in once (DRM_CAP_DUMB_PREFER_SHADOW).
+  static std::unique_ptr<DumbPicture> Make(int fd, int width, int height, const ScanoutFormat& format,
                                            bool offScreen, std::string* why);
+  // Draws the pattern into the buffer; touches nothing but the buffer, so
+  // that pictures may be drawn on threads of their own. False where the
+  // core cannot draw it (no memory for its canvas): the buffer is black.
+  bool Draw();
   ~DumbPicture();
   DumbPicture(const DumbPicture&) = delete;
   DumbPicture& operator=(const DumbPicture&) = delete;
@@ -49,8 +51,6 @@ class DumbPicture {
         layout_(format.layout),
         offScreen_(offScreen) {}
   bool Allocate(std::string* why);
-  // Draws the pattern into the buffer; false where the core could not.
-  bool DrawPattern();
   DumbBuffer Buffer() const;
   // The picture's first and last pixels, as read from the buffer.
   void ReadSamples(std::uint32_t* first, std::uint32_t* last) const;

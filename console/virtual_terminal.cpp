@@ -6,6 +6,7 @@
 #include <sys/ioctl.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <csignal>
 #include <cstdio>
 #include <initializer_list>
@@ -26,7 +27,17 @@ int keyboardMode = K_UNICODE;
 // Whether the program handles the terminal's switches itself.
 volatile std::sig_atomic_t switchesHeld = 0;
 
+// Set by the first fault, on whichever thread it comes.
+std::atomic_flag faulted = ATOMIC_FLAG_INIT;
+
 void OnFatalSignal(int signal) {
+  // Once only: a fault on another thread while the first puts things back
+  // waits here until the process ends. (A second fault on the same thread
+  // finds its signal blocked in the handler, and the kernel ends the
+  // process at once.)
+  if (faulted.test_and_set()) {
+    for (;;) pause();
+  }
   // The cards' CRTCs and the framebuffers' colours first, which the console
   // then draws with.
   RestoreCrtcs();
@@ -72,8 +83,6 @@ void PutBackOnFatalSignals() {
   struct sigaction action = {};
   action.sa_handler = OnFatalSignal;
   sigemptyset(&action.sa_mask);
-  // Once only: a second fault in the handler ends the process at once.
-  action.sa_flags = SA_RESETHAND;
   for (int signal : {SIGSEGV, SIGBUS, SIGILL, SIGFPE, SIGABRT}) sigaction(signal, &action, nullptr);
 }
 

@@ -556,7 +556,7 @@ class Guest:
     kernel's serial console, qemu's own output and the shell's dialogue."""
 
     def __init__(self, work_dir, cache_dir, programs, heads, extra_files=(), memory_mib=1024, kernel_args=(),
-                 second_card=None, vesa_mode=None, driver_later=False, efi=False):
+                 second_card=None, vesa_mode=None, driver_later=False, efi=False, cpus=1):
         if not 1 <= len(heads) <= MAX_HEADS:
             raise HarnessError("virtio-gpu has 1 to %d heads, not %d" % (MAX_HEADS, len(heads)))
         self.work_dir = work_dir
@@ -575,6 +575,9 @@ class Guest:
         self.driver_later = driver_later
         self.efi = efi
         self.firmware_fb = bool(vesa_mode or efi)
+        # vCPUs: with more than one the program draws its monitors side by
+        # side.
+        self.cpus = cpus
         self.display_device = "vga0" if self.firmware_fb else "gpu0"
         self.proc = None
         self.qmp = None
@@ -619,7 +622,7 @@ class Guest:
             display = ["-device", "virtio-gpu-pci,id=gpu0,max_outputs=%d,xres=%d,yres=%d,edid=on"
                        % (len(self.heads), width, height)]
             firmware = ["-bios", QBOOT]
-        argv = ["qemu-system-x86_64", "-machine", "q35", "-accel", "tcg", "-m", str(memory_mib), "-smp", "1",
+        argv = ["qemu-system-x86_64", "-machine", "q35", "-accel", "tcg", "-m", str(memory_mib), "-smp", str(self.cpus),
                 "-nodefaults", "-no-user-config", "-display", "none", "-S"] + firmware + [
                 "-kernel", kernel, "-initrd", archive,
                 "-append", ("console=tty1 console=ttyS0 loglevel=4 consoleblank=0 panic=-1 mitigations=off "

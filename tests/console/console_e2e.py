@@ -65,12 +65,12 @@ class Session:
         return os.path.join(self.work_dir, name)
 
     def boot(self, heads, extra_files=(), kernel_args=(), second_card=None, vesa_mode=None, driver_later=False,
-             efi=False):
+             efi=False, cpus=1):
         self.guest = kmsrig.Guest(self.work_dir, self.cache_dir,
                                   {"pelcor": self.args.pelcor, "console_floor": self.args.floor,
                                    "seatd": SEATD}, heads, extra_files=extra_files, kernel_args=kernel_args,
                                   second_card=second_card, vesa_mode=vesa_mode, driver_later=driver_later,
-                                  efi=efi)
+                                  efi=efi, cpus=cpus)
         return self.guest
 
     def pelcor(self, user=None, tag=None, env=None, own_vt=None):
@@ -248,12 +248,12 @@ def wait_for_input(session, program):
         time.sleep(0.1)
 
 
-def started(session, heads, vt=1, without_udevd=False, second_card=None, env=None):
+def started(session, heads, vt=1, without_udevd=False, second_card=None, env=None, cpus=1):
     """A guest with `heads` (and a bochs-display of `second_card`'s size as
     a second card), VT `vt` the active one (udevd stopped and its database
     gone, with `without_udevd`), the console noted, and the program (with
     `env`) on every head, exact, with the keyboards and pointers open."""
-    guest = session.boot(heads, second_card=second_card)
+    guest = session.boot(heads, second_card=second_card, cpus=cpus)
     if without_udevd:
         guest.shell("udevadm control --exit && rm -rf /run/udev")
     if vt != 1:
@@ -396,6 +396,22 @@ def without_udevd(ending):
         check_pattern(session, program)
         ending(session, program)
         check_clean_end(session, program, before, unchanged=[1])
+
+    return scenario
+
+
+def two_cpus(ending, status=0):
+    """Two vCPUs: the program draws its three heads side by side, each
+    exact, and follows a resize as well; `ending` ends it (from a crash's
+    handler too) with the console back."""
+    def scenario(session):
+        guest, program, before = started(session, [(1920, 1080), (1080, 1920), (800, 600)], cpus=2)
+        threads = guest.shell("grep -h Cpus_allowed_list /proc/%d/status" % program.pid)
+        log("the program may run on %s" % threads.strip())
+        guest.set_head(2, 1280, 720)
+        check_pattern(session, program)
+        ending(session, program)
+        check_clean_end(session, program, before, status, unchanged=[0, 1])
 
     return scenario
 
@@ -1140,6 +1156,8 @@ SCENARIOS = dict({name: pattern_then(*case) for name, case in ENDINGS.items()}, 
     "escape-at-first-light-two-heads": escape_at_first_light([(1920, 1080), (1080, 1920)]),
     "second-copy": second_copy,
     "second-card": second_card,
+    "two-cpus": two_cpus(end_with_escape),
+    "two-cpus-crash-sigsegv": two_cpus(signalled("SEGV"), 128 + 11),
     "two-seats": two_seats,
     "left-as-found": left_as_found(end_with_escape),
     "left-as-found-crash-sigsegv": left_as_found(signalled("SEGV"), 128 + 11),
