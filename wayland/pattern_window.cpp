@@ -70,7 +70,7 @@ void PatternWindow::SayMode() {
   notices_.Say({ModeNotice(output_->Name(), output_->Report())});
 }
 
-bool PatternWindow::Refresh() {
+bool PatternWindow::PrepareRefresh() {
   stale_ = false;
   SayMode();
   const OutputPlan plan = CurrentPlan();
@@ -85,9 +85,21 @@ bool PatternWindow::Refresh() {
   // Nothing is drawn for numbers beyond any output; what the window shows
   // stays until the compositor reports the output anew.
   if (!plan_.drawable) return false;
-  nextPicture_ = ShmPicture::Draw(globals_.shm, plan_.deviceWidth, plan_.deviceHeight);
+  nextPicture_ = ShmPicture::Create(globals_.shm, plan_.deviceWidth, plan_.deviceHeight);
+  if (nextPicture_ == nullptr && configured_) Show();
+  return nextPicture_ != nullptr;
+}
+
+bool PatternWindow::DrawNext() {
+  return nextPicture_->DrawPattern();
+}
+
+void PatternWindow::FinishRefresh(bool drawn) {
+  if (!drawn) {
+    std::fprintf(stderr, "pelcor: no pattern for the %dx%d output; it stays black\n", nextPicture_->Width(),
+                 nextPicture_->Height());
+  }
   if (configured_) Show();
-  return true;
 }
 
 void PatternWindow::AnswerConfigure() {

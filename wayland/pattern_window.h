@@ -29,10 +29,15 @@ class PatternWindow {
   // for Refresh. A new window waits for its first picture.
   void MarkStale() { stale_ = true; }
   bool IsStale() const { return stale_; }
-  // Draws the picture anew for the output as it now is, unless the one
-  // there is shows it already, and shows it once the compositor has
-  // configured the window. Whether it drew.
-  bool Refresh();
+  // The picture drawn anew for the output as it now is, unless the one
+  // there shows it already, in three steps: PrepareRefresh makes the new
+  // picture's buffer (and says whether there is one to draw), DrawNext
+  // draws it, touching nothing but its memory, so that several windows'
+  // pictures may be drawn on threads of their own, and FinishRefresh shows
+  // it once the compositor has configured the window.
+  bool PrepareRefresh();
+  bool DrawNext();
+  void FinishRefresh(bool drawn);
   // Acknowledges the compositor's latest configure, if one is unanswered,
   // and commits what is to be shown.
   void AnswerConfigure();

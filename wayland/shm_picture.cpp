@@ -13,16 +13,12 @@
 
 namespace wayland {
 
-std::unique_ptr<ShmPicture> ShmPicture::Draw(wl_shm* shm, int width, int height) {
-  std::unique_ptr<ShmPicture> picture = Create(shm, width, height);
-  if (picture == nullptr) return nullptr;
+bool ShmPicture::DrawPattern() {
   // The buffer's format. Its unused top byte is set: weston 10 (pixman)
   // shows a pixel whose top byte is zero as black.
-  const pelcor::PatternTarget target = pelcor::TrueColourTarget(
-      static_cast<unsigned char*>(picture->pixels_), width, height, picture->Stride(), pelcor::kXrgb8888);
-  if (!linux_common::FillWithPattern(target))
-    std::fprintf(stderr, "pelcor: no pattern for the %dx%d output; it stays black\n", width, height);
-  return picture;
+  const pelcor::PatternTarget target = pelcor::TrueColourTarget(static_cast<unsigned char*>(pixels_), width_,
+                                                                height_, Stride(), pelcor::kXrgb8888);
+  return linux_common::FillWithPattern(target);
 }
 
 std::unique_ptr<ShmPicture> ShmPicture::Create(wl_shm* shm, int width, int height) {

@@ -12,10 +12,14 @@ namespace wayland {
 
 class ShmPicture {
  public:
-  // The pattern for a width x height output, drawn straight into the shared
-  // memory. Null, having said why, when the memory cannot be had; a pattern
-  // that cannot be drawn leaves the picture black, which is said too.
-  static std::unique_ptr<ShmPicture> Draw(wl_shm* shm, int width, int height);
+  // The buffer: width x height XRGB8888 pixels in shared memory, mapped
+  // here too, not yet drawn. Null, having said why, when the memory cannot
+  // be had.
+  static std::unique_ptr<ShmPicture> Create(wl_shm* shm, int width, int height);
+  // The pattern drawn straight into the shared memory; it touches nothing
+  // of the connection, so that pictures may be drawn on threads of their
+  // own. False where the pattern cannot be drawn: the picture is black.
+  bool DrawPattern();
   ~ShmPicture();
   ShmPicture(const ShmPicture&) = delete;
   ShmPicture& operator=(const ShmPicture&) = delete;
@@ -26,9 +30,6 @@ class ShmPicture {
 
  private:
   ShmPicture(int width, int height) : width_(width), height_(height) {}
-  // The buffer: width x height XRGB8888 pixels in shared memory, mapped
-  // here too. Null, having said why, when the memory cannot be had.
-  static std::unique_ptr<ShmPicture> Create(wl_shm* shm, int width, int height);
   int Stride() const { return 4 * width_; }
 
   int width_;

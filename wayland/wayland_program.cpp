@@ -17,6 +17,7 @@
 
 #include "linux_common/failed_poll.h"
 #include "linux_common/one_copy_guard.h"
+#include "linux_common/side_by_side.h"
 #include "wayland/draw_order.h"
 #include "wayland/globals.h"
 #include "wayland/guard_name.h"
@@ -217,14 +218,20 @@ void Program::DrawOnePicture() {
     stale.push_back(outputs_[i].window != nullptr && outputs_[i].window->IsStale());
     if (outputs_[i].globalName == drawnLast_) drawnLast = i;
   }
-  // The first in turn that draws: a stale window whose picture still
-  // shows its output as it is (a change that came back to where it was)
-  // takes no turn.
-  // Refresh draws the window's picture, and says whether it drew one.
-  const auto drawsPicture = [this](std::size_t i) { return outputs_[i].window->Refresh(); };
-  const std::vector<std::size_t> order = DrawOrder(stale, drawnLast);
-  const auto drawn = std::find_if(order.begin(), order.end(), drawsPicture);
-  if (drawn != order.end()) drawnLast_ = outputs_[*drawn].globalName;
+  // The first in turn that draw, one a CPU the process may use, drawn side
+  // by side: a stale window whose picture still shows its output as it is
+  // (a change that came back to where it was) takes no turn. Their buffers
+  // are made in turn before any is drawn.
+  const int threads = linux_common::UsableCpus();
+  std::vector<std::size_t> chosen;
+  for (std::size_t i : DrawOrder(stale, drawnLast)) {
+    if (static_cast<int>(chosen.size()) == threads) break;
+    if (outputs_[i].window->PrepareRefresh()) chosen.push_back(i);
+  }
+  linux_common::DrawSideBySide(
+      chosen.size(), threads, [&](std::size_t k) { return outputs_[chosen[k]].window->DrawNext(); },
+      [&](std::size_t k, bool drawn) { outputs_[chosen[k]].window->FinishRefresh(drawn); });
+  if (!chosen.empty()) drawnLast_ = outputs_[chosen.back()].globalName;
 }
 
 bool Program::PictureLeft() const {

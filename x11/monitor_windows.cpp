@@ -9,6 +9,7 @@
 #include <iterator>
 #include <utility>
 
+#include "linux_common/side_by_side.h"
 #include "x11/monitor_plan.h"
 
 namespace x11 {
@@ -123,10 +124,16 @@ void DrawPictures(ProgramDisplay* d, FollowedRecords* records) {
     std::transform(allocated.begin(), allocated.end(), images.begin(),
                    [](const MonitorWindow* w) { return w->image.get(); });
     const PagePrefetch prefetch(std::move(images));
-    // Drawn in order, once each: copy_if asks its question of every record
-    // once, first to last.
-    std::copy_if(allocated.begin(), allocated.end(), std::back_inserter(failed),
-                 [](const MonitorWindow* w) { return !w->image->Draw(); });
+    // On a true-colour visual each picture is its own, and they are drawn
+    // side by side where there are CPUs for it; on an indexed one they share
+    // the colormap, whose entries come in the order the pictures are drawn,
+    // so they are drawn in turn.
+    const int threads = IsIndexedVisual(d->visual, d->depth) ? 1 : linux_common::UsableCpus();
+    linux_common::DrawSideBySide(
+        allocated.size(), threads, [&](std::size_t i) { return allocated[i]->image->Draw(); },
+        [&](std::size_t i, bool drawn) {
+          if (!drawn) failed.push_back(allocated[i]);
+        });
   }
   // Freed only now that the prefetch thread is done with every image.
   for (MonitorWindow* w : failed) w->image.reset();
