@@ -24,11 +24,11 @@ const softgdi::Settings& DisplaySettings(int bitsPerPixel, bool markApproximateP
 }  // namespace
 
 MonitorPicture::MonitorPicture(int width, int height, int bitsPerPixel, bool markApproximatePixels,
-                               COLORREF* pixels, unsigned char* approximate)
+                               COLORREF* pixels, unsigned char* approximate, softgdi::PixelOrder order)
     : description_(), dc_(nullptr), palette_({nullptr, nullptr}) {
   softgdi::Configure(DisplaySettings(bitsPerPixel, markApproximatePixels));
   description_ = DescribeCanvas(width, height, bitsPerPixel, softgdi::ModuleInstance());
-  dc_ = softgdi::CreateCanvasDC(width, height, pixels, approximate);
+  dc_ = softgdi::CreateCanvasDC(width, height, pixels, approximate, order);
   if (dc_ != nullptr) palette_ = DrawPatternOnCanvas(nullptr, dc_, description_);
 }
 

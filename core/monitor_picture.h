@@ -17,9 +17,11 @@ class MonitorPicture {
   // Throws std::bad_alloc when the canvas's pixels do not fit in memory.
   // The approximate pixels are marked only when asked for, as that takes a
   // byte a pixel. `pixels` and `approximate`, where given, are where the
-  // picture is drawn (width x height of each, outliving this object).
+  // picture is drawn (width x height of each, outliving this object), its
+  // pixels kept in `order`.
   MonitorPicture(int width, int height, int bitsPerPixel, bool markApproximatePixels,
-                 COLORREF* pixels = nullptr, unsigned char* approximate = nullptr);
+                 COLORREF* pixels = nullptr, unsigned char* approximate = nullptr,
+                 softgdi::PixelOrder order = {});
   ~MonitorPicture();
   MonitorPicture(const MonitorPicture&) = delete;
   MonitorPicture& operator=(const MonitorPicture&) = delete;

@@ -131,6 +131,24 @@ bool Writable(const softgdi::PixelView& picture, const PixelLayout& format, int 
 
 }  // namespace
 
+std::optional<softgdi::PixelOrder> KeptOrder(const PixelLayout& format) {
+  const std::uint32_t one = 1;
+  unsigned char lowest = 0;
+  std::memcpy(&lowest, &one, 1);
+  if (lowest != 1 || format.bitsPerPixel != 32 || format.msbFirst || (format.opaqueMask & 0xFFFFFFUL) != 0 ||
+      format.greenMask != 0x00FF00UL) {
+    return std::nullopt;
+  }
+  softgdi::PixelOrder order;
+  order.opaque = static_cast<std::uint32_t>(format.opaqueMask);
+  if (format.redMask == 0x0000FFUL && format.blueMask == 0xFF0000UL) return order;
+  if (format.redMask == 0xFF0000UL && format.blueMask == 0x0000FFUL) {
+    order.redBlueSwapped = true;
+    return order;
+  }
+  return std::nullopt;
+}
+
 unsigned long TrueColorPixel(COLORREF color, const PixelLayout& format) {
   return Pixel(color, LayoutOf(format));
 }

@@ -6,6 +6,7 @@
 #include <windows.h>
 
 #include <cstdint>
+#include <optional>
 #include <vector>
 
 #include "core/render_pattern.h"
@@ -18,6 +19,13 @@ namespace pelcor {
 unsigned long TrueColorPixel(COLORREF color, const PixelLayout& format);
 
 void StorePixel(unsigned char* row, int x, int bitsPerPixel, bool msbFirst, unsigned long value);
+
+// The order a canvas keeps its pixels in to be the layout's own, where the
+// layout is one it can keep (four bytes a pixel, R, G and B as a COLORREF
+// has them or with red and blue swapped, lowest byte first on a machine
+// that keeps it first): the picture is then drawn as the caller wants it,
+// with no pass of its own. Nothing for any other layout.
+std::optional<softgdi::PixelOrder> KeptOrder(const PixelLayout& format);
 
 // Writes the picture into an image of the same size; false for a layout it
 // cannot write. At 32 bits a pixel with rows of 4 x width bytes the picture

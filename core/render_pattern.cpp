@@ -1,6 +1,7 @@
 #include "core/render_pattern.h"
 
 #include <cstdint>
+#include <optional>
 
 #include "core/monitor_picture.h"
 #include "core/pixel_layout.h"
@@ -52,10 +53,16 @@ PatternTarget TrueColourTarget(unsigned char* pixels, int width, int height, int
 bool RenderPattern(const PatternTarget& target, SharedColormap* colormap) {
   if (Indexed(target.layout) != (colormap != nullptr) || target.pixels == nullptr) return false;
   COLORREF* inPlace = DrawsInPlace(target) ? reinterpret_cast<COLORREF*>(target.pixels) : nullptr;
+  // Drawn where it is to be shown, and kept in the caller's own order
+  // where the canvas can keep it: then no pixel is written twice for the
+  // layout's sake, nor read back.
+  const std::optional<softgdi::PixelOrder> kept =
+      inPlace != nullptr ? KeptOrder(target.layout) : std::nullopt;
   const MonitorPicture picture(target.width, target.height, target.depth, target.approximate != nullptr,
-                               inPlace, target.approximate);
+                               inPlace, target.approximate, kept.value_or(softgdi::PixelOrder()));
   const softgdi::PixelView pixels = picture.Pixels();
   if (pixels.width != target.width || pixels.height != target.height) return false;
+  if (kept) return true;
   if (colormap != nullptr) return ConvertToColormap(pixels, target, colormap);
   return ConvertTrueColor(pixels, target.layout, target.pixels, target.bytesPerLine);
 }

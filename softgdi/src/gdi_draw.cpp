@@ -64,8 +64,9 @@ void FillBox(Surface& surface, int left, int top, int right, int bottom, COLORRE
   top = std::max(top, 0);
   right = std::min(right, surface.width);
   bottom = std::min(bottom, surface.height);
+  const COLORREF stored = surface.Stored(color);
   for (int y = top; y < bottom; ++y) {
-    FillRow(&surface.At(left, y), std::max(right - left, 0), color);
+    FillRow(&surface.At(left, y), std::max(right - left, 0), stored);
   }
   surface.MarkApproximate(left, top, right, bottom, false);
 }
@@ -252,11 +253,18 @@ BOOL WINAPI BitBlt(HDC dest, int x, int y, int width, int height, HDC source, in
   const int firstRow = std::max({0, -sourceY, -y});
   const int lastRow = std::min({height, from->height - sourceY, to->height - y});
   const bool sameDepth = to->bitsPerPixel == from->bitsPerPixel;
+  const bool sameOrder =
+      to->order.redBlueSwapped == from->order.redBlueSwapped && to->order.opaque == from->order.opaque;
   for (int row = firstRow; row < lastRow; ++row) {
     const COLORREF* in = &from->At(sourceX + firstColumn, sourceY + row);
     COLORREF* out = &to->At(x + firstColumn, y + row);
     for (int column = firstColumn; column < lastColumn; ++column) {
-      *out++ = sameDepth ? *in : ResolveColor(destDC, *in, to->bitsPerPixel);
+      if (sameDepth && sameOrder) {
+        *out++ = *in;
+      } else {
+        const COLORREF color = from->Unstored(*in);
+        *out++ = to->Stored(sameDepth ? color : ResolveColor(destDC, color, to->bitsPerPixel));
+      }
       ++in;
     }
     if (!to->approximate.empty()) {

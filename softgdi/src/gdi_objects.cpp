@@ -163,11 +163,12 @@ void ReleaseWindowDC(HDC hdc) {
   }
 }
 
-HDC CreateCanvasDC(int width, int height, COLORREF* pixels, unsigned char* approximate) {
+HDC CreateCanvasDC(int width, int height, COLORREF* pixels, unsigned char* approximate, PixelOrder order) {
   // The pixels first: should they not fit, nothing has been made.
   auto bitmap = std::make_unique<Bitmap>();
   bitmap->kind = GdiKind::Bitmap;
   bitmap->surface.bitsPerPixel = TheGdi().settings.bitsPerPixel;
+  bitmap->surface.order = order;
   const std::size_t count =
       static_cast<std::size_t>(std::max(width, 0)) * static_cast<std::size_t>(std::max(height, 0));
   if (pixels != nullptr) bitmap->surface.memory.Lend(pixels, sizeof(COLORREF) * count);

@@ -84,7 +84,7 @@ void Surface::Resize(int newWidth, int newHeight) {
   height = newHeight > 0 ? newHeight : 0;
   pixels.clear();
   pixels.resize(static_cast<std::size_t>(width) * static_cast<std::size_t>(height));
-  if (!memory.Lends(pixels.data())) std::fill(pixels.begin(), pixels.end(), RGB(0, 0, 0));
+  if (!memory.Lends(pixels.data())) std::fill(pixels.begin(), pixels.end(), Stored(RGB(0, 0, 0)));
   approximate.clear();
   if (TheGdi().settings.markApproximatePixels) approximate.assign(pixels.size(), 0);
 }

@@ -75,6 +75,19 @@ struct Surface {
   int width = 0;
   int height = 0;
   int bitsPerPixel = 32;
+  // How the pixels are kept; a colour drawn is stored through Stored, and
+  // one read back, to be drawn elsewhere, through Unstored.
+  PixelOrder order;
+  COLORREF Stored(COLORREF color) const {
+    color &= 0xFFFFFFU;
+    if (order.redBlueSwapped) color = ((color & 0xFFU) << 16) | (color & 0xFF00U) | ((color >> 16) & 0xFFU);
+    return color | order.opaque;
+  }
+  COLORREF Unstored(COLORREF pixel) const {
+    pixel &= 0xFFFFFFU;
+    if (order.redBlueSwapped) pixel = ((pixel & 0xFFU) << 16) | (pixel & 0xFF00U) | ((pixel >> 16) & 0xFFU);
+    return pixel;
+  }
   // Before the vectors, which they must outlive.
   PixelMemory memory;
   PixelMemory approximateMemory;

@@ -7,6 +7,7 @@
 
 #include <windows.h>
 
+#include <cstdint>
 #include <map>
 #include <string>
 
@@ -53,13 +54,25 @@ struct PixelView {
   }
 };
 
+// How a canvas keeps its pixels: as COLORREFs (0x00BBGGRR), or with red
+// and blue swapped (0x00RRGGBB, the XRGB8888 of a machine that keeps a
+// value's lowest byte first), and with `opaque` set in every pixel. A
+// caller whose pixels are one of these has the picture drawn in them as it
+// wants them, with no pass of its own; the canvas's pixels are then read
+// (CanvasPixels) as they are kept.
+struct PixelOrder {
+  bool redBlueSwapped = false;
+  std::uint32_t opaque = 0;  // bits above the colour's 24
+};
+
 // A memory DC at the display's depth with a new, black bitmap of the given
 // size selected. `pixels` and `approximate`, where given, hold its width x
 // height pixels and their PixelView::approximate bytes, so that a picture
 // is drawn where it is to be used; they must outlive the DC. Lent pixels
 // are not cleared: they hold what they held until drawn over. Null when the
 // DC cannot be made. Free it with DeleteCanvasDC.
-HDC CreateCanvasDC(int width, int height, COLORREF* pixels = nullptr, unsigned char* approximate = nullptr);
+HDC CreateCanvasDC(int width, int height, COLORREF* pixels = nullptr, unsigned char* approximate = nullptr,
+                   PixelOrder order = {});
 void DeleteCanvasDC(HDC hdc);
 // The pixels of the bitmap selected into a memory DC, valid while it stays
 // selected; empty for any other DC.
