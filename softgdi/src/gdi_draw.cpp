@@ -200,6 +200,17 @@ BOOL WINAPI LineTo(HDC hdc, int x, int y) {
   const int stepX = x0 < x ? 1 : -1;
   const int stepY = y0 < y ? 1 : -1;
   const int before = PenBefore(tools.penWidth);
+  // A row or a column is one box: the pen's square at each of its points,
+  // the end point left out, covers exactly that.
+  if (y0 == y || x0 == x) {
+    const int lastX = x0 == x ? x0 : x - stepX;
+    const int lastY = y0 == y ? y0 : y - stepY;
+    if (x0 == x && y0 == y) return TRUE;
+    FillBox(*tools.surface, std::min(x0, lastX) - before, std::min(y0, lastY) - before,
+            std::max(x0, lastX) - before + tools.penWidth, std::max(y0, lastY) - before + tools.penWidth,
+            tools.penColor);
+    return TRUE;
+  }
   int error = dx + dy;
   while (x0 != x || y0 != y) {
     FillBox(*tools.surface, x0 - before, y0 - before, x0 - before + tools.penWidth,

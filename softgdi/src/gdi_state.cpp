@@ -89,8 +89,7 @@ void Surface::Resize(int newWidth, int newHeight) {
   if (TheGdi().settings.markApproximatePixels) approximate.assign(pixels.size(), 0);
 }
 
-void Surface::MarkApproximate(int left, int top, int right, int bottom, bool approximateValue) {
-  if (approximate.empty()) return;
+void Surface::MarkApproximateRows(int left, int top, int right, int bottom, bool approximateValue) {
   left = std::max(left, 0);
   top = std::max(top, 0);
   right = std::min(right, width);

@@ -99,8 +99,12 @@ struct Surface {
   // Black, as a new bitmap is, unless the pixels lie in lent memory, which
   // keeps what it holds until it is drawn over.
   void Resize(int newWidth, int newHeight);
-  // Sets or clears the approximate mark over [left, right) x [top, bottom).
-  void MarkApproximate(int left, int top, int right, int bottom, bool approximateValue);
+  // Sets or clears the approximate mark over [left, right) x [top, bottom);
+  // nothing where no pixel is marked, which is most pictures.
+  void MarkApproximate(int left, int top, int right, int bottom, bool approximateValue) {
+    if (!approximate.empty()) MarkApproximateRows(left, top, right, bottom, approximateValue);
+  }
+  void MarkApproximateRows(int left, int top, int right, int bottom, bool approximateValue);
   COLORREF& At(int x, int y) { return pixels[static_cast<std::size_t>(y) * width + x]; }
 };
 
