@@ -57,6 +57,9 @@ BYTE Expand(int value, int bits) {
   std::fill_n(row, count, color);
 }
 
+// Boxes up to this wide are filled row by row in place.
+constexpr int kNarrowBox = 8;
+
 }  // namespace
 
 void FillBox(Surface& surface, int left, int top, int right, int bottom, COLORREF color) {
@@ -65,8 +68,17 @@ void FillBox(Surface& surface, int left, int top, int right, int bottom, COLORRE
   right = std::min(right, surface.width);
   bottom = std::min(bottom, surface.height);
   const COLORREF stored = surface.Stored(color);
-  for (int y = top; y < bottom; ++y) {
-    FillRow(&surface.At(left, y), std::max(right - left, 0), stored);
+  const int width = right - left;
+  if (width <= 0 || top >= bottom) return;
+  if (width <= kNarrowBox) {
+    // A column a few pixels wide (a line of the line field, the grid's),
+    // a store a pixel, with no call for each row's few.
+    COLORREF* pixel = &surface.At(left, top);
+    for (int y = top; y < bottom; ++y, pixel += surface.width) {
+      for (int x = 0; x < width; ++x) pixel[x] = stored;
+    }
+  } else {
+    for (int y = top; y < bottom; ++y) FillRow(&surface.At(left, y), width, stored);
   }
   surface.MarkApproximate(left, top, right, bottom, false);
 }
