@@ -28,7 +28,8 @@ MonitorPicture::MonitorPicture(int width, int height, int bitsPerPixel, bool mar
     : description_(), dc_(nullptr), palette_({nullptr, nullptr}) {
   softgdi::Configure(DisplaySettings(bitsPerPixel, markApproximatePixels));
   description_ = DescribeCanvas(width, height, bitsPerPixel, softgdi::ModuleInstance());
-  dc_ = softgdi::CreateCanvasDC(width, height, pixels, approximate, order);
+  // The picture is read only once it is drawn.
+  dc_ = softgdi::CreateCanvasDC(width, height, pixels, approximate, order, true);
   if (dc_ != nullptr) palette_ = DrawPatternOnCanvas(nullptr, dc_, description_);
 }
 

@@ -57,8 +57,11 @@ BYTE Expand(int value, int bits) {
   std::fill_n(row, count, color);
 }
 
-// Boxes up to this wide are filled row by row in place.
+// Boxes up to this wide are filled row by row in place; on a canvas that
+// defers columns, those this tall or taller wait to be stored a row at a
+// time.
 constexpr int kNarrowBox = 8;
+constexpr int kTallBox = 16;
 
 }  // namespace
 
@@ -70,6 +73,13 @@ void FillBox(Surface& surface, int left, int top, int right, int bottom, COLORRE
   const COLORREF stored = surface.Stored(color);
   const int width = right - left;
   if (width <= 0 || top >= bottom) return;
+  if (width <= kNarrowBox && bottom - top >= kTallBox && surface.defersColumns) {
+    surface.pendingColumns.push_back({left, top, right, bottom, stored});
+    if (surface.pendingColumns.size() >= Surface::kMostPendingColumns) surface.StorePendingColumns();
+    surface.MarkApproximate(left, top, right, bottom, false);
+    return;
+  }
+  surface.StorePendingColumns();
   if (width <= kNarrowBox) {
     // A column a few pixels wide (a line of the line field, the grid's),
     // a store a pixel, with no call for each row's few.
@@ -270,6 +280,8 @@ BOOL WINAPI BitBlt(HDC dest, int x, int y, int width, int height, HDC source, in
   if (to == nullptr || from == nullptr || rop != SRCCOPY) {
     return FALSE;
   }
+  to->StorePendingColumns();
+  from->StorePendingColumns();
   // Clip the columns and rows to both surfaces, then copy row by row.
   const int firstColumn = std::max({0, -sourceX, -x});
   const int lastColumn = std::min({width, from->width - sourceX, to->width - x});

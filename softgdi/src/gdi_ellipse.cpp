@@ -58,6 +58,7 @@ void PaintRun(Surface& surface, std::int64_t y, std::int64_t x0, std::int64_t x1
   const std::int64_t left = std::max<std::int64_t>(x0, 0);
   const std::int64_t right = std::min<std::int64_t>(x1, surface.width - 1);
   if (left > right) return;
+  surface.StorePendingColumns();
   std::fill(&surface.At(static_cast<int>(left), static_cast<int>(y)),
             &surface.At(static_cast<int>(right), static_cast<int>(y)) + 1, surface.Stored(color));
   surface.MarkApproximate(static_cast<int>(left), static_cast<int>(y), static_cast<int>(right) + 1,

@@ -163,12 +163,15 @@ void ReleaseWindowDC(HDC hdc) {
   }
 }
 
-HDC CreateCanvasDC(int width, int height, COLORREF* pixels, unsigned char* approximate, PixelOrder order) {
+HDC CreateCanvasDC(int width, int height, COLORREF* pixels, unsigned char* approximate, PixelOrder order,
+                   bool columnsLater) {
   // The pixels first: should they not fit, nothing has been made.
   auto bitmap = std::make_unique<Bitmap>();
   bitmap->kind = GdiKind::Bitmap;
   bitmap->surface.bitsPerPixel = TheGdi().settings.bitsPerPixel;
   bitmap->surface.order = order;
+  bitmap->surface.defersColumns = columnsLater;
+  if (columnsLater) bitmap->surface.pendingColumns.reserve(Surface::kMostPendingColumns);
   const std::size_t count =
       static_cast<std::size_t>(std::max(width, 0)) * static_cast<std::size_t>(std::max(height, 0));
   if (pixels != nullptr) bitmap->surface.memory.Lend(pixels, sizeof(COLORREF) * count);
@@ -194,11 +197,12 @@ void DeleteCanvasDC(HDC hdc) {
 
 PixelView CanvasPixels(HDC hdc) {
   const DeviceContext* dc = LookUpDC(hdc);
-  const Bitmap* bitmap = dc != nullptr ? LookUpAs<Bitmap>(dc->bitmap, GdiKind::Bitmap) : nullptr;
+  Bitmap* bitmap = dc != nullptr ? LookUpAs<Bitmap>(dc->bitmap, GdiKind::Bitmap) : nullptr;
   if (bitmap == nullptr) {
     return PixelView();
   }
-  const Surface& surface = bitmap->surface;
+  Surface& surface = bitmap->surface;
+  surface.StorePendingColumns();
   return {surface.width, surface.height, surface.pixels.data(),
           surface.approximate.empty() ? nullptr : surface.approximate.data()};
 }

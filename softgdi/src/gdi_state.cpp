@@ -79,7 +79,26 @@ void PixelMemory::Deallocate(void* block, std::size_t alignment) {
   ::operator delete(block, std::align_val_t(alignment));
 }
 
+void Surface::StorePendingColumns() {
+  if (pendingColumns.empty()) return;
+  int top = pendingColumns.front().top;
+  int bottom = pendingColumns.front().bottom;
+  for (const PendingColumn& column : pendingColumns) {
+    top = std::min(top, column.top);
+    bottom = std::max(bottom, column.bottom);
+  }
+  for (int y = top; y < bottom; ++y) {
+    COLORREF* row = &At(0, y);
+    for (const PendingColumn& column : pendingColumns) {
+      if (y < column.top || y >= column.bottom) continue;
+      for (int x = column.left; x < column.right; ++x) row[x] = column.stored;
+    }
+  }
+  pendingColumns.clear();
+}
+
 void Surface::Resize(int newWidth, int newHeight) {
+  pendingColumns.clear();
   width = newWidth > 0 ? newWidth : 0;
   height = newHeight > 0 ? newHeight : 0;
   pixels.clear();

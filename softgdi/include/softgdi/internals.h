@@ -96,6 +96,24 @@ struct Surface {
   std::vector<unsigned char, PixelAllocator<unsigned char>> approximate{
       PixelAllocator<unsigned char>(&approximateMemory)};
 
+  // Columns drawn and not yet stored. A canvas of the drawing core's keeps
+  // its tall, narrow boxes here (the lines of a line field, drawn one after
+  // another) and stores them a row at a time, each row's in the order they
+  // were drawn, so that its memory is written once in order rather than
+  // once a column, a cache line at a time. Anything else that touches the
+  // pixels stores them first.
+  struct PendingColumn {
+    int left;
+    int top;
+    int right;
+    int bottom;
+    COLORREF stored;
+  };
+  static constexpr std::size_t kMostPendingColumns = 4096;
+  bool defersColumns = false;
+  std::vector<PendingColumn> pendingColumns;
+  void StorePendingColumns();
+
   // Black, as a new bitmap is, unless the pixels lie in lent memory, which
   // keeps what it holds until it is drawn over.
   void Resize(int newWidth, int newHeight);

@@ -71,11 +71,17 @@ struct PixelOrder {
 // is drawn where it is to be used; they must outlive the DC. Lent pixels
 // are not cleared: they hold what they held until drawn over. Null when the
 // DC cannot be made. Free it with DeleteCanvasDC.
+//
+// `columnsLater`: tall, narrow boxes drawn on the canvas (a line field's
+// lines) are stored a row at a time, once something else is drawn or the
+// pixels are asked for again; a PixelView taken before shows them only
+// once CanvasPixels is called anew. For a caller that reads the picture
+// once it is drawn, this writes the memory once, in order.
 HDC CreateCanvasDC(int width, int height, COLORREF* pixels = nullptr, unsigned char* approximate = nullptr,
-                   PixelOrder order = {});
+                   PixelOrder order = {}, bool columnsLater = false);
 void DeleteCanvasDC(HDC hdc);
 // The pixels of the bitmap selected into a memory DC, valid while it stays
-// selected; empty for any other DC.
+// selected, with every column drawn stored; empty for any other DC.
 PixelView CanvasPixels(HDC hdc);
 
 }  // namespace softgdi
