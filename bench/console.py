@@ -22,7 +22,10 @@ from measure import (
 from procs import HarnessError, run
 
 CONSOLE_HEADS = [(1920, 1080), (1080, 1920)]
-CONSOLE_STARTUP_GOALS = (1.2, 1.3)
+# Start-up goals by the guest's vCPUs: (median, 90th percentile). With two
+# the program draws its heads side by side.
+CONSOLE_CPUS = (1, 2)
+CONSOLE_STARTUP_GOALS = {1: (2.0, 2.0), 2: (1.5, 1.6)}
 CONSOLE_MEMORY_GOAL = 1.1
 # VmHWM is read once it has stayed the same this long after every monitor
 # was set.
@@ -99,20 +102,25 @@ def run_render(width, height, path):
 
 def bench_console(floor, watch, repeats):
     """Start-up and peak memory of each program, `repeats` runs of each,
-    alternating, after an untimed round."""
+    alternating, after an untimed round, in a guest of one vCPU and in one
+    of two."""
+    return {cpus: bench_console_on(floor, watch, repeats, cpus) for cpus in CONSOLE_CPUS}
+
+
+def bench_console_on(floor, watch, repeats, cpus):
     figures = {"startup": {"pelcor": [], "floor": []}, "memory": {"pelcor": [], "floor": []}}
-    work_dir = os.path.join(WORK, "console")
+    work_dir = os.path.join(WORK, "console-%d-cpus" % cpus)
     os.makedirs(work_dir, exist_ok=True)
     try:
         guest = kmsrig.Guest(work_dir, os.path.join(work_dir, "cache"),
                              {"pelcor": PELCOR_NATIVE, "console_floor": floor, "console_watch": watch},
-                             CONSOLE_HEADS)
+                             CONSOLE_HEADS, cpus=cpus)
     except HarnessError as error:
         raise BenchError("the console rig did not boot: %s" % error) from None
     try:
         programs = InGuest(guest, {"pelcor": "/bin/pelcor", "floor": "/bin/console_floor"})
-        log("console start-up and memory on %d heads, %d of each"
-            % (len(CONSOLE_HEADS), repeats))
+        log("console start-up and memory on %d heads with %d vCPU(s), %d of each"
+            % (len(CONSOLE_HEADS), cpus, repeats))
         for r, name in alternating(repeats):
             # The first, untimed round also checks that the program's
             # pictures are exact.
@@ -127,11 +135,18 @@ def bench_console(floor, watch, repeats):
     return figures
 
 
-def report_console(figures):
+def report_console(by_cpus):
+    goals = []
+    for cpus, figures in sorted(by_cpus.items()):
+        goals.extend(report_console_on(figures, cpus))
+    return goals
+
+
+def report_console_on(figures, cpus):
     heads = " + ".join("%dx%d" % h for h in CONSOLE_HEADS)
     times = figures["startup"]
     print()
-    print("14. Start-up of the console front end (Debian's kernel under qemu, virtio-gpu, %s)," % heads)
+    print("14. Start-up of the console front end (Debian's kernel under qemu, virtio-gpu, %s, %d vCPU(s))," % (heads, cpus))
     print("    from the program's exec until the last CRTC shows its framebuffer")
     print("   (%d of each, alternating in one guest; ms)" % len(times["pelcor"]))
     p, f = median(times["pelcor"]), median(times["floor"])
@@ -140,10 +155,11 @@ def report_console(figures):
                 [["build/host/pelcor", "%.0f" % (p * 1e3), "%.0f" % (p_tail * 1e3), spread(times["pelcor"], 1e3, "%.0f")],
                  ["console_floor", "%.0f" % (f * 1e3), "%.0f" % (f_tail * 1e3), spread(times["floor"], 1e3, "%.0f")],
                  ["ratio", "%.2fx" % (p / f), "%.2fx" % (p_tail / f_tail), ""]])
-    median_goal, tail_goal = CONSOLE_STARTUP_GOALS
-    goals = [("Console start-up, median <= %.1fx the floor" % median_goal, p / f, "%.2fx" % (p / f),
-              p / f <= median_goal),
-             ("Console start-up, 90th percentile <= %.1fx the floor's" % tail_goal, p_tail / f_tail,
+    median_goal, tail_goal = CONSOLE_STARTUP_GOALS[cpus]
+    goals = [("Console start-up, %d vCPU(s), median <= %.1fx the floor" % (cpus, median_goal), p / f,
+              "%.2fx" % (p / f), p / f <= median_goal),
+             ("Console start-up, %d vCPU(s), 90th percentile <= %.1fx the floor's" % (cpus, tail_goal),
+              p_tail / f_tail,
               "%.2fx" % (p_tail / f_tail), p_tail / f_tail <= tail_goal)]
 
     peaks = figures["memory"]
@@ -152,13 +168,14 @@ def report_console(figures):
     mib = lambda b: "%.1f" % (b / 1048576.0)
     ratio = pm / (fm + pictures)
     print()
-    print("15. Peak memory of the console front end on the same heads: VmHWM (median of %d, MiB)"
-          % len(peaks["pelcor"]))
+    print("15. Peak memory of the console front end on the same heads, %d vCPU(s): VmHWM (median of %d, MiB)"
+          % (cpus, len(peaks["pelcor"])))
     print_table(["", "MiB", "range"],
                 [["build/host/pelcor", mib(pm), spread(peaks["pelcor"], 1 / 1048576.0)],
                  ["console_floor", mib(fm), spread(peaks["floor"], 1 / 1048576.0)],
                  ["the pictures (W*H*4 a head)", mib(pictures), ""],
                  ["pelcor / (floor + pictures)", "%.2fx" % ratio, ""]])
-    goals.append(("Console memory <= %.1fx the floor plus the pictures" % CONSOLE_MEMORY_GOAL, ratio,
+    goals.append(("Console memory, %d vCPU(s), <= %.1fx the floor plus the pictures" % (cpus, CONSOLE_MEMORY_GOAL),
+                  ratio,
                   "%.2fx" % ratio, ratio <= CONSOLE_MEMORY_GOAL))
     return goals

@@ -3,8 +3,11 @@
 // connected connector: its preferred mode (else its first), a CRTC its
 // encoders can drive that no other connector took, one dumb buffer of the
 // mode's size in XRGB8888 filled once with a plain grey, and one
-// drmModeSetCrtc. No seat, no input, no VT handling and no drawing library:
-// the first opener of a card is its master, which is all this needs. It
+// drmModeSetCrtc. Before the first monitor lights, every event device is
+// opened, as a program that ends on Esc must have its keyboards open by
+// then (a key pressed before an open is lost). No seat, no VT handling and
+// no drawing library: the first opener of a card is its master, which is
+// all this needs. It
 // then waits for SIGTERM or SIGINT and exits 0; closing the card gives the
 // monitors back to the kernel's console.
 //
@@ -12,6 +15,7 @@
 // the monitors whose mode size is a picture's show that picture instead: the
 // tests of the console rig use that to put a known picture on screen.
 #include <fcntl.h>
+#include <glob.h>
 #include <signal.h>
 #include <sys/mman.h>
 #include <unistd.h>
@@ -106,6 +110,15 @@ int main(int argc, char** argv) {
     std::perror("console_floor: /dev/dri/card0");
     return 1;
   }
+  std::vector<int> inputs;
+  glob_t events = {};
+  if (glob("/dev/input/event[0-9]*", 0, nullptr, &events) == 0) {
+    for (std::size_t i = 0; i < events.gl_pathc; ++i) {
+      const int input = open(events.gl_pathv[i], O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+      if (input >= 0) inputs.push_back(input);
+    }
+  }
+  globfree(&events);
   drmModeRes* resources = drmModeGetResources(fd);
   if (resources == nullptr) {
     std::perror("console_floor: drmModeGetResources");
