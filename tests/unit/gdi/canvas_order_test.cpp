@@ -63,8 +63,8 @@ void DrawOverlapping(HDC dc) {
 
 std::vector<std::uint32_t> Drawn(softgdi::PixelOrder order, bool columnsLater) {
   std::vector<std::uint32_t> pixels(kWidth * kHeight, 0xDEADBEEF);
-  HDC dc = softgdi::CreateCanvasDC(kWidth, kHeight, reinterpret_cast<COLORREF*>(pixels.data()), nullptr, order,
-                                   columnsLater);
+  HDC dc = softgdi::CreateCanvasDC(kWidth, kHeight, reinterpret_cast<COLORREF*>(pixels.data()), nullptr,
+                                   order, columnsLater);
   EXPECT_NE(dc, nullptr);
   DrawOverlapping(dc);
   const softgdi::PixelView view = softgdi::CanvasPixels(dc);
