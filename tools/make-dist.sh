@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Packs the release exe and its readme into build/dist/pelcor-VERSION-win32.zip.
+# Packs the release exe, its readme and the licence into
+# build/dist/pelcor-VERSION-win32.zip.
 # Run after the win32 build; the version is the one CMake holds.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -12,7 +13,8 @@ rm -rf "$stage" && mkdir -p "$stage"
 cp "$exe" "$stage/pelcor.exe"
 # Windows users read the readme in Notepad: CRLF line ends.
 sed -e "s/@VERSION@/$version/" -e 's/$/\r/' docs/windows-readme.txt >"$stage/README.txt"
+sed -e 's/$/\r/' LICENSE >"$stage/LICENSE.txt"
 zip=pelcor-$version-win32.zip
 rm -f "build/dist/$zip"
-(cd "$stage" && cmake -E tar cf "../$zip" --format=zip "--mtime=2000-01-01 00:00:00 UTC" pelcor.exe README.txt)
+(cd "$stage" && cmake -E tar cf "../$zip" --format=zip "--mtime=2000-01-01 00:00:00 UTC" pelcor.exe README.txt LICENSE.txt)
 echo "build/dist/$zip"

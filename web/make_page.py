@@ -22,6 +22,11 @@ import sys
 MAXIMUM_BYTES = 100 * 1024
 
 # Where the page's policy lists what it allows to run.
+# What the canvas shows, for a screen reader: what the pattern is and how to
+# leave it.
+CANVAS_LABEL = ("Pelcor's test pattern for adjusting this monitor: a frame and grid, circles, a band of "
+                "one-pixel lines, grey steps, colour ramps and colour bars. Click or press Enter for full "
+                "screen; Esc or a click leaves it.")
 HASH_PLACEHOLDERS = {"script": "{{{ SCRIPT_HASHES }}}", "style": "{{{ STYLE_HASHES }}}"}
 
 
@@ -52,7 +57,7 @@ def allow_own_content(page):
 
 def main(argv):
     parser = argparse.ArgumentParser(description=__doc__.split("\n")[0])
-    for name in ("shell", "script", "wasm", "out"):
+    for name in ("shell", "script", "wasm", "license", "out"):
         parser.add_argument("--" + name, required=True)
     args = parser.parse_args(argv)
     with open(args.shell, encoding="utf-8") as f:
@@ -68,6 +73,12 @@ def main(argv):
         if page.count(placeholder) != 1:
             sys.exit("make_page: %s must appear once in %s" % (placeholder, args.shell))
     page = page.replace("{{{ MODULE_GZIP_BASE64 }}}", packed)
+    with open(args.license, encoding="utf-8") as f:
+        licence = f.read().strip()
+    if "--" in licence:
+        sys.exit("make_page: the licence would end its comment early")
+    page = page.replace("{{{ LICENSE }}}", licence)
+    page = page.replace("{{{ CANVAS_LABEL }}}", CANVAS_LABEL)
     page = page.replace("{{{ SCRIPT }}}", "<script>\n%s\n</script>" % script.strip())
     page = allow_own_content(page)
     # One small file that loads at once from anywhere: a size past this

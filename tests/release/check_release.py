@@ -10,10 +10,25 @@ import subprocess
 import sys
 import xml.etree.ElementTree as ElementTree
 
-MAXIMUM_SIZE = 20 * 1024
+# 20 KiB and one more sector, which a manifest in the documented form and a
+# version resource that names the licence took.
+MAXIMUM_SIZE = 21 * 1024
 WINDOWS_SETTINGS_2005 = "{http://schemas.microsoft.com/SMI/2005/WindowsSettings}"
 WINDOWS_SETTINGS_2016 = "{http://schemas.microsoft.com/SMI/2016/WindowsSettings}"
 ASSEMBLY_V1 = "{urn:schemas-microsoft-com:asm.v1}"
+ASSEMBLY_V2 = "{urn:schemas-microsoft-com:asm.v2}"
+ASSEMBLY_V3 = "{urn:schemas-microsoft-com:asm.v3}"
+COMPATIBILITY = "{urn:schemas-microsoft-com:compatibility.v1}"
+# Every element of the manifest is in one of these.
+MANIFEST_NAMESPACES = {ASSEMBLY_V1, ASSEMBLY_V2, ASSEMBLY_V3, COMPATIBILITY, WINDOWS_SETTINGS_2005,
+                       WINDOWS_SETTINGS_2016}
+# Vista, 7, 8, 8.1, and 10 and 11.
+SUPPORTED_OS = ["{e2011457-1546-43c5-a5fe-008deee3d3f0}", "{35138b9a-5d96-4fbd-8e2d-a2440225f93a}",
+                "{4a2f28e3-53b9-4441-ba9c-d69d4a4a6e38}", "{1f676c76-80e1-4239-95bb-83d0f6d0da78}",
+                "{8e0f7a12-bfb3-4fe8-b9a5-48fd50a15a9a}"]
+# IMAGE_DLLCHARACTERISTICS_NO_SEH and _TERMINAL_SERVER_AWARE.
+NO_SEH = 0x0400
+TERMINAL_SERVER_AWARE = 0x8000
 
 
 def objdump_private_headers(exe):
@@ -51,12 +66,43 @@ def header_field(headers, name):
     return match.group(1) if match else None
 
 
-def manifest(data):
+def manifest_text(data):
     start = data.find(b"<?xml")
     end = data.find(b"</assembly>", start)
     if start < 0 or end < 0:
         return None
-    return ElementTree.fromstring(data[start:end + len(b"</assembly>")])
+    return data[start:end + len(b"</assembly>")].decode("utf-8")
+
+
+def manifest_problems(text):
+    """What the manifest lacks of the documented form, or has that XP's
+    parser is known to refuse."""
+    problems = []
+    assembly = ElementTree.fromstring(text)
+    for element in assembly.iter():
+        namespace = element.tag.split("}")[0] + "}" if element.tag.startswith("{") else ""
+        if namespace not in MANIFEST_NAMESPACES:
+            problems.append("the manifest's <%s> is in no namespace Windows reads" % element.tag)
+    for tag in re.findall(r"<[^!?/][^>]*>", text):
+        if len(re.findall(r"\sxmlns(?::\w+)?=", tag)) > 1:
+            problems.append("a manifest element declares two namespaces: %s" % tag)
+    for prefixed in ("asmv3:application", "asmv3:windowsSettings"):
+        if "<" + prefixed not in text:
+            problems.append("the manifest has no <%s>" % prefixed)
+    level = assembly.find("%strustInfo/%ssecurity/%srequestedPrivileges/%srequestedExecutionLevel"
+                          % ((ASSEMBLY_V2,) * 4))
+    if level is None or level.get("level") != "asInvoker" or level.get("uiAccess") != "false":
+        problems.append("the manifest does not ask for asInvoker without uiAccess in asm.v2's trustInfo")
+    ids = [os.get("Id") for os in assembly.findall("%scompatibility/%sapplication/%ssupportedOS"
+                                                  % ((COMPATIBILITY,) * 3))]
+    if ids != SUPPORTED_OS:
+        problems.append("the manifest names the systems %s, want Vista to 10 and 11: %s" % (ids, SUPPORTED_OS))
+    return problems
+
+
+def manifest(data):
+    text = manifest_text(data)
+    return None if text is None else ElementTree.fromstring(text)
 
 
 def version_strings(data):
@@ -96,10 +142,16 @@ def main():
         elif got != want:
             problems.append("%s is %s, want %s" % (field, got, want))
 
+    characteristics = int(header_field(headers, "DllCharacteristics") or "0", 16)
+    wanted = TERMINAL_SERVER_AWARE | (NO_SEH if "pei-i386" in headers else 0)
+    if characteristics & wanted != wanted:
+        problems.append("DllCharacteristics is %04x, without %04x" % (characteristics, wanted & ~characteristics))
+
     assembly = manifest(data)
     if assembly is None:
         problems.append("no application manifest in the exe")
     else:
+        problems.extend(manifest_problems(manifest_text(data)))
         aware = assembly.find(".//%sdpiAware" % WINDOWS_SETTINGS_2005)
         awareness = assembly.find(".//%sdpiAwareness" % WINDOWS_SETTINGS_2016)
         if aware is None or aware.text.strip().lower() != "true":
@@ -116,6 +168,9 @@ def main():
     for key in ("FileVersion", "ProductVersion"):
         if strings.get(key) != version:
             problems.append("version resource %s is %r, want %r" % (key, strings.get(key), version))
+    if "MIT" not in strings.get("LegalCopyright", ""):
+        problems.append("version resource LegalCopyright is %r, which names no licence"
+                        % strings.get("LegalCopyright"))
     if strings.get("OriginalFilename") != "pelcor.exe":
         problems.append("version resource OriginalFilename is %r" % strings.get("OriginalFilename"))
 
