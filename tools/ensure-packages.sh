@@ -17,6 +17,8 @@ PACKAGES=(
   pkg-config libwayland-dev libwayland-bin wayland-protocols libxkbcommon-dev
   # its Debian package (`make deb`) and the package's checks
   dpkg-dev lintian desktop-file-utils man-db
+  # ... and its AppStream metainfo, validated and composed as software centres do
+  appstream appstream-compose
   # hardening-check, on the packaged program
   devscripts
   # end-to-end tests: the exe under Wine on virtual X displays

@@ -472,21 +472,77 @@ def icon_file(pixels):
     return directory + entry + image
 
 
-def icon_png(pixels):
-    """The same icon as an RGBA PNG, for the desktops that show a program's
-    icon from a file (the Linux package's application menu entry)."""
+def icon_rgba(pixels, size=ICON_SIZE):
+    """The icon's rows of (r, g, b, a) at `size` pixels a side. Each pixel
+    is the share of the icon's own pixels it covers, averaged (with their
+    alpha): a whole multiple of 32 is the icon's pixels made larger, and
+    48 blends where a pixel falls between two."""
+    scale = ICON_SIZE / size
+    rows = []
+    for y in range(size):
+        row = []
+        for x in range(size):
+            total = [0.0, 0.0, 0.0, 0.0]
+            top, left = y * scale, x * scale
+            for sy in range(int(top), min(ICON_SIZE, int(-(-(top + scale) // 1)))):
+                wy = min(sy + 1, top + scale) - max(sy, top)
+                for sx in range(int(left), min(ICON_SIZE, int(-(-(left + scale) // 1)))):
+                    w = wy * (min(sx + 1, left + scale) - max(sx, left))
+                    value = pixels[sy][sx]
+                    if value is CLEAR or w <= 0:
+                        continue
+                    r, g, b = VGA_PALETTE[value]
+                    total[0] += r * w
+                    total[1] += g * w
+                    total[2] += b * w
+                    total[3] += w
+            area = scale * scale
+            alpha = total[3] / area
+            if total[3] == 0:
+                row.append((0, 0, 0, 0))
+            else:
+                row.append(tuple(int(round(c / total[3])) for c in total[:3]) + (int(round(alpha * 255)),))
+        rows.append(row)
+    return rows
+
+
+def icon_png(pixels, size=ICON_SIZE):
+    """The same icon as an RGBA PNG of `size` pixels a side, for the desktops
+    that show a program's icon from a file (the Linux package's application
+    menu and software centres)."""
     raw = bytearray()
-    for row in pixels:
+    for row in icon_rgba(pixels, size):
         raw.append(0)  # no filter
-        for value in row:
-            raw += bytes((0, 0, 0, 0)) if value is CLEAR else bytes(VGA_PALETTE[value] + (255,))
+        for rgba in row:
+            raw += bytes(rgba)
 
     def chunk(kind, body):
         return struct.pack(">I", len(body)) + kind + body + struct.pack(">I", zlib.crc32(kind + body))
 
-    header = struct.pack(">IIBBBBB", ICON_SIZE, ICON_SIZE, 8, 6, 0, 0, 0)
+    header = struct.pack(">IIBBBBB", size, size, 8, 6, 0, 0, 0)
     return (b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", header) + chunk(b"IDAT", zlib.compress(bytes(raw), 9))
             + chunk(b"IEND", b""))
+
+
+def icon_svg(pixels):
+    """The icon as a scalable drawing: each run of one colour in a row of its
+    pixels a rectangle, on a 32 x 32 grid, so that it scales to any size
+    with the icon's own edges."""
+    parts = ['<svg xmlns="http://www.w3.org/2000/svg" width="%d" height="%d" viewBox="0 0 %d %d" '
+             'shape-rendering="crispEdges">' % ((ICON_SIZE,) * 4), "<title>Pelcor</title>"]
+    for y, row in enumerate(pixels):
+        x = 0
+        while x < ICON_SIZE:
+            value = row[x]
+            end = x + 1
+            while end < ICON_SIZE and row[end] == value:
+                end += 1
+            if value is not CLEAR:
+                parts.append('<rect x="%d" y="%d" width="%d" height="1" fill="#%02x%02x%02x"/>'
+                             % ((x, y, end - x) + VGA_PALETTE[value]))
+            x = end
+    parts.append("</svg>")
+    return ("\n".join(parts) + "\n").encode("ascii")
 
 
 # ---------------------------------------------------------------------------
@@ -533,13 +589,20 @@ def main():
                         help="write the bitmaps uncompressed (BI_RGB)")
     parser.add_argument("--out", help="folder to write into (default: res/)")
     parser.add_argument("--icon-png", metavar="FILE",
-                        help="write only the icon, as a 32x32 RGBA PNG, to FILE")
+                        help="write only the icon, as an RGBA PNG, to FILE")
+    parser.add_argument("--icon-size", type=int, default=ICON_SIZE,
+                        help="the PNG's side in pixels (default: %d)" % ICON_SIZE)
+    parser.add_argument("--icon-svg", metavar="FILE", help="write only the icon, as an SVG drawing, to FILE")
     args = parser.parse_args()
-    if args.icon_png:
+    if args.icon_png or args.icon_svg:
         if args.check or args.plain or args.out:
-            parser.error("--icon-png takes no other option")
-        with open(args.icon_png, "wb") as f:
-            f.write(icon_png(draw_icon()))
+            parser.error("--icon-png and --icon-svg take no other option")
+        if args.icon_png:
+            with open(args.icon_png, "wb") as f:
+                f.write(icon_png(draw_icon(), args.icon_size))
+        if args.icon_svg:
+            with open(args.icon_svg, "wb") as f:
+                f.write(icon_svg(draw_icon()))
         return 0
     if args.check:
         if args.plain or args.out:

@@ -30,7 +30,7 @@ READY_LIMIT = 30.0
 # How soon sway hides a cursor that has stopped moving.
 CURSOR_HIDE_MS = 100
 # The app_id of the program's windows, as the compositor lists it.
-APP_ID = "pelcor"
+APP_ID = "io.github.pelcor.Pelcor"
 WINDOW_TITLE = "Pelcor"
 
 

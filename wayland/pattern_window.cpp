@@ -34,7 +34,8 @@ PatternWindow::PatternWindow(const Globals& globals, Output* output, bool* close
   toplevel_ = xdg_surface_get_toplevel(xdgSurface_);
   xdg_toplevel_add_listener(toplevel_, &kToplevelListener, this);
   xdg_toplevel_set_title(toplevel_, "Pelcor");
-  xdg_toplevel_set_app_id(toplevel_, "pelcor");
+  // The application's id, as its desktop entry and metainfo name it.
+  xdg_toplevel_set_app_id(toplevel_, "io.github.pelcor.Pelcor");
   // Asked before the first commit, so that the window opens on its own
   // output rather than on the focused one.
   AskFullscreen();

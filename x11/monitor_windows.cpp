@@ -31,7 +31,8 @@ void SetWindowProperties(const ProgramDisplay& d, Window window, const MonitorRe
   XChangeProperty(d.display, window, d.atoms.netWmName, d.atoms.utf8String, 8, PropModeReplace,
                   reinterpret_cast<const unsigned char*>(title), static_cast<int>(std::strlen(title)));
   char resName[] = "pelcor";
-  char resClass[] = "Pelcor";
+  // The class is the application's id, as the desktop entry names it.
+  char resClass[] = "io.github.pelcor.Pelcor";
   XClassHint hint = {resName, resClass};
   XSetClassHint(d.display, window, &hint);
   Atom deleteWindow = d.atoms.wmDeleteWindow;

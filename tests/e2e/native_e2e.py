@@ -266,7 +266,7 @@ def check_windows(session, program, monitors=None):
 WINDOW_PROPERTIES = {
     "WM_NAME": 'WM_NAME(STRING) = "Pelcor"',
     "_NET_WM_NAME": '_NET_WM_NAME(UTF8_STRING) = "Pelcor"',
-    "WM_CLASS": 'WM_CLASS(STRING) = "pelcor", "Pelcor"',
+    "WM_CLASS": 'WM_CLASS(STRING) = "pelcor", "io.github.pelcor.Pelcor"',
     "WM_PROTOCOLS": "WM_PROTOCOLS(ATOM): protocols  WM_DELETE_WINDOW",
 }
 

@@ -1,10 +1,11 @@
 #!/usr/bin/python3
 """Builds the Debian package of the native program as `make deb` does and
 checks what a user installs: lintian passes it; it holds exactly the
-program, its manual page, desktop entry, icon, copyright and changelog,
+program, its manual page, desktop entry, icons, AppStream metainfo,
+copyright and changelog,
 owned by root with Debian's modes; each of those is well formed; the program
 is hardened as Debian's own are and answers --help and --version with no
-display; and, run from the unpacked package, it shows the pattern on two
+display; the software centres' generator finds it, with its icon; and, run from the unpacked package, it shows the pattern on two
 X monitors and takes the bare console's monitors under qemu.
 
 usage: check_deb.py --source DIR --build DIR --version V --render PELCOR_RENDER
@@ -19,16 +20,22 @@ import re
 import shutil
 import subprocess
 import sys
+import xml.etree.ElementTree as ElementTree
 
 EXPECTED_FILES = {
     # path: mode
     "./usr/bin/pelcor": 0o755,
     "./usr/share/man/man1/pelcor.1.gz": 0o644,
-    "./usr/share/applications/pelcor.desktop": 0o644,
-    "./usr/share/icons/hicolor/32x32/apps/pelcor.png": 0o644,
+    "./usr/share/applications/io.github.pelcor.Pelcor.desktop": 0o644,
+    "./usr/share/metainfo/io.github.pelcor.Pelcor.metainfo.xml": 0o644,
+    "./usr/share/icons/hicolor/scalable/apps/io.github.pelcor.Pelcor.svg": 0o644,
     "./usr/share/doc/pelcor/copyright": 0o644,
     "./usr/share/doc/pelcor/changelog.gz": 0o644,
 }
+APP_ID = "io.github.pelcor.Pelcor"
+ICON_SIZES = (32, 48, 64, 128, 256)
+for _size in ICON_SIZES:
+    EXPECTED_FILES["./usr/share/icons/hicolor/%dx%d/apps/%s.png" % (_size, _size, APP_ID)] = 0o644
 # The libraries the program opens the display and reads its monitors with,
 # on X11 and on Wayland (xkbcommon reads the keyboard there), and on the
 # console (the cards, the seat, the keyboards and pointers, and hotplugs).
@@ -71,25 +78,75 @@ def check_control(deb, version):
 
 
 def check_desktop_entry(root):
-    path = os.path.join(root, "usr/share/applications/pelcor.desktop")
+    path = os.path.join(root, "usr/share/applications/%s.desktop" % APP_ID)
     run(["desktop-file-validate", path])
     entry = configparser.ConfigParser(interpolation=None)
     entry.optionxform = str
     entry.read(path)
     section = entry["Desktop Entry"]
     assert section["Exec"] == "pelcor" and os.access(os.path.join(root, "usr/bin/pelcor"), os.X_OK), dict(section)
-    assert section["Icon"] == "pelcor", dict(section)
+    assert section["Icon"] == APP_ID, dict(section)
+    # The window class and app id the program gives its windows.
+    assert section["StartupWMClass"] == APP_ID, dict(section)
     assert section["Terminal"] == "false", dict(section)
 
 
 def check_icon(root, source):
-    """The menu icon is the exe's icon, pixel for pixel, transparency too."""
+    """The icons are the exe's icon, pixel for pixel at 32 (transparency
+    too), each of its size, and a drawing that scales."""
     def rgba(path):
         return subprocess.run(["convert", path, "-depth", "8", "rgba:-"], check=True, capture_output=True).stdout
 
-    png = os.path.join(root, "usr/share/icons/hicolor/32x32/apps/pelcor.png")
-    assert run(["identify", "-format", "%w %h", png]) == "32 32"
+    for size in ICON_SIZES:
+        png = os.path.join(root, "usr/share/icons/hicolor/%dx%d/apps/%s.png" % (size, size, APP_ID))
+        assert run(["identify", "-format", "%w %h", png]) == "%d %d" % (size, size), png
+    png = os.path.join(root, "usr/share/icons/hicolor/32x32/apps/%s.png" % APP_ID)
     assert rgba(png) == rgba(os.path.join(source, "res/pelcor.ico")), "the menu icon differs from the exe's"
+    svg = os.path.join(root, "usr/share/icons/hicolor/scalable/apps/%s.svg" % APP_ID)
+    assert svg_pixels(svg) == rgba(png), "the scalable icon, on its 32 x 32 grid, is not the exe's icon"
+
+
+def svg_pixels(path):
+    """The scalable icon's RGBA bytes on its own 32 x 32 grid: it is drawn
+    with opaque rectangles on whole units (ImageMagick here has no SVG
+    reader, and the drawing needs none)."""
+    drawing = ElementTree.parse(path).getroot()
+    assert drawing.get("viewBox") == "0 0 32 32", drawing.attrib
+    pixels = [[(0, 0, 0, 0)] * 32 for _ in range(32)]
+    for rect in drawing.iter("{http://www.w3.org/2000/svg}rect"):
+        x, y, width, height = (int(rect.get(name)) for name in ("x", "y", "width", "height"))
+        colour = tuple(int(rect.get("fill")[i:i + 2], 16) for i in (1, 3, 5)) + (255,)
+        for row in range(y, y + height):
+            for column in range(x, x + width):
+                pixels[row][column] = colour
+    return bytes(value for row in pixels for pixel in row for value in pixel)
+
+
+def check_metainfo(root, version, work):
+    """AppStream's own checks, offline: the metainfo validates with no
+    error or warning, names the package's releases, and the generator that
+    software centres' catalogues come from makes exactly one component of
+    the unpacked package, with its icon."""
+    path = os.path.join(root, "usr/share/metainfo/%s.metainfo.xml" % APP_ID)
+    result = subprocess.run(["appstreamcli", "validate", "--no-net", "--explain", path], capture_output=True,
+                            text=True)
+    findings = [line for line in result.stdout.splitlines() if re.match(r"^[EW]: ", line)]
+    assert result.returncode == 0 and not findings, "appstreamcli validate: %s" % result.stdout
+    with gzip.open(os.path.join(root, "usr/share/doc/pelcor/changelog.gz"), "rt") as f:
+        released = re.findall(r"^pelcor \(([^)]+)\)", f.read(), re.MULTILINE)
+    listed = re.findall(r'<release version="([^"]+)"', open(path).read())
+    assert listed == released and version in listed, "metainfo releases %s, changelog %s" % (listed, released)
+    out = os.path.join(work, "appstream")
+    shutil.rmtree(out, ignore_errors=True)
+    result = subprocess.run(["appstreamcli", "compose", "--no-net", "--result-root=" + out, "--origin=pelcor",
+                             "--prefix=/usr", root], capture_output=True, text=True)
+    assert result.returncode == 0, "appstreamcli compose: %s %s" % (result.stdout, result.stderr)
+    with gzip.open(os.path.join(out, "usr/share/swcatalog/xml/pelcor.xml.gz"), "rt") as f:
+        catalogue = f.read()
+    components = re.findall(r"<component[ >]", catalogue)
+    assert len(components) == 1 and "<id>%s</id>" % APP_ID in catalogue, catalogue
+    assert re.search(r'<icon type="cached"[^>]*>%s\.png</icon>' % re.escape(APP_ID), catalogue), catalogue
+    assert "<issues>" not in catalogue, catalogue
 
 
 def check_manual_page(root, version):
@@ -162,6 +219,7 @@ def main(argv):
     check_control(deb, args.version)
     check_desktop_entry(root)
     check_icon(root, args.source)
+    check_metainfo(root, args.version, args.work)
     check_manual_page(root, args.version)
     check_changelog(root, args.version)
     check_no_build_paths(root, os.path.realpath(args.source), os.path.realpath(args.build))
