@@ -8,7 +8,7 @@ ALL_PRESETS := $(PRESETS) host-sanitize host-tsan
 JOBS ?= 2
 RENDER := build/host/pelcor-render
 
-.PHONY: all deps deps-wine32 build test soak run run-native bench docs dist deb clean $(addprefix build-,$(ALL_PRESETS))
+.PHONY: all deps deps-wine32 build test soak run run-native bench docs dist deb source clean $(addprefix build-,$(ALL_PRESETS))
 # One preset at a time; each build already uses $(JOBS) jobs.
 .NOTPARALLEL:
 
@@ -103,6 +103,11 @@ dist: build-win32
 # build/dist/pelcor_VERSION_amd64.deb.
 deb: build-host
 	tools/make-deb.sh build/host build/dist
+
+# The source tarball of the last commit, for the recipes in packaging/:
+# build/dist/pelcor-VERSION.tar.gz.
+source:
+	tools/make-source.sh build/dist
 
 clean:
 	rm -rf build

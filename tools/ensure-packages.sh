@@ -19,6 +19,10 @@ PACKAGES=(
   dpkg-dev lintian desktop-file-utils man-db
   # ... and its AppStream metainfo, validated and composed as software centres do
   appstream appstream-compose
+  # ... and the package built twice, at another time, to the same bytes
+  faketime
+  # ... and the recipes for other distributions, built from the source tarball
+  rpm rpmlint makepkg libarchive-tools zstd fakeroot shellcheck
   # hardening-check, on the packaged program
   devscripts
   # end-to-end tests: the exe under Wine on virtual X displays

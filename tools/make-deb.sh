@@ -4,6 +4,15 @@
 # usage: make-deb.sh BUILD_DIR OUT_DIR
 # CPack works in BUILD_DIR/cpack; OUT_DIR receives pelcor_VERSION_amd64.deb.
 set -euo pipefail
+# The same bytes from the same sources, wherever and whenever it is built:
+# every time stamp is the last commit's, and the archive's modes do not
+# depend on the caller's umask.
+umask 022
+source_dir=$(cd "$(dirname "$0")/.." && pwd)
+if [ -z "${SOURCE_DATE_EPOCH:-}" ]; then
+  SOURCE_DATE_EPOCH=$(git -C "$source_dir" log -1 --format=%ct 2>/dev/null || echo 0)
+fi
+export SOURCE_DATE_EPOCH
 build=$(realpath "$1")
 out=$2
 [ -x "$build/pelcor" ] || { echo "make-deb: $build/pelcor is not built" >&2; exit 1; }
