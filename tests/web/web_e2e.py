@@ -814,6 +814,59 @@ def screen_altered(flags, at_start, lines, converted, session):
     check_said(page, s, lines)
 
 
+# axe-core, pinned by tests/web/axe/package-lock.json, installed once into
+# the work folder by `npm ci`.
+AXE_LOCK_DIR = os.path.join(os.path.dirname(os.path.abspath(__file__)), "axe")
+
+
+def axe_source(session):
+    """axe-core's script, installed from its lock file where it is not yet."""
+    target = os.path.join(session.args.work, "axe")
+    script = os.path.join(target, "node_modules", "axe-core", "axe.min.js")
+    if not os.path.exists(script):
+        shutil.rmtree(target, ignore_errors=True)
+        os.makedirs(target)
+        for name in ("package.json", "package-lock.json"):
+            shutil.copy(os.path.join(AXE_LOCK_DIR, name), target)
+        procs.run(["npm", "ci", "--no-audit", "--no-fund", "--ignore-scripts"], cwd=target)
+    with open(script, encoding="utf-8") as f:
+        return f.read()
+
+
+def check_accessible(page, source, label):
+    """axe-core finds nothing wrong with the page as it is now. It is put in
+    through DevTools: the page's own policy refuses any script but its own."""
+    if not page.evaluate("typeof window.axe === 'object'"):
+        page.evaluate(source + "\n;undefined")
+    violations = page.evaluate(
+        "axe.run(document).then(r => r.violations.map(v => ({id: v.id, help: v.help, "
+        "nodes: v.nodes.map(n => n.html)})))")
+    if violations:
+        raise AssertionError("axe-core finds %s: %s" % (label, violations))
+    log("%s: axe-core finds no violation" % label)
+
+
+def accessible(session):
+    """axe-core, pinned, finds no violation in the page in a window with
+    the status line empty, in a window while it says something (a pinch
+    zoom), and in full screen."""
+    source = axe_source(session)
+    session.start_chromium("--window-size=%d,%d" % WINDOW)
+    page = open_watched(session)
+    s = check_exact(session, page, "window", fullscreen=False)
+    check_said(page, s, [])
+    check_accessible(page, source, "in a window")
+    set_page_scale(page, 1.25)
+    wait_for_status(page, [ZOOM_SAID % 1.25])
+    check_accessible(page, source, "while the status line speaks")
+    set_page_scale(page, 1)
+    wait_for_status(page, [ZOOM_ENDED])
+    ENTER["Enter"](page)
+    wait_until("full screen", lambda: state(page)["fullscreen"])
+    page.settle()
+    check_accessible(page, source, "in full screen")
+
+
 SCENARIOS = {}
 for _ratio in ("1", "1.25", "1.5", "2"):
     SCENARIOS["chromium-ratio-" + _ratio] = partial(at_ratio, _ratio)
@@ -840,6 +893,7 @@ SCENARIOS["chromium-every-screen-follow-removed"] = follow_removed
 SCENARIOS["chromium-every-screen-follow-own-screen-removed"] = follow_own_screen_removed
 SCENARIOS["chromium-every-screen-follow-updated"] = follow_updated
 SCENARIOS["chromium-every-screen-follow-storm"] = follow_storm
+SCENARIOS["chromium-accessible"] = accessible
 SCENARIOS["chromium-said-pinch-zoom"] = pinch_zoom
 SCENARIOS["chromium-said-pinch-zoom-at-load"] = pinch_zoom_at_load
 SCENARIOS["chromium-said-gamut-while-running"] = gamut_while_running
