@@ -86,6 +86,9 @@ class Session:
         self.display = None
         self.wine = None
         self.program = None
+        # The monitors the program is to cover: all but where the Windows
+        # version it is told it runs on knows the primary one alone.
+        self.covered = arrangement.monitors
 
     def path(self, name):
         return os.path.join(self.work_dir, name)
@@ -149,7 +152,7 @@ def poll_until(probe, done, timeout):
 def check_windows(session):
     """Exactly one Pelcor window on each monitor, covering it. Returns the
     window ids in the order of the arrangement's monitors."""
-    monitors = session.arrangement.monitors
+    monitors = session.covered
     xwindows.wait_for_windows(session.display, len(monitors), session.program, session.window_timeout)
 
     def probe():
@@ -177,7 +180,7 @@ def capture_monitors(session, windows):
             for i, window in enumerate(windows)
         ]
     root = xwindows.settled_screenshot(session.display, session.path("root.ppm"))
-    return [root.crop(m) for m in session.arrangement.monitors]
+    return [root.crop(m) for m in session.covered]
 
 
 def render(render_tool, monitor, bpp, work_dir):
@@ -199,7 +202,7 @@ def check_pattern(session, windows, render_tool, exclusions_for=no_exclusions):
     size. On an 8-bit display only pixels whose expected colour is a static
     colour are compared (Wine maps every colour to the nearest of those).
     exclusions_for(monitor) names the rectangles of it left out."""
-    monitors = session.arrangement.monitors
+    monitors = session.covered
     bpp = bits_per_pixel(session.arrangement)
     only_static = session.arrangement.depth == 8
     expected = [render(render_tool, m, bpp, session.work_dir) for m in monitors]
@@ -431,6 +434,27 @@ def storm(session):
         "resident memory grew from %d KiB to %d KiB over the storm" % (memory_before, memory_after))
 
 
+def as_windows(version, primary_only):
+    """A copy of the exe of its own name, which Wine tells it runs on
+    Windows `version` (its AppDefaults), so that scenarios side by side in
+    one prefix are not told the same. Windows 95 knows one monitor: the
+    program then covers the primary one alone."""
+    def prepare(session):
+        exe = session.path("pelcor-%s.exe" % version)
+        shutil.copy(session.exe, exe)
+        session.exe = exe
+        key = "HKCU\\Software\\Wine\\AppDefaults\\%s" % os.path.basename(exe)
+        setter = session.wine.start("reg", session.path("reg.log"), cwd=session.work_dir, loader=session.loader,
+                                    args=["add", key, "/v", "Version", "/d", version, "/f"])
+        code = procs.wait_for_exit(setter, 120)
+        assert code == 0, "reg add exited with %s: %s" % (code, procs.tail(session.path("reg.log"), 5))
+        if primary_only:
+            session.covered = [m for m in session.arrangement.monitors if (m.x, m.y) == (0, 0)]
+        log("Wine tells %s it runs on %s" % (os.path.basename(exe), version))
+
+    return prepare
+
+
 # release: the 32-bit release exe, which runs emulated here; each of its
 # starts costs about a minute, so its scenarios check several things a run.
 Scenario = namedtuple("Scenario", "arrangement compare close meanwhile release prepare", defaults=(None,))
@@ -450,6 +474,12 @@ SCENARIOS = {
     # of these ends with the screen upright.
     "turned": Scenario(TURNABLE, True, click_on_monitor(0), follow("768x1024@90", "1280x1024", "1024x768"), False),
     "display-storm": Scenario(TURNABLE, True, press("Escape"), storm, False),
+    # The version paths: Windows 95 covers the primary monitor only, 98, XP
+    # and 10 every monitor.
+    "as-windows-95": Scenario(TWO_MONITORS, True, press("Escape"), None, False, as_windows("win95", True)),
+    "as-windows-98": Scenario(TWO_MONITORS, True, press("Escape"), None, False, as_windows("win98", False)),
+    "as-windows-xp": Scenario(TWO_MONITORS, True, press("Escape"), None, False, as_windows("winxp", False)),
+    "as-windows-10": Scenario(TWO_MONITORS, True, click_on_monitor(1), None, False, as_windows("win10", False)),
 }
 
 
