@@ -86,12 +86,19 @@ class Session:
         self.display = None
         self.wine = None
         self.program = None
-        # The monitors the program is to cover: all but where the Windows
-        # version it is told it runs on knows the primary one alone.
-        self.covered = arrangement.monitors
+        # Where the Windows version the program is told it runs on knows the
+        # primary monitor alone, that one; otherwise every monitor of the
+        # arrangement as it is now.
+        self.primary_only = False
 
     def path(self, name):
         return os.path.join(self.work_dir, name)
+
+    @property
+    def covered(self):
+        """The monitors the program is to cover."""
+        monitors = self.arrangement.monitors
+        return [m for m in monitors if (m.x, m.y) == (0, 0)] if self.primary_only else monitors
 
     def start_copy(self, log_name):
         return self.wine.start(self.exe, self.path(log_name), cwd=self.work_dir, loader=self.loader)
@@ -448,8 +455,7 @@ def as_windows(version, primary_only):
                                     args=["add", key, "/v", "Version", "/d", version, "/f"])
         code = procs.wait_for_exit(setter, 120)
         assert code == 0, "reg add exited with %s: %s" % (code, procs.tail(session.path("reg.log"), 5))
-        if primary_only:
-            session.covered = [m for m in session.arrangement.monitors if (m.x, m.y) == (0, 0)]
+        session.primary_only = primary_only
         log("Wine tells %s it runs on %s" % (os.path.basename(exe), version))
 
     return prepare
