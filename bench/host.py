@@ -8,13 +8,15 @@ from measure import PELCOR_RENDER, WORK, BenchError, log, median, ms, parse_line
 from procs import run
 
 HOST_SIZES = [(1920, 1080), (3840, 2160), (7680, 4320)]
+# The drawing core against a plain fill of the same canvas, median, at every
+# size: the pattern writes no pixel that a fill would not.
+CORE_GOAL = 1.2
 
 
 def host_repeats(size, quick):
-    megapixels = size[0] * size[1] / 1e6
-    if quick:
-        return 2
-    return 9 if megapixels < 4 else 5 if megapixels < 16 else 3
+    """21 runs of each at every size (a second's work at 8K), as the goal's
+    median asks; 2 to try the machinery out."""
+    return 2 if quick else 21
 
 
 def bench_host(host_bench, quick):
@@ -65,3 +67,10 @@ def report_host(results, quick):
                      spread(r["pattern"], 1e-3, "%.0f"), spread(r["floor"], 1e-3, "%.0f")])
     print_table(["size", "runs", "pattern", "ms/MP", "floor", "ms/MP", "ratio", "command", "ms/MP",
                  "pattern range", "floor range"], rows)
+    goals = []
+    for size in HOST_SIZES:
+        r = results[size_name(size)]
+        ratio = median(r["pattern"]) / median(r["floor"])
+        goals.append(("drawing core at %s, median <= %.1fx a fill" % (size_name(size), CORE_GOAL), ratio,
+                      "%.2fx" % ratio, ratio <= CORE_GOAL))
+    return goals

@@ -29,7 +29,7 @@ from measure import (
 from procs import run, spawn, stop_process
 
 WAYLAND_OUTPUTS = [wlrig.output("HEADLESS-1", 1920, 1080), wlrig.output("HEADLESS-2", 1920, 1080, 1920, 0, transform="90")]
-WAYLAND_STARTUP_GOALS = (1.2, 1.3)
+WAYLAND_STARTUP_GOALS = (1.1, 1.2)
 WAYLAND_MEMORY_GOAL = 1.1
 
 

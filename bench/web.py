@@ -31,8 +31,8 @@ WEB_SCREENS = [((3840, 2160), 2), ((1920, 1080), 1)]
 # its outer window is made that much taller than the screen, so that the
 # viewport is the whole screen.
 WEB_WINDOW_TOP = 87
-WEB_GOAL = 1.2
-WEB_TAIL_GOAL = 1.3
+WEB_GOAL = 1.1
+WEB_TAIL_GOAL = 1.2
 
 
 def first_picture_script(screen):
