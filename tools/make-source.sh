@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Writes the source tarball, build/dist/pelcor-VERSION.tar.gz, of the last
-# commit, for the distributions' recipes (packaging/pelcor.spec,
+# commit, for the distributions' recipes (packaging/rpm/pelcor.recipe,
 # packaging/PKGBUILD): every file git tracks under pelcor-VERSION/, with the
 # commit's time and no name or time in the gzip header, so that the same
 # commit always gives the same bytes.

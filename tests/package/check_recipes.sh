@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
 # Builds the distributions' recipes from the source tarball of the last
-# commit, as a packager would start from them: the RPM spec with rpmbuild
-# (--nodeps: Debian's rpm database is empty) and rpmlint with no error, and
-# the Arch PKGBUILD with makepkg (--nodeps) as an unprivileged user, its
-# .SRCINFO the one makepkg prints and shellcheck clean. Each builds the
+# commit, as a packager would start from them: the RPM recipe with rpmbuild
+# (--nodeps: Debian's rpm database is empty) and its package with no error
+# from rpmlint, and the Arch PKGBUILD with makepkg (--nodeps) as an
+# unprivileged user, its .SRCINFO the one makepkg prints and shellcheck
+# clean. Each builds the
 # program and runs the unit tests in its check step.
 # usage: check_recipes.sh SOURCE_DIR WORK_DIR [JOBS]
 set -euo pipefail
@@ -19,10 +20,10 @@ packaging="$source_dir/packaging"
 # The RPM.
 mkdir -p "$work/rpm/SOURCES"
 cp "$tarball" "$work/rpm/SOURCES/"
-rpmbuild -bb --nodeps --define "_topdir $work/rpm" --define "_smp_mflags -j$jobs" "$packaging/pelcor.spec" \
+rpmbuild -bb --nodeps --define "_topdir $work/rpm" --define "_smp_mflags -j$jobs" "$packaging/rpm/pelcor.recipe" \
   >"$work/rpmbuild.log" 2>&1 || { tail -40 "$work/rpmbuild.log"; echo "rpmbuild failed"; exit 1; }
 rpms=("$work"/rpm/RPMS/*/pelcor-*.rpm)
-lint=$(rpmlint --rpmlintrc "$packaging/pelcor.rpmlintrc" "${rpms[@]}" "$packaging/pelcor.spec" 2>&1 || true)
+lint=$(rpmlint --rpmlintrc "$packaging/rpm/pelcor.rpmlintrc" "${rpms[@]}" 2>&1 || true)
 echo "$lint" | grep -E '^pelcor|checked;' || true
 if ! echo "$lint" | grep -q ' 0 errors,'; then
   echo "rpmlint reports errors"
