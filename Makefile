@@ -64,10 +64,10 @@ run: build-win64
 # each run is ended with Esc.
 run-native: build-host
 	@if [ -n "$$WAYLAND_DISPLAY" ] || [ -n "$$DISPLAY" ]; then \
-	  build/host/pelcor; \
+	  build/host/bin/pelcor; \
 	else \
-	  /usr/bin/python3 -B tests/e2e/native_e2e.py capture --pelcor build/host/pelcor --out build/screenshots && \
-	  /usr/bin/python3 -B tests/wayland/wayland_e2e.py capture --pelcor build/host/pelcor --out build/screenshots; \
+	  /usr/bin/python3 -B tests/e2e/native_e2e.py capture --pelcor build/host/bin/pelcor --out build/screenshots && \
+	  /usr/bin/python3 -B tests/wayland/wayland_e2e.py capture --pelcor build/host/bin/pelcor --out build/screenshots; \
 	fi
 
 # The web page, one self-contained file: build/web/pelcor.html.

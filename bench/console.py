@@ -152,7 +152,7 @@ def report_console_on(figures, cpus):
     p, f = median(times["pelcor"]), median(times["floor"])
     p_tail, f_tail = p90(times["pelcor"]), p90(times["floor"])
     print_table(["program", "median", "90th percentile", "range"],
-                [["build/host/pelcor", "%.0f" % (p * 1e3), "%.0f" % (p_tail * 1e3), spread(times["pelcor"], 1e3, "%.0f")],
+                [["build/host/bin/pelcor", "%.0f" % (p * 1e3), "%.0f" % (p_tail * 1e3), spread(times["pelcor"], 1e3, "%.0f")],
                  ["console_floor", "%.0f" % (f * 1e3), "%.0f" % (f_tail * 1e3), spread(times["floor"], 1e3, "%.0f")],
                  ["ratio", "%.2fx" % (p / f), "%.2fx" % (p_tail / f_tail), ""]])
     median_goal, tail_goal = CONSOLE_STARTUP_GOALS[cpus]
@@ -171,7 +171,7 @@ def report_console_on(figures, cpus):
     print("15. Peak memory of the console front end on the same heads, %d vCPU(s): VmHWM (median of %d, MiB)"
           % (cpus, len(peaks["pelcor"])))
     print_table(["", "MiB", "range"],
-                [["build/host/pelcor", mib(pm), spread(peaks["pelcor"], 1 / 1048576.0)],
+                [["build/host/bin/pelcor", mib(pm), spread(peaks["pelcor"], 1 / 1048576.0)],
                  ["console_floor", mib(fm), spread(peaks["floor"], 1 / 1048576.0)],
                  ["the pictures (W*H*4 a head)", mib(pictures), ""],
                  ["pelcor / (floor + pictures)", "%.2fx" % ratio, ""]])

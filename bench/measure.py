@@ -18,7 +18,7 @@ BUILD = os.path.join(ROOT, "build")
 WORK = os.path.join(BUILD, "bench")
 
 PELCOR_RENDER = os.path.join(BUILD, "host", "pelcor-render")
-PELCOR_NATIVE = os.path.join(BUILD, "host", "pelcor")
+PELCOR_NATIVE = os.path.join(BUILD, "host", "bin", "pelcor")
 
 TWO_MONITORS = [(0, 0, 1920, 1080), (1920, 0, 1080, 1920)]
 MEMORY_SIZE = (3840, 2160)

@@ -27,14 +27,14 @@ side by side in the same run, printed as tables.
             process a run; also the pelcor-render command writing a PPM.
 5. native-startup
             From launch until every window is mapped on the same two-monitor
-            display, the native build/host/pelcor against native_floor
+            display, the native build/host/bin/pelcor against native_floor
             (bench/native_floor.cpp), which finds the monitors the same way,
             fills one image of each monitor's size and shows it with one
             XPutImage. Each run is ended with SIGTERM and waited for.
             Goal: a median at most 1.1x the floor's, a 90th percentile at
             most 1.2x the floor's.
 6. native-memory
-            Peak resident memory (VmHWM) of build/host/pelcor on one
+            Peak resident memory (VmHWM) of build/host/bin/pelcor on one
             3840x2160 monitor (24-bit Xvfb) minus native_floor's, against
             the image (3840*2160*4 bytes). VmHWM counts the pages of the
             MIT-SHM segment that the program has touched as well as its own
@@ -43,7 +43,7 @@ side by side in the same run, printed as tables.
 7. wayland-startup
             From launch until every window shows its first picture on a
             headless sway with two outputs of the same sizes (the second
-            one rotated), build/host/pelcor against wayland_floor
+            one rotated), build/host/bin/pelcor against wayland_floor
             (bench/wayland_floor.cpp: one wl_shm buffer an output, one
             fill, the same fullscreen toplevels). sway maps a window at its
             first buffer and says so at once ("new" window event); the last
@@ -51,7 +51,7 @@ side by side in the same run, printed as tables.
             Goal: a median at most 1.2x the floor's, a 90th percentile at
             most 1.3x the floor's.
 8. wayland-memory
-            Peak resident memory (VmHWM) of build/host/pelcor on one
+            Peak resident memory (VmHWM) of build/host/bin/pelcor on one
             3840x2160 output of a headless sway minus wayland_floor's,
             against the buffer (3840*2160*4 bytes); the wl_shm pages count
             once written.
@@ -88,7 +88,7 @@ side by side in the same run, printed as tables.
             From the program's exec until the last CRTC shows a framebuffer
             that was not there before, on the bare console of Debian's own
             kernel under qemu (tools/kmsrig.py: virtio-gpu, two heads of
-            1920x1080 and 1080x1920), build/host/pelcor against
+            1920x1080 and 1080x1920), build/host/bin/pelcor against
             console_floor (bench/console_floor.cpp: one dumb buffer a
             connector, one fill, one drmModeSetCrtc), 11 of each in turns in
             one guest, each started by console_watch

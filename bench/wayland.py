@@ -34,7 +34,7 @@ WAYLAND_MEMORY_GOAL = 1.1
 
 
 class OnSway:
-    """build/host/pelcor and wayland_floor on one headless sway: each
+    """build/host/bin/pelcor and wayland_floor on one headless sway: each
     started straight from here, ended with SIGTERM and waited for, so that
     the next run finds no window of it."""
 
@@ -110,7 +110,7 @@ def bench_wayland_startup(floor, repeats):
 
 def report_wayland_startup(times):
     return report_startup_times("7. Start-up of the Wayland front end (headless sway)",
-                                ("build/host/pelcor", "wayland_floor"), times, "Wayland start-up",
+                                ("build/host/bin/pelcor", "wayland_floor"), times, "Wayland start-up",
                                 WAYLAND_STARTUP_GOALS)
 
 
@@ -135,7 +135,7 @@ def bench_wayland_memory(floor, repeats):
 def report_wayland_memory(peaks, repeats):
     return report_peak_memory(
         "8. Peak memory of the Wayland front end on one %s output: VmHWM (median of %d, MiB)"
-        % (size_name(MEMORY_SIZE), repeats), ("build/host/pelcor", "wayland_floor"), peaks, "buffer",
+        % (size_name(MEMORY_SIZE), repeats), ("build/host/bin/pelcor", "wayland_floor"), peaks, "buffer",
         "Wayland memory", WAYLAND_MEMORY_GOAL)
 
 

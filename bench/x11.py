@@ -37,7 +37,7 @@ NATIVE_MEMORY_GOAL = 1.1
 
 
 class Native:
-    """build/host/pelcor and native_floor on one X display: each started
+    """build/host/bin/pelcor and native_floor on one X display: each started
     straight from here (no Wine in between), ended with SIGTERM and waited
     for, so that the next run finds the display empty."""
 
@@ -94,7 +94,7 @@ def bench_native_startup(floor, repeats):
 
 
 def report_native_startup(times):
-    return report_startup_times("5. Start-up of the native X11 program", ("build/host/pelcor", "native_floor"),
+    return report_startup_times("5. Start-up of the native X11 program", ("build/host/bin/pelcor", "native_floor"),
                                 times, "native start-up", NATIVE_STARTUP_GOALS)
 
 
@@ -142,7 +142,7 @@ def report_native_memory(data, repeats):
     print("   VmHWM counts the program's own pages, its mapped files and the MIT-SHM pages it has touched;")
     print("   the columns on the right are what is resident once the windows are shown (the last run).")
     rows = []
-    for name, label in (("pelcor", "build/host/pelcor"), ("floor", "native_floor")):
+    for name, label in (("pelcor", "build/host/bin/pelcor"), ("floor", "native_floor")):
         now = after[name]
         rows.append([label, mib(median(peaks[name])), spread(peaks[name], 1 / 1048576.0), mib(now["VmRSS"]),
                      mib(now["RssAnon"]), mib(now["RssFile"]), mib(now["RssShmem"])])
@@ -220,6 +220,6 @@ class X11Follow(FollowUp):
     @staticmethod
     def report(times, repeats):
         return report_follow_up(
-            "X11", times, repeats, "build/host/pelcor",
+            "X11", times, repeats, "build/host/bin/pelcor",
             ["from xrandr's return after a mode change (%dx%d to %dx%d) until the window is at its" % (FULL + CHANGED),
              "new size with its new picture, against the program's start-up on %dx%d" % CHANGED])

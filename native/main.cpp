@@ -2,13 +2,10 @@
 // compositor that can be reached, otherwise on the X display that DISPLAY
 // names, and where neither answers on the bare console's monitors.
 #include <cstdio>
-#include <optional>
 
-#include "console/console_program.h"
 #include "native/command_line.h"
 #include "native/ending_signals.h"
-#include "wayland/wayland_program.h"
-#include "x11/x11_program.h"
+#include "native/front_ends.h"
 
 int main(int argc, char** argv) {
   // Help and the version are answered before any display is looked for, so
@@ -20,7 +17,5 @@ int main(int argc, char** argv) {
     std::perror("pelcor: signals");
     return 1;
   }
-  if (const std::optional<int> status = wayland::RunOnWayland(endingSignalFd)) return *status;
-  if (const std::optional<int> status = x11::RunOnX11(endingSignalFd)) return *status;
-  return console::RunOnConsole(endingSignalFd);
+  return native::RunFrontEnds(endingSignalFd);
 }

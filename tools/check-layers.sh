@@ -86,20 +86,24 @@ forbid linux_common/ '#[[:space:]]*include[[:space:]]*"core/' \
 for folder in "${front_ends[@]}"; do
   case " ${linux_front_ends[*]} " in
     *" $folder "*) ;;
-    *) forbid "$folder" '#[[:space:]]*include[[:space:]]*"linux_common/' \
-      "linux_common is for the Linux screens (x11/, wayland/, console/)" ;;
+    *)
+      if [ "$folder" = native/ ]; then
+        # It loads the Linux screens' modules by their one entry.
+        forbid "$folder" '#[[:space:]]*include[[:space:]]*"linux_common/' \
+          "native/ knows of linux_common the modules' entry only" '"linux_common/front_end_module\.h"'
+      else
+        forbid "$folder" '#[[:space:]]*include[[:space:]]*"linux_common/' \
+          "linux_common is for the Linux screens (x11/, wayland/, console/)"
+      fi
+      ;;
   esac
 done
 forbid core/ '#[[:space:]]*include[[:space:]]*"(window|app)/' "the drawing core draws the pattern, with no window"
-# Each front end owns its own screen and knows nothing of the others: what
-# the Linux ones share, the program's start and its signals, lives in
-# native/, which starts one of them.
+# Each front end owns its own screen and knows nothing of the others. The
+# program's start and its signals live in native/, which loads the Linux
+# ones as modules and so knows none of them either.
 for folder in "${front_ends[@]}"; do
-  if [ "$folder" = native/ ]; then
-    others=$(tr '|' '\n' <<<"$front_end_names" | grep -vxE 'native|x11|wayland|console' | paste -sd'|')
-  else
-    others=$(tr '|' '\n' <<<"$front_end_names" | grep -vx "${folder%/}" | paste -sd'|')
-  fi
+  others=$(tr '|' '\n' <<<"$front_end_names" | grep -vx "${folder%/}" | paste -sd'|')
   forbid "$folder" "#[[:space:]]*include[[:space:]]*\"($others)/" "a front end knows nothing of another"
 done
 for folder in app/ window/ pattern/ softgdi/ core/ linux_common/ bench/ "${front_ends[@]}"; do

@@ -199,6 +199,25 @@ def shared_libraries(path):
     return found
 
 
+def program_modules(path, guest_path):
+    """The modules a program in a bin/ folder loads itself from the lib/
+    folder beside it (the native program's front ends), as (host path,
+    guest path) pairs, at the same place relative to the program put at
+    guest_path."""
+    host_dir = os.path.dirname(os.path.realpath(path))
+    lib_dir = os.path.join(os.path.dirname(host_dir), "lib")
+    if os.path.basename(host_dir) != "bin" or not os.path.isdir(lib_dir):
+        return []
+    found = []
+    for folder, _, names in sorted(os.walk(lib_dir)):
+        for name in sorted(names):
+            if name.endswith(".so"):
+                host = os.path.join(folder, name)
+                found.append((host, os.path.normpath(os.path.join(os.path.dirname(guest_path),
+                                                                  os.path.relpath(host, host_dir)))))
+    return found
+
+
 class _Cpio:
     """An uncompressed newc archive, written in memory: the kernel unpacks
     it faster than a packed one under emulation."""
@@ -281,13 +300,17 @@ def _prune(cache_dir, keep):
 def initramfs(cache_dir, programs, extra_files=()):
     """The guest's initramfs, cached in cache_dir under a name made of
     everything in it. programs: {guest name: host path}, each put in /bin
-    with the libraries ldd lists; extra_files: (host path, guest path)
+    with the libraries ldd lists and the modules it loads from beside it, at
+    the same place relative to it; extra_files: (host path, guest path)
     pairs. Gives the path of the archive and the kernel's version."""
     version = kernel_version()
     modules = module_files(version)
     executables = dict(programs, **{"@udevd": UDEVD, "@udevadm": UDEVADM})
+    modules_loaded = []
+    for name, host_path in sorted(programs.items()):
+        modules_loaded.extend(program_modules(host_path, "/bin/" + name))
     libraries = set()
-    for path in executables.values():
+    for path in list(executables.values()) + [host for host, _ in modules_loaded]:
         libraries.update(shared_libraries(path))
     # libinput's quirks and the tablets' data it reads; xkbcommon's keymaps
     # for a program that uses it.
@@ -296,6 +319,7 @@ def initramfs(cache_dir, programs, extra_files=()):
         data_dirs.append("/usr/share/libwacom")
     if any("libxkbcommon" in lib for lib in libraries):
         data_dirs.append("/usr/share/X11/xkb")
+    extra_files = list(extra_files) + modules_loaded
     inputs = sorted(set(executables.values()) | libraries | set(modules) | {BUSYBOX}) + \
         sorted(host for host, _ in extra_files)
     key = hashlib.sha256()

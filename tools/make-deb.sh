@@ -15,7 +15,7 @@ fi
 export SOURCE_DATE_EPOCH
 build=$(realpath "$1")
 out=$2
-[ -x "$build/pelcor" ] || { echo "make-deb: $build/pelcor is not built" >&2; exit 1; }
+[ -x "$build/bin/pelcor" ] || { echo "make-deb: $build/bin/pelcor is not built" >&2; exit 1; }
 rm -rf "$build/cpack"
 cpack --config "$build/CPackConfig.cmake" -B "$build/cpack" >"$build/cpack.log" 2>&1 ||
   { cat "$build/cpack.log" >&2; exit 1; }

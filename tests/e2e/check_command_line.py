@@ -2,7 +2,9 @@
 """Runs the native program with each command line it answers without a
 display, with no display to find: help and the version on standard output
 and status 0, anything else one line of usage on standard error and status
-2. None of them may look for a display, which would say so and end with 1.
+2. None of them may look for a display, which would say so and end with 1,
+nor load a front end. Looking for one loads only the front ends that may
+apply, and a program whose modules are missing says so on one line.
 
 usage: check_command_line.py --pelcor PROGRAM --version V
 """
@@ -10,8 +12,11 @@ usage: check_command_line.py --pelcor PROGRAM --version V
 import argparse
 import glob
 import os
+import re
+import shutil
 import subprocess
 import sys
+import tempfile
 
 USAGE = "usage: pelcor [--help | --version]\n"
 NO_DISPLAY_LINE = ("pelcor: no display: neither WAYLAND_DISPLAY nor DISPLAY names one that answers, and there is "
@@ -41,6 +46,59 @@ def no_display_environment():
     return env
 
 
+# The libraries of each front end that the others never load.
+FRONT_END_LIBRARIES = {"Wayland": "libwayland-client.so", "X11": "libX11.so", "console": "libinput.so"}
+
+
+def loaded_files(pelcor, arguments, env):
+    """The status of a run and the files the loader opened for it."""
+    with tempfile.TemporaryDirectory() as folder:
+        traced = dict(env, LD_DEBUG="files", LD_DEBUG_OUTPUT=os.path.join(folder, "loader"))
+        result = subprocess.run([pelcor] + arguments, env=traced, capture_output=True, text=True, timeout=20,
+                                stdin=subprocess.DEVNULL)
+        opened = set()
+        for name in os.listdir(folder):
+            with open(os.path.join(folder, name)) as f:
+                for line in f:
+                    if "file=" in line:
+                        opened.add(os.path.basename(line.split("file=")[1].split()[0]))
+        return result, opened
+
+
+def loaded_front_ends(opened):
+    return sorted(name for name, library in FRONT_END_LIBRARIES.items()
+                  if any(path.startswith(library) for path in opened)) + \
+        sorted(path for path in opened if path.startswith("pelcor-"))
+
+
+def check_loading(pelcor, env):
+    """Help and the version load no front end; with no display named only
+    the console's is loaded; without its modules the program says which
+    one it could not load."""
+    failures = []
+    for arguments in (["--help"], ["--version"], ["--bogus"]):
+        _, opened = loaded_files(pelcor, arguments, env)
+        if loaded_front_ends(opened):
+            failures.append("%r loaded %s" % (arguments, loaded_front_ends(opened)))
+    if not glob.glob("/dev/dri/card[0-9]*"):
+        _, opened = loaded_files(pelcor, [], env)
+        if loaded_front_ends(opened) != ["console", "pelcor-console.so"]:
+            failures.append("with no display named it loaded %s" % loaded_front_ends(opened))
+        with tempfile.TemporaryDirectory() as folder:
+            alone = os.path.join(folder, "bin", "pelcor")
+            os.makedirs(os.path.dirname(alone))
+            shutil.copy(pelcor, alone)
+            result = subprocess.run([alone], env=env, capture_output=True, text=True, timeout=20,
+                                    stdin=subprocess.DEVNULL)
+            # The module is looked for relative to the program's own file.
+            expected = re.compile(r"pelcor: cannot load the console front end: %s/bin/\.\./\S+/pelcor-console\.so: "
+                                  r"cannot open shared object file: No such file or directory\n\Z"
+                                  % re.escape(os.path.realpath(folder)))
+            if result.returncode != 1 or not expected.match(result.stderr):
+                failures.append("without its modules: status %d, stderr %r" % (result.returncode, result.stderr))
+    return failures
+
+
 def check(pelcor, version):
     failures = []
     env = no_display_environment()
@@ -62,7 +120,7 @@ def check(pelcor, version):
                                 stdin=subprocess.DEVNULL)
         if result.returncode != 1 or result.stderr != NO_DISPLAY_LINE:
             failures.append("no arguments: status %d, stderr %r" % (result.returncode, result.stderr))
-    return failures
+    return failures + check_loading(pelcor, env)
 
 
 def main(argv):

@@ -420,6 +420,22 @@ def check_nothing_altered(session):
     check_said(session, [bits_said(depth)] if depth < 24 else [])
 
 
+def check_front_end_alone(program):
+    """On X11 the program has loaded its X11 front end, and neither the
+    Wayland nor the console one, nor their libraries."""
+    with open("/proc/%d/maps" % program.pid) as f:
+        mapped = {os.path.basename(line.split()[-1]) for line in f if "/" in line}
+
+    def among(names):
+        return sorted(name for name in names if any(path.startswith(name) for path in mapped))
+
+    expected = ["libX11.so", "pelcor-x11.so"]
+    unexpected = ["pelcor-wayland.so", "pelcor-console.so", "libwayland-client.so", "libinput.so", "libudev.so",
+                  "libseat.so", "libdrm.so"]
+    assert among(expected) == expected and among(unexpected) == [], \
+        "loaded %s, and of %s only %s" % (among(unexpected), expected, among(expected))
+
+
 def started(session, monitors=None):
     program = session.start()
     windows = check_windows(session, program, monitors)
@@ -468,6 +484,7 @@ def pattern_then(arrangement, ending):
             check_colormap_installed(session, windows)
         # Shared memory, where the server has it, which the exit must free.
         assert len(shm_segments(program.pid)) == len(windows), shm_segments(program.pid)
+        check_front_end_alone(program)
         ending(session, program, windows)
         check_clean_exit(session, program)
         check_nothing_altered(session)

@@ -47,6 +47,16 @@ Function Real(const char* name) {
   return reinterpret_cast<Function>(dlsym(RTLD_NEXT, name));
 }
 
+// The program loads the X libraries with its X11 front end, after this
+// library and outside the global scope that RTLD_NEXT searches; by the time
+// an X function is called here its library is loaded, and it is looked up
+// there.
+template <typename Function>
+Function RealIn(const char* library, const char* name) {
+  void* loaded = dlopen(library, RTLD_NOW | RTLD_NOLOAD);
+  return loaded != nullptr ? reinterpret_cast<Function>(dlsym(loaded, name)) : nullptr;
+}
+
 void RefuseBeyondLimit(std::size_t size) {
   static const long limitMb = Setting("PELCOR_TEST_NEW_LIMIT_MB");
   if (limitMb > 0 && size > static_cast<std::size_t>(limitMb) * 1024 * 1024) throw std::bad_alloc();
@@ -59,7 +69,7 @@ std::atomic<bool> pagesAsked{false};
 }  // namespace
 
 extern "C" Window XGetSelectionOwner(Display* display, Atom selection) {
-  static const auto real = Real<Window (*)(Display*, Atom)>("XGetSelectionOwner");
+  static const auto real = RealIn<Window (*)(Display*, Atom)>("libX11.so.6", "XGetSelectionOwner");
   const Window owner = real(display, selection);
   if (!selectionAsked) {
     selectionAsked = true;
@@ -69,13 +79,13 @@ extern "C" Window XGetSelectionOwner(Display* display, Atom selection) {
 }
 
 extern "C" int XCloseDisplay(Display* display) {
-  static const auto real = Real<int (*)(Display*)>("XCloseDisplay");
+  static const auto real = RealIn<int (*)(Display*)>("libX11.so.6", "XCloseDisplay");
   PauseFor("PELCOR_TEST_CLOSE_DELAY_MS");
   return real(display);
 }
 
 extern "C" int XRRUpdateConfiguration(XEvent* event) {
-  static const auto real = Real<int (*)(XEvent*)>("XRRUpdateConfiguration");
+  static const auto real = RealIn<int (*)(XEvent*)>("libXrandr.so.2", "XRRUpdateConfiguration");
   if (!changeTold) {
     changeTold = true;
     PauseFor("PELCOR_TEST_CHANGE_DELAY_MS");

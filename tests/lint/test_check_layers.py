@@ -25,7 +25,7 @@ CLEAN = {
                                      '#include <sys/socket.h>\n',
     "x11/main.cpp": '#include "core/render_pattern.h"\n#include "linux_common/notice_board.h"\n',
     "wayland/shm_picture.cpp": '#include "core/render_pattern.h"\n#include "linux_common/pattern_fill.h"\n',
-    "native/main.cpp": '#include "wayland/wayland_program.h"\n#include "x11/x11_program.h"\n',
+    "native/front_ends.cpp": '#include "native/front_ends.h"\n#include "linux_common/front_end_module.h"\n',
     "web/page_pixels.cpp": '#include "web/page_pixels.h"\n#include "core/render_pattern.h"\n',
     "bench/bench.cpp": '#include "core/render_pattern.h"\n',
 }
@@ -107,6 +107,11 @@ class CheckLayersTest(unittest.TestCase):
             ("x11/x11_program.cpp", '#include "render/options.h"\n'),
             ("web/page_pixels.cpp", '#include "x11/monitors.h"\n'),
             ("native/main.cpp", '#include "render/options.h"\n'),
+            # The program loads the Linux front ends as modules, by their
+            # one entry, and knows nothing else of them.
+            ("native/main.cpp", '#include "x11/x11_program.h"\n'),
+            ("native/main.cpp", '#include "wayland/wayland_program.h"\n'),
+            ("native/front_ends.cpp", '#include "linux_common/notice_board.h"\n'),
             ("console/console_program.cpp", '#include "wayland/outputs.h"\n'),
             # The shared room of the Linux front ends: below them, above the
             # core, and theirs alone.

@@ -1,10 +1,10 @@
 #!/usr/bin/python3
 """Builds the Debian package of the native program as `make deb` does and
 checks what a user installs: lintian passes it; it holds exactly the
-program, its manual page, desktop entry, icons, AppStream metainfo,
+program, its three front ends' modules, its manual page, desktop entry, icons, AppStream metainfo,
 copyright and changelog,
 owned by root with Debian's modes; each of those is well formed; the program
-is hardened as Debian's own are and answers --help and --version with no
+and its modules are hardened as Debian's own are, the program answers --help and --version with no
 display; the software centres' generator finds it, with its icon; and, run from the unpacked package, it shows the pattern on two
 X monitors and takes the bare console's monitors under qemu.
 
@@ -25,6 +25,9 @@ import xml.etree.ElementTree as ElementTree
 EXPECTED_FILES = {
     # path: mode
     "./usr/bin/pelcor": 0o755,
+    "./usr/lib/x86_64-linux-gnu/pelcor/pelcor-wayland.so": 0o644,
+    "./usr/lib/x86_64-linux-gnu/pelcor/pelcor-x11.so": 0o644,
+    "./usr/lib/x86_64-linux-gnu/pelcor/pelcor-console.so": 0o644,
     "./usr/share/man/man1/pelcor.1.gz": 0o644,
     "./usr/share/applications/io.github.pelcor.Pelcor.desktop": 0o644,
     "./usr/share/metainfo/io.github.pelcor.Pelcor.metainfo.xml": 0o644,
@@ -36,7 +39,9 @@ APP_ID = "io.github.pelcor.Pelcor"
 ICON_SIZES = (32, 48, 64, 128, 256)
 for _size in ICON_SIZES:
     EXPECTED_FILES["./usr/share/icons/hicolor/%dx%d/apps/%s.png" % (_size, _size, APP_ID)] = 0o644
-# The libraries the program opens the display and reads its monitors with,
+# The program and the modules it loads, each stripped and hardened.
+BINARIES = sorted(path[2:] for path in EXPECTED_FILES if path.startswith(("./usr/bin/", "./usr/lib/")))
+# The libraries the modules open the display and read its monitors with,
 # on X11 and on Wayland (xkbcommon reads the keyboard there), and on the
 # console (the cards, the seat, the keyboards and pointers, and hotplugs).
 DISPLAY_LIBRARIES = ["libx11-6", "libxext6", "libxinerama1", "libxrandr2", "libxxf86vm1", "libwayland-client0",
@@ -168,14 +173,19 @@ def check_changelog(root, version):
 
 
 def check_no_build_paths(root, source, build):
-    """Nothing in the program points back at the tree it was built in: it
-    carries its resources, and its debugging information stays behind."""
-    with open(os.path.join(root, "usr/bin/pelcor"), "rb") as f:
-        program = f.read()
-    for path in (source, build):
-        assert os.fsencode(path) not in program, "usr/bin/pelcor names %s" % path
-    sections = run(["readelf", "--section-headers", "--wide", os.path.join(root, "usr/bin/pelcor")])
-    assert ".debug_" not in sections and ".comment" not in sections, "usr/bin/pelcor is not stripped"
+    """Nothing in the program or its modules points back at the tree they
+    were built in: they carry their resources, their debugging information
+    stays behind, and the program finds its modules from its own file,
+    with no run path."""
+    for binary in BINARIES:
+        with open(os.path.join(root, binary), "rb") as f:
+            contents = f.read()
+        for path in (source, build):
+            assert os.fsencode(path) not in contents, "%s names %s" % (binary, path)
+        sections = run(["readelf", "--section-headers", "--wide", os.path.join(root, binary)])
+        assert ".debug_" not in sections and ".comment" not in sections, "%s is not stripped" % binary
+    dynamic = run(["readelf", "--dynamic", os.path.join(root, "usr/bin/pelcor")])
+    assert "RUNPATH" not in dynamic and "RPATH" not in dynamic, "usr/bin/pelcor has a run path:\n%s" % dynamic
 
 
 # What hardening-check must find in the program: everything dpkg-buildflags
@@ -192,14 +202,17 @@ HARDENING_ITEMS = [
 
 
 def check_hardening(root):
-    program = os.path.join(root, "usr/bin/pelcor")
-    result = subprocess.run(["hardening-check", program], capture_output=True, text=True)
-    found = {}
-    for line in result.stdout.splitlines()[1:]:
-        item, _, verdict = line.strip().partition(":")
-        found[item] = verdict.strip()
-    weak = {item: found.get(item) for item in HARDENING_ITEMS if not (found.get(item) or "").startswith("yes")}
-    assert not weak, "usr/bin/pelcor is not hardened: %s\n%s" % (weak, result.stdout)
+    for binary in BINARIES:
+        result = subprocess.run(["hardening-check", os.path.join(root, binary)], capture_output=True, text=True)
+        found = {}
+        for line in result.stdout.splitlines()[1:]:
+            item, _, verdict = line.strip().partition(":")
+            found[item] = verdict.strip()
+        # A shared object is position-independent by its nature; the tool
+        # says so as "no, regular shared library (ignored)".
+        items = HARDENING_ITEMS if binary.startswith("usr/bin/") else HARDENING_ITEMS[1:]
+        weak = {item: found.get(item) for item in items if not (found.get(item) or "").startswith("yes")}
+        assert not weak, "%s is not hardened: %s\n%s" % (binary, weak, result.stdout)
 
 
 def main(argv):

@@ -49,5 +49,15 @@ fi
 (cd "$work/arch" && "${builder[@]}" "${arch_env[@]}" makepkg --nodeps >"$work/makepkg.log" 2>&1) ||
   { tail -40 "$work/makepkg.log"; echo "makepkg failed"; exit 1; }
 packages=("$work"/arch/pelcor-*.pkg.tar.*)
+# Each holds the program and the three front ends it loads, where it looks
+# for them.
+check_holds() {
+  local listing=$1 libdir=$2 file
+  for file in usr/bin/pelcor "$libdir"/pelcor/pelcor-{wayland,x11,console}.so; do
+    grep -qx "/\?$file" <<<"$listing" || { echo "$3 lacks $file"; exit 1; }
+  done
+}
+check_holds "$(rpm -qlp "${rpms[0]}" 2>/dev/null)" "usr/$(rpm --eval '%{_lib}')" "${rpms[0]}"
+check_holds "$(bsdtar -tf "${packages[0]}")" usr/lib "${packages[0]}"
 echo "recipes: $(basename "${rpms[0]}") and $(basename "${packages[0]}") built, their checks passed"
 rm -rf "$work"
