@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <functional>
 #include <iterator>
 #include <utility>
 
@@ -105,9 +106,11 @@ void SayBlack(const MonitorWindow& w) {
 }
 
 // The pictures of the records marked for a redraw, each for its rectangle,
-// in place of the ones they had; a picture that cannot be made leaves its
+// in place of the ones they had, and `drawn(m)` called for each record as
+// soon as its picture is drawn; a picture that cannot be made leaves its
 // record without one, and its window stays black.
-void DrawPictures(ProgramDisplay* d, FollowedRecords* records) {
+void DrawPictures(ProgramDisplay* d, FollowedRecords* records,
+                  const std::function<void(std::size_t)>& drawn) {
   std::vector<MonitorWindow*> allocated;
   for (std::size_t m = 0; m < records->windows.size(); ++m) {
     if (!records->redraw[m]) continue;
@@ -132,8 +135,12 @@ void DrawPictures(ProgramDisplay* d, FollowedRecords* records) {
     const int threads = IsIndexedVisual(d->visual, d->depth) ? 1 : linux_common::UsableCpus();
     linux_common::DrawSideBySide(
         allocated.size(), threads, [&](std::size_t i) { return allocated[i]->image->Draw(); },
-        [&](std::size_t i, bool drawn) {
-          if (!drawn) failed.push_back(allocated[i]);
+        [&](std::size_t i, bool done) {
+          if (done) {
+            drawn(static_cast<std::size_t>(allocated[i] - records->windows.data()));
+          } else {
+            failed.push_back(allocated[i]);
+          }
         });
   }
   // Freed only now that the prefetch thread is done with every image.
@@ -188,39 +195,88 @@ void AskFullscreenXineramaIndex(const ProgramDisplay& d, const std::vector<Monit
   w->askedXineramaIndex = index;
 }
 
-// Each record's window made, or moved and resized, to its monitor, with
-// the picture drawn for it.
-void ShowWindows(const ProgramDisplay& d, FollowedRecords* records) {
-  const std::vector<MonitorRect> xinerama =
-      d.wm.fullscreenMonitors ? XineramaScreens(d.display) : std::vector<MonitorRect>();
-  bool created = false;
-  for (std::size_t m = 0; m < records->windows.size(); ++m) {
-    MonitorWindow& w = records->windows[m];
-    if (w.window == None) {
-      CreateMonitorWindow(d, &w);
-      created = true;
-    } else if (records->changed[m]) {
-      MoveResizeWindow(d, w, records->redraw[m]);
-    }
-    AskFullscreenXineramaIndex(d, xinerama, records->changed[m], &w);
-  }
-  // With no window manager nobody else installs the 8-bit colormap, or
-  // gives our windows the keyboard should another client hold it, or ours
-  // that had it have gone.
-  const std::vector<MonitorWindow>& shown = records->windows;
-  if (!d.wm.running && !shown.empty() && (created || shown.size() < records->windowsBefore)) {
-    if (d.colormap.id != None) XInstallColormap(d.display, d.colormap.id);
-    XSetInputFocus(d.display, shown.front().window, RevertToPointerRoot, CurrentTime);
-  }
+// With no window manager nobody else installs the 8-bit colormap, or gives
+// our windows the keyboard should another client hold it.
+void TakeKeyboard(const ProgramDisplay& d, Window window) {
+  if (d.wm.running) return;
+  if (d.colormap.id != None) XInstallColormap(d.display, d.colormap.id);
+  XSetInputFocus(d.display, window, RevertToPointerRoot, CurrentTime);
 }
+
+// Shows the records' windows one at a time, each made, or moved and
+// resized, to its monitor.
+class WindowShowing {
+ public:
+  WindowShowing(const ProgramDisplay& d, FollowedRecords* records)
+      : d_(d),
+        records_(records),
+        xinerama_(d.wm.fullscreenMonitors ? XineramaScreens(d.display) : std::vector<MonitorRect>()),
+        shown_(records->windows.size(), false) {}
+
+  // Record m's window, with the picture drawn for it, if it has one; the
+  // first window made takes the keyboard, so that a key pressed the moment
+  // the pattern shows is the program's.
+  void Show(std::size_t m) {
+    MonitorWindow& w = records_->windows[m];
+    if (w.window == None) {
+      CreateMonitorWindow(d_, &w);
+      if (!tookKeyboard_) TakeKeyboard(d_, w.window);
+      tookKeyboard_ = true;
+    } else if (records_->changed[m]) {
+      MoveResizeWindow(d_, w, records_->redraw[m]);
+    }
+    AskFullscreenXineramaIndex(d_, xinerama_, records_->changed[m], &w);
+    shown_[m] = true;
+  }
+
+  // As soon as its picture is drawn: shown, and the windows shown so far
+  // painted where the server has exposed them by now, while the other
+  // pictures are still being drawn. Every other event waits in order for
+  // the event loop.
+  void ShowDrawn(std::size_t m) {
+    Show(m);
+    // Without a window manager the window is mapped, or resized, when the
+    // server reads the request, and the picture put after it shows at once;
+    // under one it may not be viewable yet, the server puts nothing, and its
+    // Expose will.
+    const MonitorWindow& w = records_->windows[m];
+    if (!d_.wm.running) w.image->Put(w.window, d_.gc, 0, 0, w.rect.width, w.rect.height);
+    for (std::size_t i = 0; i < shown_.size(); ++i) {
+      XEvent event;
+      while (shown_[i] && XCheckTypedWindowEvent(d_.display, records_->windows[i].window, Expose, &event))
+        RepaintExposed(records_->windows, d_.gc, event.xexpose);
+    }
+    XFlush(d_.display);
+  }
+
+  // The windows not shown yet: kept or moved with the picture they had, or
+  // black for want of one. The keyboard is taken again where the window
+  // that had it may have gone.
+  void ShowTheRest() {
+    for (std::size_t m = 0; m < shown_.size(); ++m) {
+      if (!shown_[m]) Show(m);
+    }
+    const std::vector<MonitorWindow>& windows = records_->windows;
+    if (!tookKeyboard_ && !windows.empty() && windows.size() < records_->windowsBefore)
+      TakeKeyboard(d_, windows.front().window);
+  }
+
+ private:
+  const ProgramDisplay& d_;
+  FollowedRecords* records_;
+  const std::vector<MonitorRect> xinerama_;
+  std::vector<bool> shown_;
+  bool tookKeyboard_ = false;
+};
 
 }  // namespace
 
 std::vector<MonitorWindow> FollowMonitors(ProgramDisplay* d, std::vector<MonitorWindow> windows) {
   const MonitorChoice choice = QueryMonitors(d->display, d->screen);
   FollowedRecords next = ApplyPlan(d->display, std::move(windows), choice.monitors);
-  DrawPictures(d, &next);
-  ShowWindows(*d, &next);
+  WindowShowing showing(*d, &next);
+  DrawPictures(d, &next, [&](std::size_t m) { showing.ShowDrawn(m); });
+  showing.ShowTheRest();
   return std::move(next.windows);
 }
 

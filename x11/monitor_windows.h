@@ -39,9 +39,10 @@ struct MonitorWindow {
 };
 
 // Reads the monitors as at start-up and brings the records in line with
-// them in one pass: every picture that is needed is drawn before any window
-// is shown, moved or resized, so that no window shows a half-made picture.
-// At start-up there are no records and every monitor is new.
+// them in one pass: each window is shown, moved or resized once its own
+// picture is drawn, and no sooner, so that no window shows a half-made
+// picture; a small monitor may so light before a large one. At start-up
+// there are no records and every monitor is new.
 std::vector<MonitorWindow> FollowMonitors(ProgramDisplay* d, std::vector<MonitorWindow> windows);
 
 // Puts back the part of a window's picture that the server says is lost.

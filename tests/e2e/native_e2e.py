@@ -57,6 +57,12 @@ HUGE_SCREEN_WITHOUT_SHM = Arrangement("a 5000x5000 screen without MIT-SHM", [(0,
 SANITIZED_MEMORY_LIMIT = "detect_leaks=1:allocator_may_return_null=1:max_allocation_size_mb=64"
 # A monitor too small for the pattern, which shows black, beside a usual one.
 TINY_MONITOR = Arrangement("a 9x9 monitor", [(0, 0, 640, 480), (640, 0, 9, 9)], depth=24)
+# On a 16-bit display the pattern is drawn on a canvas of its own, four
+# bytes a pixel, and put into the X image after: x_delays holds back the
+# large monitor's canvas (8 MiB), not the small one's (1.2 MiB).
+SMALL_BESIDE_LARGE = Arrangement("a small monitor beside a large one", [(0, 0, 640, 480), (640, 0, 1920, 1080)],
+                                 depth=16)
+LIGHTS_FIRST_HOLD_MB = 4
 # Display numbers of our own, apart from the Wine tests' 90-140.
 NUMBERS = range(400, 500)
 # Where no X display answers, the program goes on to the console.
@@ -591,6 +597,27 @@ def picture_drawing_fails(session):
     images.assert_same_image(images.Image(black.width, black.height, bytes(3 * black.width * black.height)),
                             root.crop(black), session.work_dir, "monitor-2")
     assert "1280x1080" in error_line(session, "pelcor", [SIXTEEN_BITS_SAID])
+    end_with_escape(session, program, windows)
+    check_clean_exit(session, program)
+
+
+def small_monitor_lights_first(session):
+    """The small monitor, listed first, shows its pattern, exact, while the
+    large one's picture is still being drawn: x_delays holds that picture's
+    canvas back until told, and the large monitor has no window of the
+    program yet. Let go, it shows its pattern too, and Esc ends the
+    program."""
+    release = session.path("release")
+    program = session.start(delays={"PELCOR_TEST_HOLD_NEW_MB": LIGHTS_FIRST_HOLD_MB},
+                            environment={"PELCOR_TEST_HOLD_UNTIL": release})
+    small = session.arrangement.monitors[:1]
+    windows = check_windows(session, program, small)
+    check_pattern(session, windows, small)
+    assert xwindows.pelcor_windows(session.display) == windows, "the large monitor's window came before its picture"
+    with open(release, "w"):
+        pass
+    windows = check_windows(session, program)
+    check_pattern(session, windows)
     end_with_escape(session, program, windows)
     check_clean_exit(session, program)
 
@@ -1472,6 +1499,7 @@ SCENARIOS = {
     "sixteen-bit-sigterm": pattern_then(SIXTEEN_BIT, end_with_sigterm),
     "tiny-monitor-escape": pattern_then(TINY_MONITOR, end_with_escape),
     "picture-too-large": (HUGE_MONITOR, picture_too_large),
+    "small-monitor-lights-first": (SMALL_BESIDE_LARGE, small_monitor_lights_first),
     "picture-too-large-without-shm": (HUGE_SCREEN_WITHOUT_SHM, picture_too_large),
     "picture-drawing-fails": (SIXTEEN_BIT_WITHOUT_SHM, picture_drawing_fails),
     "second-copy": (ONE_MONITOR, second_copy),

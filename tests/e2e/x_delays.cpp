@@ -16,12 +16,19 @@
 //                                   for a request larger than that: an X
 //                                   image (malloc) is had, the canvas its
 //                                   picture is drawn on (new) is not
+//   PELCOR_TEST_HOLD_NEW_MB         with PELCOR_TEST_HOLD_UNTIL, a file:
+//                                   operator new waits, for a request
+//                                   larger than that, until the file is
+//                                   there (at most 20 s), so that a large
+//                                   picture is still being drawn while the
+//                                   others are shown
 // Each calls the real function; an unset variable means no pause or limit.
 #include <X11/Xlib.h>
 #include <X11/extensions/Xrandr.h>
 #include <dlfcn.h>
 #include <sys/mman.h>
 #include <time.h>
+#include <unistd.h>
 
 #include <atomic>
 #include <cstdlib>
@@ -60,6 +67,13 @@ Function RealIn(const char* library, const char* name) {
 void RefuseBeyondLimit(std::size_t size) {
   static const long limitMb = Setting("PELCOR_TEST_NEW_LIMIT_MB");
   if (limitMb > 0 && size > static_cast<std::size_t>(limitMb) * 1024 * 1024) throw std::bad_alloc();
+  static const long holdMb = Setting("PELCOR_TEST_HOLD_NEW_MB");
+  const char* until = std::getenv("PELCOR_TEST_HOLD_UNTIL");
+  if (holdMb <= 0 || until == nullptr || size <= static_cast<std::size_t>(holdMb) * 1024 * 1024) return;
+  for (int waited = 0; waited < 2000 && access(until, F_OK) != 0; ++waited) {
+    timespec wait = {0, 10 * 1000000L};
+    nanosleep(&wait, nullptr);
+  }
 }
 
 bool selectionAsked = false;
