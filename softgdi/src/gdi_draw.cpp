@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
 
 #include "raster.h"
 
@@ -53,8 +54,17 @@ BYTE Expand(int value, int bits) {
 // a call to its end in the code it started with, and puts its optimised
 // code in place only between calls: a large box filled in one call would
 // be filled by the first, slow code throughout.
+// Eight pixels a step, copied from a block of them: compilers make that a
+// few wide stores (two of 16 bytes on x86-64), where a loop of pixels is a
+// store, an add, a compare and a branch a pixel, which an emulated CPU pays
+// in full.
 [[gnu::noinline]] void FillRow(COLORREF* row, int count, COLORREF color) {
-  std::fill_n(row, count, color);
+  constexpr int kBlock = 8;
+  COLORREF block[kBlock];
+  std::fill_n(block, kBlock, color);
+  int x = 0;
+  for (; x + kBlock <= count; x += kBlock) std::memcpy(row + x, block, sizeof(block));
+  for (; x < count; ++x) row[x] = color;
 }
 
 // Boxes up to this wide are filled row by row in place; on a canvas that
