@@ -79,19 +79,49 @@ void PixelMemory::Deallocate(void* block, std::size_t alignment) {
   ::operator delete(block, std::align_val_t(alignment));
 }
 
+namespace {
+
+// Past this many rows where the set of columns changes, listing each band's
+// pixels costs more than it saves, and each row looks at every column.
+constexpr std::size_t kMostColumnEdges = 64;
+
+}  // namespace
+
 void Surface::StorePendingColumns() {
   if (pendingColumns.empty()) return;
-  int top = pendingColumns.front().top;
-  int bottom = pendingColumns.front().bottom;
+  columnEdges.clear();
   for (const PendingColumn& column : pendingColumns) {
-    top = std::min(top, column.top);
-    bottom = std::max(bottom, column.bottom);
+    columnEdges.push_back(column.top);
+    columnEdges.push_back(column.bottom);
   }
-  for (int y = top; y < bottom; ++y) {
-    COLORREF* row = &At(0, y);
+  std::sort(columnEdges.begin(), columnEdges.end());
+  columnEdges.erase(std::unique(columnEdges.begin(), columnEdges.end()), columnEdges.end());
+  if (columnEdges.size() > kMostColumnEdges) {
+    for (int y = columnEdges.front(); y < columnEdges.back(); ++y) {
+      COLORREF* row = &At(0, y);
+      for (const PendingColumn& column : pendingColumns) {
+        if (y < column.top || y >= column.bottom) continue;
+        for (int x = column.left; x < column.right; ++x) row[x] = column.stored;
+      }
+    }
+    pendingColumns.clear();
+    return;
+  }
+  // Between two neighbouring edges every row has the same columns: their
+  // pixels are listed once, in the order the columns were drawn (a later
+  // one over an earlier where they meet), and each row of the band gets
+  // them, with nothing to look at but the list.
+  for (std::size_t band = 0; band + 1 < columnEdges.size(); ++band) {
+    const int top = columnEdges[band];
+    const int bottom = columnEdges[band + 1];
+    bandPixels.clear();
     for (const PendingColumn& column : pendingColumns) {
-      if (y < column.top || y >= column.bottom) continue;
-      for (int x = column.left; x < column.right; ++x) row[x] = column.stored;
+      if (column.top > top || column.bottom < bottom) continue;
+      for (int x = column.left; x < column.right; ++x) bandPixels.push_back({x, column.stored});
+    }
+    for (int y = top; y < bottom; ++y) {
+      COLORREF* row = &At(0, y);
+      for (const BandPixel& pixel : bandPixels) row[pixel.x] = pixel.stored;
     }
   }
   pendingColumns.clear();

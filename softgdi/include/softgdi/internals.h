@@ -113,6 +113,14 @@ struct Surface {
   bool defersColumns = false;
   std::vector<PendingColumn> pendingColumns;
   void StorePendingColumns();
+  // What storing them works with: the rows where the set of columns
+  // changes, and the pixels one band of rows between two of them gets.
+  struct BandPixel {
+    int x;
+    COLORREF stored;
+  };
+  std::vector<int> columnEdges;
+  std::vector<BandPixel> bandPixels;
 
   // Black, as a new bitmap is, unless the pixels lie in lent memory, which
   // keeps what it holds until it is drawn over.

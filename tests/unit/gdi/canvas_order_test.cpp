@@ -77,6 +77,43 @@ TEST(CanvasOrder, ColumnsStoredARowAtATimeGiveThePictureDrawnAtOnce) {
   EXPECT_EQ(Drawn({}, true), Drawn({}, false));
 }
 
+// Columns that overlap one another in one batch, of `ranges` different
+// row ranges, each a colour of its own: where two meet, the later one
+// shows. A few ranges are stored band by band, many row by row.
+constexpr int kTallHeight = 160;
+
+std::vector<std::uint32_t> DrawnColumns(int ranges, bool columnsLater) {
+  std::vector<std::uint32_t> pixels(kWidth * kTallHeight, 0xDEADBEEF);
+  HDC dc = softgdi::CreateCanvasDC(kWidth, kTallHeight, reinterpret_cast<COLORREF*>(pixels.data()), nullptr,
+                                   {}, columnsLater);
+  EXPECT_NE(dc, nullptr);
+  HBRUSH black = CreateSolidBrush(RGB(0, 0, 0));
+  const RECT all = {0, 0, kWidth, kTallHeight};
+  FillRect(dc, &all, black);
+  for (int i = 0; i < 90; ++i) {
+    HPEN pen = CreatePen(PS_SOLID, i % 3 == 0 ? 3 : 1, RGB(i * 37 % 256, i * 91 % 256, i * 53 % 256));
+    HGDIOBJ previous = SelectObject(dc, pen);
+    const int range = i % ranges;
+    const int top = range * 7 % 60;
+    MoveToEx(dc, 2 + i * 7 % 36, top, nullptr);
+    LineTo(dc, 2 + i * 7 % 36, top + 20 + range * 11 % 70);
+    SelectObject(dc, previous);
+    DeleteObject(pen);
+  }
+  DeleteObject(black);
+  const softgdi::PixelView view = softgdi::CanvasPixels(dc);
+  std::vector<std::uint32_t> picture(view.pixels, view.pixels + kWidth * kTallHeight);
+  softgdi::DeleteCanvasDC(dc);
+  return picture;
+}
+
+TEST(CanvasOrder, OverlappingColumnsOfFewAndOfManyRowRangesGiveThePictureDrawnAtOnce) {
+  for (int ranges : {1, 3, 90}) {
+    SCOPED_TRACE(ranges);
+    EXPECT_EQ(DrawnColumns(ranges, true), DrawnColumns(ranges, false));
+  }
+}
+
 TEST(CanvasOrder, APictureKeptInTheCallersOrderIsEachColourSwappedAndMadeOpaque) {
   const std::vector<std::uint32_t> plain = Drawn({}, false);
   softgdi::PixelOrder xrgb;
