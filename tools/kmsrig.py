@@ -482,6 +482,17 @@ def rfb_set_desktop_size(path, width, height):
             data += chunk
 
 
+# The lit pixels of the rig's line of text in the console's first line of
+# the 8x16 font: the line draws several hundred, the bare cursor 16.
+CONSOLE_TEXT_LIT = 100
+
+
+def _text_line_lit(image):
+    """How many pixels of the first 16 rows are not black."""
+    rows = image.pixels[:16 * image.width * 3]
+    return sum(1 for i in range(0, len(rows), 3) if rows[i:i + 3] != b"\0\0\0")
+
+
 def read_screendump(path):
     """A PPM that qemu's screendump wrote. qemu 7.2 pads each row of a
     head whose width is not a multiple of 4 with a byte or two, which the
@@ -852,9 +863,28 @@ class Guest:
     def chvt(self, number):
         self.shell("timeout 20 chvt %d" % number, timeout=30)
 
-    def reset_console(self, vt=1):
-        """A VT (tty1) cleared and given the rig's text, as tty1 at boot."""
+    def reset_console(self, vt=1, stale=None):
+        """A VT (tty1) cleared and given the rig's text, as tty1 at boot, once
+        head 0 shows it (see wait_for_console_text)."""
         self.shell("sed 's/tty1$/tty%d/' /etc/rig-console > /dev/tty%d" % (vt, vt))
+        self.wait_for_console_text(stale)
+
+    def wait_for_console_text(self, stale=None, timeout=30):
+        """Waits until head 0 shows the rig's line of text, the same in two
+        dumps in a row. The kernel's console reaches the screen through a
+        deferred flush, which a loaded host holds back: until then the head
+        may show a bare cursor, or `stale`, what it showed before."""
+        deadline = time.monotonic() + timeout
+        last = None
+        while True:
+            shown = self.dump(0)
+            if last is not None and shown == last and (stale is None or shown != stale) and \
+                    _text_line_lit(shown) >= CONSOLE_TEXT_LIT:
+                return shown
+            if time.monotonic() > deadline:
+                raise HarnessError("head 0 did not show the console's text within %d s" % timeout)
+            last = shown
+            time.sleep(0.25)
 
     def active_vt(self):
         return self.shell("cat /sys/class/tty/tty0/active").strip()

@@ -256,9 +256,10 @@ def started(session, heads, vt=1, without_udevd=False, second_card=None, env=Non
     guest = session.boot(heads, second_card=second_card, cpus=cpus)
     if without_udevd:
         guest.shell("udevadm control --exit && rm -rf /run/udev")
+    tty1 = guest.wait_for_console_text()
     if vt != 1:
         guest.chvt(vt)
-        guest.reset_console(vt)
+        guest.reset_console(vt, stale=tty1)
         session.vt = vt
     before = console_dumps(guest)
     program = session.pelcor(env=env)
