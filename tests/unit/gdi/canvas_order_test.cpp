@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <windows.h>
 
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 
@@ -61,16 +62,24 @@ void DrawOverlapping(HDC dc) {
   }
 }
 
-std::vector<std::uint32_t> Drawn(softgdi::PixelOrder order, bool columnsLater) {
-  std::vector<std::uint32_t> pixels(kWidth * kHeight, 0xDEADBEEF);
-  HDC dc = softgdi::CreateCanvasDC(kWidth, kHeight, reinterpret_cast<COLORREF*>(pixels.data()), nullptr,
-                                   order, columnsLater);
+// The picture `draw` makes on a canvas of width x height, in `order`, its
+// columns stored later or at once.
+template <typename Draw>
+std::vector<std::uint32_t> Picture(int width, int height, softgdi::PixelOrder order, bool columnsLater,
+                                   Draw draw) {
+  std::vector<std::uint32_t> pixels(static_cast<std::size_t>(width) * height, 0xDEADBEEF);
+  HDC dc = softgdi::CreateCanvasDC(width, height, reinterpret_cast<COLORREF*>(pixels.data()), nullptr, order,
+                                   columnsLater);
   EXPECT_NE(dc, nullptr);
-  DrawOverlapping(dc);
+  draw(dc);
   const softgdi::PixelView view = softgdi::CanvasPixels(dc);
-  std::vector<std::uint32_t> picture(view.pixels, view.pixels + kWidth * kHeight);
+  std::vector<std::uint32_t> picture(view.pixels, view.pixels + pixels.size());
   softgdi::DeleteCanvasDC(dc);
   return picture;
+}
+
+std::vector<std::uint32_t> Drawn(softgdi::PixelOrder order, bool columnsLater) {
+  return Picture(kWidth, kHeight, order, columnsLater, DrawOverlapping);
 }
 
 TEST(CanvasOrder, ColumnsStoredARowAtATimeGiveThePictureDrawnAtOnce) {
@@ -82,11 +91,7 @@ TEST(CanvasOrder, ColumnsStoredARowAtATimeGiveThePictureDrawnAtOnce) {
 // shows. A few ranges are stored band by band, many row by row.
 constexpr int kTallHeight = 160;
 
-std::vector<std::uint32_t> DrawnColumns(int ranges, bool columnsLater) {
-  std::vector<std::uint32_t> pixels(kWidth * kTallHeight, 0xDEADBEEF);
-  HDC dc = softgdi::CreateCanvasDC(kWidth, kTallHeight, reinterpret_cast<COLORREF*>(pixels.data()), nullptr,
-                                   {}, columnsLater);
-  EXPECT_NE(dc, nullptr);
+void DrawColumns(HDC dc, int ranges) {
   HBRUSH black = CreateSolidBrush(RGB(0, 0, 0));
   const RECT all = {0, 0, kWidth, kTallHeight};
   FillRect(dc, &all, black);
@@ -101,10 +106,10 @@ std::vector<std::uint32_t> DrawnColumns(int ranges, bool columnsLater) {
     DeleteObject(pen);
   }
   DeleteObject(black);
-  const softgdi::PixelView view = softgdi::CanvasPixels(dc);
-  std::vector<std::uint32_t> picture(view.pixels, view.pixels + kWidth * kTallHeight);
-  softgdi::DeleteCanvasDC(dc);
-  return picture;
+}
+
+std::vector<std::uint32_t> DrawnColumns(int ranges, bool columnsLater) {
+  return Picture(kWidth, kTallHeight, {}, columnsLater, [ranges](HDC dc) { DrawColumns(dc, ranges); });
 }
 
 TEST(CanvasOrder, OverlappingColumnsOfFewAndOfManyRowRangesGiveThePictureDrawnAtOnce) {
