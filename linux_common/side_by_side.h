@@ -16,14 +16,23 @@ namespace linux_common {
 // `taskset` narrows, not the machine's count); at least 1.
 int UsableCpus();
 
+// What the calling thread watches while it waits for the pictures still
+// being drawn: `ready()` is called there whenever `fd` is readable (the
+// display's connection, say, so that what is shown already is painted when
+// the display asks). `ready` must read what makes `fd` readable. No fd: -1.
+struct WhileWaiting {
+  int fd = -1;
+  std::function<void()> ready;
+};
+
 // Draws pictures 0 to count - 1, `draw(i)` each, at most `threads` at once,
 // and calls `show(i, drawn)` on the calling thread for each as soon as its
 // drawing is done, in the order they finish; it returns once every picture
 // is shown. `draw` must not touch the display, and throws nothing. With one
 // thread, one picture, or no thread to be had, each is drawn and shown in
-// turn on the calling thread, first to last.
+// turn on the calling thread, first to last, and nothing is watched.
 void DrawSideBySide(std::size_t count, int threads, const std::function<bool(std::size_t)>& draw,
-                    const std::function<void(std::size_t, bool)>& show);
+                    const std::function<void(std::size_t, bool)>& show, const WhileWaiting& waiting = {});
 
 }  // namespace linux_common
 

@@ -107,10 +107,11 @@ void SayBlack(const MonitorWindow& w) {
 
 // The pictures of the records marked for a redraw, each for its rectangle,
 // in place of the ones they had, and `drawn(m)` called for each record as
-// soon as its picture is drawn; a picture that cannot be made leaves its
-// record without one, and its window stays black.
-void DrawPictures(ProgramDisplay* d, FollowedRecords* records,
-                  const std::function<void(std::size_t)>& drawn) {
+// soon as its picture is drawn, with `waiting` watched meanwhile; a picture
+// that cannot be made leaves its record without one, and its window stays
+// black.
+void DrawPictures(ProgramDisplay* d, FollowedRecords* records, const std::function<void(std::size_t)>& drawn,
+                  const linux_common::WhileWaiting& waiting) {
   std::vector<MonitorWindow*> allocated;
   for (std::size_t m = 0; m < records->windows.size(); ++m) {
     if (!records->redraw[m]) continue;
@@ -141,7 +142,8 @@ void DrawPictures(ProgramDisplay* d, FollowedRecords* records,
           } else {
             failed.push_back(allocated[i]);
           }
-        });
+        },
+        waiting);
   }
   // Freed only now that the prefetch thread is done with every image.
   for (MonitorWindow* w : failed) w->image.reset();
@@ -229,18 +231,22 @@ class WindowShowing {
     shown_[m] = true;
   }
 
-  // As soon as its picture is drawn: shown, and the windows shown so far
-  // painted where the server has exposed them by now, while the other
-  // pictures are still being drawn. Every other event waits in order for
-  // the event loop.
+  // As soon as its picture is drawn: shown. Without a window manager the
+  // window is mapped, or resized, when the server reads the request, and
+  // the picture put after it shows at once; under one it may not be
+  // viewable yet, the server puts nothing, and its Expose will.
   void ShowDrawn(std::size_t m) {
     Show(m);
-    // Without a window manager the window is mapped, or resized, when the
-    // server reads the request, and the picture put after it shows at once;
-    // under one it may not be viewable yet, the server puts nothing, and its
-    // Expose will.
     const MonitorWindow& w = records_->windows[m];
     if (!d_.wm.running) w.image->Put(w.window, d_.gc, 0, 0, w.rect.width, w.rect.height);
+    XFlush(d_.display);
+  }
+
+  // While the other pictures are still being drawn, whenever the server
+  // has sent something: the windows shown so far painted where it has
+  // exposed them. Every other event waits in order for the event loop.
+  void PaintExposed() {
+    XEventsQueued(d_.display, QueuedAfterReading);
     for (std::size_t i = 0; i < shown_.size(); ++i) {
       XEvent event;
       while (shown_[i] && XCheckTypedWindowEvent(d_.display, records_->windows[i].window, Expose, &event))
@@ -275,7 +281,8 @@ std::vector<MonitorWindow> FollowMonitors(ProgramDisplay* d, std::vector<Monitor
   const MonitorChoice choice = QueryMonitors(d->display, d->screen);
   FollowedRecords next = ApplyPlan(d->display, std::move(windows), choice.monitors);
   WindowShowing showing(*d, &next);
-  DrawPictures(d, &next, [&](std::size_t m) { showing.ShowDrawn(m); });
+  DrawPictures(d, &next, [&](std::size_t m) { showing.ShowDrawn(m); },
+               {ConnectionNumber(d->display), [&] { showing.PaintExposed(); }});
   showing.ShowTheRest();
   return std::move(next.windows);
 }

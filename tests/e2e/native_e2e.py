@@ -601,12 +601,23 @@ def picture_drawing_fails(session):
     check_clean_exit(session, program)
 
 
-def small_monitor_lights_first(session):
+def small_monitor_lights_first(wm=None):
     """The small monitor, listed first, shows its pattern, exact, while the
     large one's picture is still being drawn: x_delays holds that picture's
     canvas back until told, and the large monitor has no window of the
     program yet. Let go, it shows its pattern too, and Esc ends the
-    program."""
+    program. Under the window manager `wm` the small window is painted when
+    the manager has mapped it, while the program still waits for the large
+    picture."""
+    def scenario(session):
+        if wm is not None:
+            session.start_window_manager(wm)
+        lights_first(session)
+
+    return SMALL_BESIDE_LARGE, scenario
+
+
+def lights_first(session):
     release = session.path("release")
     program = session.start(delays={"PELCOR_TEST_HOLD_NEW_MB": LIGHTS_FIRST_HOLD_MB},
                             environment={"PELCOR_TEST_HOLD_UNTIL": release})
@@ -1499,7 +1510,8 @@ SCENARIOS = {
     "sixteen-bit-sigterm": pattern_then(SIXTEEN_BIT, end_with_sigterm),
     "tiny-monitor-escape": pattern_then(TINY_MONITOR, end_with_escape),
     "picture-too-large": (HUGE_MONITOR, picture_too_large),
-    "small-monitor-lights-first": (SMALL_BESIDE_LARGE, small_monitor_lights_first),
+    "small-monitor-lights-first": small_monitor_lights_first(),
+    "small-monitor-lights-first-openbox": small_monitor_lights_first(OPENBOX),
     "picture-too-large-without-shm": (HUGE_SCREEN_WITHOUT_SHM, picture_too_large),
     "picture-drawing-fails": (SIXTEEN_BIT_WITHOUT_SHM, picture_drawing_fails),
     "second-copy": (ONE_MONITOR, second_copy),

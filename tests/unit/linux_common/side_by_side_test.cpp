@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 #include <sched.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
@@ -101,6 +102,39 @@ TEST(SideBySide, APictureDoneFirstIsShownWhileOneListedBeforeItIsStillDrawn) {
         changed.notify_all();
       });
   EXPECT_EQ(order, (std::vector<std::size_t>{1, 0}));
+}
+
+TEST(SideBySide, WhatIsWatchedIsReadOnTheCallersThreadWhilePicturesAreStillDrawn) {
+  int pipeFds[2];
+  ASSERT_EQ(pipe(pipeFds), 0);
+  const std::thread::id caller = std::this_thread::get_id();
+  std::mutex lock;
+  std::condition_variable changed;
+  int readyCalls = 0;
+  bool heldTillRead = false;
+  // The second picture is still being drawn until the byte written after
+  // the first one was shown has been read.
+  DrawSideBySide(
+      2, 2,
+      [&](std::size_t i) {
+        if (i == 1) heldTillRead = WaitFor(&lock, &changed, [&] { return readyCalls > 0; });
+        return true;
+      },
+      [&](std::size_t i, bool) {
+        if (i == 0) EXPECT_EQ(write(pipeFds[1], "x", 1), 1);
+      },
+      {pipeFds[0], [&] {
+         EXPECT_EQ(std::this_thread::get_id(), caller);
+         char byte = 0;
+         EXPECT_EQ(read(pipeFds[0], &byte, 1), 1);
+         const std::lock_guard<std::mutex> hold(lock);
+         ++readyCalls;
+         changed.notify_all();
+       }});
+  EXPECT_TRUE(heldTillRead) << "nothing was read while the second picture was drawn";
+  EXPECT_EQ(readyCalls, 1);
+  close(pipeFds[0]);
+  close(pipeFds[1]);
 }
 
 TEST(SideBySide, TheCpusAreTheOnesTheProcessMayRunOn) {
